@@ -1,0 +1,83 @@
+#include "common/Dialogs.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+class WidgetDialogs final : public Dialogs {
+ public:
+  Answer message(QWidget* parent, const QString& text, const QString& title, Icon icon,
+                 Buttons buttons) override {
+    QMessageBox box(parent);
+    box.setText(text);
+    box.setWindowTitle(title);
+    switch (icon) {
+      case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+      case Icon::Information: box.setIcon(QMessageBox::Information); break;
+      case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
+      case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+      case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    }
+    switch (buttons) {
+      case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+      case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+      case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+      case Buttons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+      case QMessageBox::Ok: return Answer::Ok;
+      case QMessageBox::Yes: return Answer::Yes;
+      case QMessageBox::No: return Answer::No;
+      case QMessageBox::Cancel: return Answer::Cancel;
+      default: break;
+    }
+    // Closed with Escape or the close box.
+    if (buttons == Buttons::Ok) return Answer::Ok;
+    return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+  }
+
+  std::optional<QString> input(QWidget* parent, const QString& prompt, const QString& title,
+                               const QString& defaultText) override {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, defaultText, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+  }
+
+  QString openFile(QWidget* parent, const QString& title, const QString& filter,
+                   const QString& startDir) override {
+    return QFileDialog::getOpenFileName(parent, title, startDir, toQtFilter(filter));
+  }
+
+  QString saveFile(QWidget* parent, const QString& title, const QString& filter,
+                   const QString& startDir) override {
+    return QFileDialog::getSaveFileName(parent, title, startDir, toQtFilter(filter));
+  }
+};
+
+Dialogs* g_override = nullptr;
+
+}  // namespace
+
+Dialogs& Dialogs::instance() {
+  static WidgetDialogs real;
+  return g_override ? *g_override : real;
+}
+
+void Dialogs::setInstance(Dialogs* dialogs) { g_override = dialogs; }
+
+QString Dialogs::toQtFilter(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  }
+  return out.join(QStringLiteral(";;"));
+}

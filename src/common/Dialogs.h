@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+
+// Every message box, input box and file dialog goes through here, so tests can
+// answer them in advance (see ScriptedDialogs in the tests).
+class Dialogs {
+ public:
+  enum class Icon { None, Information, Warning, Critical, Question };
+  enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+  enum class Answer { Ok, Cancel, Yes, No };
+
+  virtual ~Dialogs() = default;
+
+  virtual Answer message(QWidget* parent, const QString& text, const QString& title,
+                         Icon icon = Icon::Information, Buttons buttons = Buttons::Ok) = 0;
+
+  // std::nullopt when cancelled.
+  virtual std::optional<QString> input(QWidget* parent, const QString& prompt,
+                                       const QString& title,
+                                       const QString& defaultText = QString()) = 0;
+
+  // filter uses the "Description|*.a;*.b|Other|*.c" form; an empty result means
+  // the user cancelled.
+  virtual QString openFile(QWidget* parent, const QString& title, const QString& filter,
+                           const QString& startDir = QString()) = 0;
+  virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter,
+                           const QString& startDir = QString()) = 0;
+
+  // The process-wide instance; the real dialogs unless a test installs others.
+  static Dialogs& instance();
+  // Takes no ownership; nullptr restores the real dialogs.
+  static void setInstance(Dialogs* dialogs);
+
+  // "Images (*.bmp,*.jpg)|*.bmp;*.jpg|All|*.*" -> "Images (*.bmp,*.jpg) (*.bmp *.jpg);;All (*.*)"
+  static QString toQtFilter(const QString& filter);
+};

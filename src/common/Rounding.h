@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include <QString>
+
+// Numbers shown to the user that come from a division round to the nearest
+// whole number, halves to the even neighbour.
+inline std::int64_t roundHalfEven(double value) {
+  return static_cast<std::int64_t>(std::nearbyint(value));  // default mode is to-nearest-even
+}
+
+inline QString roundedText(double value) { return QString::number(roundHalfEven(value)); }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <optional>
+
+#include "common/Dialogs.h"
+
+// Dialogs answered from queues set up by the test. Every call is recorded.
+// An unqueued message answers Ok (or Yes for a question), an unqueued input or
+// file dialog answers "cancelled".
+class ScriptedDialogs final : public Dialogs {
+ public:
+  struct Call {
+    QString kind;  // "message", "input", "open", "save"
+    QString text;  // message text or prompt
+    QString title;
+    QString filter;
+    Icon icon = Icon::None;
+    Buttons buttons = Buttons::Ok;
+  };
+
+  ScriptedDialogs() { Dialogs::setInstance(this); }
+  ~ScriptedDialogs() override { Dialogs::setInstance(nullptr); }
+
+  QQueue<Answer> answers;
+  QQueue<std::optional<QString>> inputs;
+  QQueue<QString> files;
+  QList<Call> calls;
+
+  QStringList messages() const {
+    QStringList out;
+    for (const Call& c : calls)
+      if (c.kind == QLatin1String("message")) out << c.text;
+    return out;
+  }
+
+  Answer message(QWidget*, const QString& text, const QString& title, Icon icon,
+                 Buttons buttons) override {
+    calls.append({QStringLiteral("message"), text, title, {}, icon, buttons});
+    if (!answers.isEmpty()) return answers.dequeue();
+    return buttons == Buttons::Ok || buttons == Buttons::OkCancel ? Answer::Ok : Answer::Yes;
+  }
+  std::optional<QString> input(QWidget*, const QString& prompt, const QString& title,
+                               const QString&) override {
+    calls.append({QStringLiteral("input"), prompt, title, {}, Icon::None, Buttons::OkCancel});
+    return inputs.isEmpty() ? std::nullopt : inputs.dequeue();
+  }
+  QString openFile(QWidget*, const QString& title, const QString& filter,
+                   const QString&) override {
+    calls.append({QStringLiteral("open"), {}, title, filter, Icon::None, Buttons::Ok});
+    return files.isEmpty() ? QString() : files.dequeue();
+  }
+  QString saveFile(QWidget*, const QString& title, const QString& filter,
+                   const QString&) override {
+    calls.append({QStringLiteral("save"), {}, title, filter, Icon::None, Buttons::Ok});
+    return files.isEmpty() ? QString() : files.dequeue();
+  }
+};
