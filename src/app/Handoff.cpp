@@ -52,15 +52,15 @@ HandoffServer::HandoffServer(QObject* parent) : QObject(parent), server_(new QLo
 }
 
 bool HandoffServer::listen(const QString& name) {
-  if (server_->listen(name)) return true;
-  if (server_->serverError() != QAbstractSocket::AddressInUseError) return false;
+  // With access options Qt renames its socket into place, which would silently
+  // take the name from a live copy; so ask first whether anyone answers.
   QLocalSocket probe;
   probe.connectToServer(name);
   if (probe.waitForConnected(500)) {
     probe.abort();
-    return false;  // a live copy owns it
+    return false;
   }
-  QLocalServer::removeServer(name);
+  QLocalServer::removeServer(name);  // left behind by a copy that crashed
   return server_->listen(name);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Temporary stand-ins for the viewer and the cam list until they are in.
+// Temporary stand-in for the viewer until it is in.
 
 #include <QLabel>
 #include <QString>
@@ -37,18 +37,4 @@ class ViewerStandIn : public QLabel {
   bool toolBar_ = true;
   bool newOnly_ = true;
   bool originalSize_ = false;
-};
-
-class CamListStandIn : public QLabel {
-  Q_OBJECT
- public:
-  explicit CamListStandIn(QWidget* parent = nullptr) : QLabel(parent) { setFrameShape(Box); }
-  void LoadFile(const QString& path = {}) { loads << path; }
-  void SaveFile() { ++saves; }
-  QStringList loads;
-  int saves = 0;
-
- Q_SIGNALS:
-  void Click(const QString& name, const QString& url);
-  void AddFavorite(const QString& name, const QString& url);
 };

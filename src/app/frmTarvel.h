@@ -7,6 +7,7 @@
 
 #include "app/Favorites.h"
 #include "app/StandIns.h"
+#include "camlist/CamList.h"
 
 class QAction;
 class QComboBox;
@@ -22,7 +23,7 @@ class frmTarvel : public QMainWindow {
   Q_OBJECT
  public:
   using Viewer = ViewerStandIn;
-  using CamListWidget = CamListStandIn;
+  using CamListWidget = CamList;
 
   explicit frmTarvel(QWidget* parent = nullptr);
   ~frmTarvel() override;
