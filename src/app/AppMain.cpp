@@ -22,15 +22,17 @@ int runOvisto(int argc, char** argv) {
   // A second copy hands its command line over and ends, saving nothing.
   if (!text.isEmpty() && handoff::send(name, command, 500)) return 0;
 
+  SignalBridge signals;
   HandoffServer server;
   server.listen(name);
-  SignalBridge signals;
 
   frmTarvel window;
   QObject::connect(&server, &HandoffServer::received, &window, &frmTarvel::txtCom_Change,
                    Qt::QueuedConnection);
-  QObject::connect(&signals, &SignalBridge::terminationRequested, &window,
-                   [&window] { window.endProgram(); });
+  // Queued, so texts handed over before the signal are handled first.
+  QObject::connect(
+      &signals, &SignalBridge::terminationRequested, &window, [&window] { window.endProgram(); },
+      Qt::QueuedConnection);
   QObject::connect(&window, &frmTarvel::ended, &app, &QApplication::quit, Qt::QueuedConnection);
 
   window.Form_Load(text.isEmpty() ? std::nullopt : std::optional<QString>(command));

@@ -52,8 +52,8 @@ void Favorites::load(const IniFile& ini) {
   // they are dropped again when stored.
   items_.clear();
   for (int i = 0; i < *count; ++i)
-    items_.append({{ini.value(kSection, indexed("name", i)), ini.value(kSection, indexed("url", i))},
-                   true});
+    items_.append(
+        {{ini.value(kSection, indexed("name", i)), ini.value(kSection, indexed("url", i))}, true});
 }
 
 void Favorites::save(IniFile& ini) const {

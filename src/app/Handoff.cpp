@@ -6,7 +6,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
-#include <memory>
+#include <QtEndian>
 
 namespace handoff {
 
@@ -33,15 +33,17 @@ QString serverName(const QString& programDir) {
 
 bool send(const QString& name, const QString& text, int timeoutMs) {
   QLocalSocket socket;
-  socket.connectToServer(name, QIODevice::WriteOnly);
+  socket.connectToServer(name);
   if (!socket.waitForConnected(timeoutMs)) return false;
-  socket.write(text.toUtf8());
-  socket.flush();
-  while (socket.bytesToWrite() > 0)
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
-  socket.disconnectFromServer();
-  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
-  return true;
+  const QByteArray payload = text.toUtf8();
+  QByteArray message(4, '\0');
+  qToBigEndian(quint32(payload.size()), message.data());
+  socket.write(message + payload);
+  // The answer says the text has arrived, so it is handled before anything
+  // that happens to the running copy later (a SIGTERM, say).
+  while (socket.bytesAvailable() < 1)
+    if (!socket.waitForReadyRead(timeoutMs)) return false;
+  return socket.read(1) == QByteArray(1, kReceived);
 }
 
 }  // namespace handoff
@@ -68,38 +70,30 @@ bool HandoffServer::isListening() const { return server_->isListening(); }
 
 void HandoffServer::acceptConnections() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    struct Reception {
-      QByteArray data;
-      bool failed = false;
-    };
-    // Owned by the connections below, so it goes with the socket.
-    auto state = std::make_shared<Reception>();
     auto* guard = new QTimer(socket);
     guard->setSingleShot(true);
-    connect(guard, &QTimer::timeout, socket, [socket, state] {
-      state->failed = true;  // a peer that never finishes is dropped
-      socket->abort();
-    });
+    connect(guard, &QTimer::timeout, socket, &QLocalSocket::abort);  // a peer that never finishes
     guard->start(5000);
-    const auto take = [socket, state] {
-      if (state->failed) return;
-      state->data.append(socket->readAll());
-      if (state->data.size() > kMaxText) {
-        state->failed = true;
-        socket->abort();
-      }
-    };
-    connect(socket, &QLocalSocket::readyRead, socket, take);
-    const auto finish = [this, socket, state, take] {
-      take();
-      state->failed = true;  // once only
-      socket->deleteLater();
-      const QString text = QString::fromUtf8(state->data);
-      if (!text.isEmpty()) Q_EMIT received(text);
-    };
-    connect(socket, &QLocalSocket::disconnected, this, [state, finish] {
-      if (!state->failed) finish();
-    });
-    if (socket->state() == QLocalSocket::UnconnectedState) finish();
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
+    if (socket->bytesAvailable() > 0) readMessage(socket);
   }
+}
+
+void HandoffServer::readMessage(QLocalSocket* socket) {
+  if (socket->bytesAvailable() < 4) return;
+  uchar header[4];
+  socket->peek(reinterpret_cast<char*>(header), 4);
+  const quint32 length = qFromBigEndian<quint32>(header);
+  if (length > kMaxText) {
+    socket->abort();
+    return;
+  }
+  if (socket->bytesAvailable() < 4 + qint64(length)) return;
+  socket->skip(4);
+  const QString text = QString::fromUtf8(socket->read(length));
+  socket->write(QByteArray(1, handoff::kReceived));
+  socket->flush();
+  socket->disconnectFromServer();
+  if (!text.isEmpty()) Q_EMIT received(text);
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QLocalServer;
+class QLocalSocket;
 
 // Handing a second copy's command line to the copy that already runs.
 namespace handoff {
@@ -21,7 +22,11 @@ bool isMovieOnHandoff(const QString& text);
 // $OVISTO_HOME folders never talk to each other.
 QString serverName(const QString& programDir);
 
-// Sends text to a running copy. False when none answers within timeoutMs.
+// The running copy's answer once a whole text has arrived.
+constexpr char kReceived = '\x06';
+
+// Sends text to a running copy: its length as 4 bytes, big-endian, then the
+// text in UTF-8. False when none answers within timeoutMs.
 bool send(const QString& name, const QString& text, int timeoutMs);
 
 }  // namespace handoff
@@ -45,5 +50,6 @@ class HandoffServer : public QObject {
 
  private:
   void acceptConnections();
+  void readMessage(QLocalSocket* socket);
   QLocalServer* server_;
 };

@@ -27,9 +27,9 @@ struct Input {
 struct Result {
   QRect viewer;
   QRect gotoBar;
-  QRect list;      // the add-cam panel takes the same place
-  QRect tabAdd;    // opt(0)
-  QRect tabList;   // opt(1)
+  QRect list;        // the add-cam panel takes the same place
+  QRect tabAdd;      // opt(0)
+  QRect tabList;     // opt(1)
   int minWidth = 0;  // outer; 0 for none
 };
 

@@ -18,9 +18,7 @@ std::optional<bool> toTruth(const QString& text) {
   return number != 0.0;
 }
 
-QString truthText(bool value) {
-  return value ? QStringLiteral("True") : QStringLiteral("False");
-}
+QString truthText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
 ViewPrefs ViewPrefs::read(const IniFile& ini) {
   ViewPrefs p;

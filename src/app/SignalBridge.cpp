@@ -44,5 +44,6 @@ SignalBridge::~SignalBridge() {
 
 void SignalBridge::readPipe() {
   char byte = 0;
-  if (::read(pipeFds[0], &byte, 1) == 1) Q_EMIT terminationRequested(static_cast<unsigned char>(byte));
+  if (::read(pipeFds[0], &byte, 1) == 1)
+    Q_EMIT terminationRequested(static_cast<unsigned char>(byte));
 }

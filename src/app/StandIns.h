@@ -11,8 +11,8 @@ class ViewerStandIn : public QLabel {
   explicit ViewerStandIn(QWidget* parent = nullptr) : QLabel(parent) { setFrameShape(Box); }
   QString Url() const { return url_; }
   void setUrl(const QString& url) {
-    url_ = url.left(7).compare(QLatin1String("http://"), Qt::CaseInsensitive) == 0 ? url.mid(7)
-                                                                                   : url;
+    url_ =
+        url.left(7).compare(QLatin1String("http://"), Qt::CaseInsensitive) == 0 ? url.mid(7) : url;
   }
   void Refresh(const QString& = {}) { ++refreshes; }
   void LoadMovie(const QString& path) { movies << path; }

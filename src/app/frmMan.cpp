@@ -1,8 +1,8 @@
 #include "app/frmMan.h"
 
 #include <QListWidget>
-#include <algorithm>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/MainLayout.h"
 

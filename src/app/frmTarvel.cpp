@@ -126,8 +126,8 @@ void frmTarvel::buildMenus() {
   separator(mnuOpt_, "mnuLine22");
   mnuOptOnTop_ =
       addItem(mnuOpt_, "mnuOptOnTop", "Always on Top", &frmTarvel::mnuOptOnTop_Click, true, false);
-  mnuViewTray_ = addItem(mnuOpt_, "mnuViewTray", "System Tray Icon",
-                         &frmTarvel::mnuViewTray_Click, true, true);
+  mnuViewTray_ = addItem(mnuOpt_, "mnuViewTray", "System Tray Icon", &frmTarvel::mnuViewTray_Click,
+                         true, true);
 
   mnuFav_ = topMenu("mnuFav", "Favorites");
   buildFavoritesMenu();
@@ -141,8 +141,8 @@ void frmTarvel::buildMenus() {
   separator(mnuView_, "mnuLinek2");
   mnuViewNew_ =
       addItem(mnuView_, "mnuViewNew", "New Images Only", &frmTarvel::mnuViewNew_Click, true, true);
-  mnuViewOSize_ = addItem(mnuView_, "mnuViewOSize", "Original Size",
-                          &frmTarvel::mnuViewOSize_Click, true, false);
+  mnuViewOSize_ = addItem(mnuView_, "mnuViewOSize", "Original Size", &frmTarvel::mnuViewOSize_Click,
+                          true, false);
   mnuViewList_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   mnuViewTb_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
   mnuViewGoto_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
@@ -156,9 +156,8 @@ void frmTarvel::buildMenus() {
 }
 
 void frmTarvel::buildFavoritesMenu() {
-  const QString manCaption = mnuFav_->actions().isEmpty()
-                                 ? QStringLiteral("Manage Favorites")
-                                 : mnuFav_->actions().constFirst()->text();
+  const QString manCaption = mnuFav_->actions().isEmpty() ? QStringLiteral("Manage Favorites")
+                                                          : mnuFav_->actions().constFirst()->text();
   mnuFav_->clear();
   mnuFavGo_.clear();
   addItem(mnuFav_, "mnuFavMan", "", &frmTarvel::mnuFavMan_Click)->setText(manCaption);
@@ -180,8 +179,7 @@ void frmTarvel::Form_Load(const std::optional<QString>& command) {
   runSteps({
       [this] { cList_->LoadFile(); },
       [this, &command] {
-        if (command)
-          dispatch(*command, handoff::isMovieAtStartup(*command));
+        if (command) dispatch(*command, handoff::isMovieAtStartup(*command));
       },
       [this] { applyLanguage(); },
       [this] { applyViewPreferences(); },
@@ -314,8 +312,8 @@ void frmTarvel::Cam_ImageChange(const QString&, const QString& url) { setGotoTex
 void frmTarvel::mnuOptInt_Click() {}
 
 void frmTarvel::mnuOptImport_Click() {
-  const QString file = Dialogs::instance().openFile(this, QString(),
-                                                    QStringLiteral("Zipped Cam List (*.zip)|*.zip|"));
+  const QString file = Dialogs::instance().openFile(
+      this, QString(), QStringLiteral("Zipped Cam List (*.zip)|*.zip|"));
   if (!file.isEmpty()) cList_->LoadFile(file);
 }
 

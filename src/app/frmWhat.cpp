@@ -65,19 +65,22 @@ frmWhat::frmWhat(QWidget* parent) : QDialog(parent), tabMain_(new QTabWidget(thi
   auto* about = new QWidget;
   about->setObjectName(QStringLiteral("frBack0"));
   auto* aboutLayout = new QVBoxLayout(about);
-  auto* logo = new ClickLabel(QString(), [this] { lbl_Click(0); }, about);
+  auto* logo = new ClickLabel(
+      QString(), [this] { lbl_Click(0); }, about);
   logo->setObjectName(QStringLiteral("imgMain"));
   logo->setPixmap(appIcon().pixmap(64, 64));
-  auto* name = new ClickLabel(QStringLiteral("Ovisto v1.1"), [this] { lbl_Click(1); }, about);
+  auto* name = new ClickLabel(
+      QStringLiteral("Ovisto v1.1"), [this] { lbl_Click(1); }, about);
   name->setObjectName(QStringLiteral("lbl1"));
   QFont big = name->font();
   big.setPointSizeF(big.pointSizeF() * 1.5);
   big.setBold(true);
   name->setFont(big);
-  auto* site = new ClickLabel(BuildInfo::website(), [this] { lbl_Click(2); }, about);
+  auto* site = new ClickLabel(
+      BuildInfo::website(), [this] { lbl_Click(2); }, about);
   site->setObjectName(QStringLiteral("lbl2"));
-  for (QLabel* l : {static_cast<QLabel*>(logo), static_cast<QLabel*>(name),
-                    static_cast<QLabel*>(site)}) {
+  for (QLabel* l :
+       {static_cast<QLabel*>(logo), static_cast<QLabel*>(name), static_cast<QLabel*>(site)}) {
     l->setAlignment(Qt::AlignCenter);
     aboutLayout->addWidget(l);
   }
@@ -101,4 +104,6 @@ frmWhat::frmWhat(QWidget* parent) : QDialog(parent), tabMain_(new QTabWidget(thi
   layout->addWidget(tabMain_);
 }
 
-void frmWhat::lbl_Click(int) { Q_EMIT linkRequested(BuildInfo::website() + QStringLiteral("/ovisto/")); }
+void frmWhat::lbl_Click(int) {
+  Q_EMIT linkRequested(BuildInfo::website() + QStringLiteral("/ovisto/"));
+}

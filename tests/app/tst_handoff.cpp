@@ -1,9 +1,11 @@
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QtTest>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QtTest>
+#include <future>
 
 #include "app/Handoff.h"
 #include "common/ProgramDir.h"
@@ -14,13 +16,20 @@ class TestHandoff : public QObject {
   void normalise_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "/tmp/a.ovm" << "/tmp/a.ovm";
-    QTest::newRow("quoted") << "\"/tmp/my cams.zip\"" << "/tmp/my cams.zip";
-    QTest::newRow("two quoted words keep inner quotes") << "\"a b\" \"c\"" << "a b\" \"c";
-    QTest::newRow("quote at one end only") << "\"/tmp/a.zip" << "\"/tmp/a.zip";
-    QTest::newRow("lone quote") << "\"" << "";
-    QTest::newRow("two quotes") << "\"\"" << "";
-    QTest::newRow("spaces kept") << " x " << " x ";
+    QTest::newRow("plain") << "/tmp/a.ovm"
+                           << "/tmp/a.ovm";
+    QTest::newRow("quoted") << "\"/tmp/my cams.zip\""
+                            << "/tmp/my cams.zip";
+    QTest::newRow("two quoted words keep inner quotes") << "\"a b\" \"c\""
+                                                        << "a b\" \"c";
+    QTest::newRow("quote at one end only") << "\"/tmp/a.zip"
+                                           << "\"/tmp/a.zip";
+    QTest::newRow("lone quote") << "\""
+                                << "";
+    QTest::newRow("two quotes") << "\"\""
+                                << "";
+    QTest::newRow("spaces kept") << " x "
+                                 << " x ";
   }
   void normalise() {
     QFETCH(QString, command);
@@ -67,7 +76,7 @@ class TestHandoff : public QObject {
     HandoffServer server;
     QVERIFY(server.listen(name));
     QSignalSpy spy(&server, &HandoffServer::received);
-    QVERIFY(handoff::send(name, text, 1000));
+    QVERIFY(sendFromOtherCopy(name, text, 1000));
     QTRY_COMPARE(spy.size(), 1);
     QCOMPARE(spy.at(0).at(0).toString(), text);
   }
@@ -77,23 +86,21 @@ class TestHandoff : public QObject {
     HandoffServer server;
     QVERIFY(server.listen(name));
     QSignalSpy spy(&server, &HandoffServer::received);
-    QVERIFY(handoff::send(name, QString(), 1000));
-    QVERIFY(handoff::send(name, QStringLiteral("next"), 1000));
+    QVERIFY(sendFromOtherCopy(name, QString(), 1000));
+    QVERIFY(sendFromOtherCopy(name, QStringLiteral("next"), 1000));
     QTRY_COMPARE(spy.size(), 1);
     QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("next"));
   }
 
-  void nobodyListening() {
-    QVERIFY(!handoff::send(uniqueName(), QStringLiteral("x"), 200));
-  }
+  void nobodyListening() { QVERIFY(!sendFromOtherCopy(uniqueName(), QStringLiteral("x"), 200)); }
 
   void oversizedTextIsDropped() {
     const QString name = uniqueName();
     HandoffServer server;
     QVERIFY(server.listen(name));
     QSignalSpy spy(&server, &HandoffServer::received);
-    handoff::send(name, QString(HandoffServer::kMaxText + 1, QLatin1Char('y')), 1000);
-    QVERIFY(handoff::send(name, QStringLiteral("after"), 1000));
+    QVERIFY(!sendFromOtherCopy(name, QString(HandoffServer::kMaxText + 1, QLatin1Char('y')), 1000));
+    QVERIFY(sendFromOtherCopy(name, QStringLiteral("after"), 1000));
     QTRY_COMPARE(spy.size(), 1);
     QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("after"));
   }
@@ -119,16 +126,16 @@ class TestHandoff : public QObject {
       ::close(fd);
     }
     QVERIFY(QFile::exists(path));
-    QVERIFY(!handoff::send(name, QStringLiteral("lost"), 200));
+    QVERIFY(!sendFromOtherCopy(name, QStringLiteral("lost"), 200));
 
     HandoffServer server;
     QVERIFY(server.listen(name));
     QSignalSpy spy(&server, &HandoffServer::received);
-    QVERIFY(handoff::send(name, QStringLiteral("/tmp/a.zip"), 1000));
+    QVERIFY(sendFromOtherCopy(name, QStringLiteral("/tmp/a.zip"), 1000));
     QTRY_COMPARE(spy.size(), 1);
     // Only this user may connect.
-    QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::WriteOther |
-                                              QFile::ReadGroup | QFile::WriteGroup),
+    QCOMPARE(QFileInfo(path).permissions() &
+                 (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
              QFile::Permissions());
   }
 
@@ -142,6 +149,16 @@ class TestHandoff : public QObject {
   }
 
  private:
+  // The sender waits for the answer, so it runs on a thread of its own while
+  // this one serves.
+  static bool sendFromOtherCopy(const QString& name, const QString& text, int timeoutMs) {
+    auto result =
+        std::async(std::launch::async, [=] { return handoff::send(name, text, timeoutMs); });
+    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    return result.get();
+  }
+
   QString uniqueName() {
     return handoff::serverName(ProgramDir::path() + QString::number(++counter_));
   }

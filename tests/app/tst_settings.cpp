@@ -42,8 +42,9 @@ class TestSettings : public QObject {
     ticks.onTop = true;
     IniFile ini;
     ticks.write(ini);
-    QCOMPARE(ini.toBytes(), QByteArray("[VIEW]\r\nLIST=False\r\nTB=True\r\nGOTO=False\r\nNEW=True\r\n"
-                                       "TRAY=False\r\nOSIZE=True\r\nONTOP=True\r\n"));
+    QCOMPARE(ini.toBytes(),
+             QByteArray("[VIEW]\r\nLIST=False\r\nTB=True\r\nGOTO=False\r\nNEW=True\r\n"
+                        "TRAY=False\r\nOSIZE=True\r\nONTOP=True\r\n"));
     const ViewPrefs p = ViewPrefs::read(IniFile(ini.toBytes()));
     QCOMPARE(p.list, OptBool(false));
     QCOMPARE(p.toolBar, OptBool(true));
@@ -85,15 +86,18 @@ class TestSettings : public QObject {
     QFETCH(int, items);
     const QByteArray file = "[FAVORITES]\r\nCOUNT=" + count.toLatin1() +
                             "\r\nNAME[0]=Big Ben\r\nURL[0]=http://a/b.jpg\r\n"
-                            "NAME[1]=Docks\r\nURL[1]=c/d.jpg\x01" "Cookie: k=v\r\n";
+                            "NAME[1]=Docks\r\nURL[1]=c/d.jpg\x01"
+                            "Cookie: k=v\r\n";
     Favorites f;
     f.load(IniFile(file));
     int visible = 0;
     for (const Favorites::Item& item : f.items()) visible += item.visible;
     QCOMPARE(visible, items);
     if (items >= 2) {
-      QCOMPARE(f.items()[0].favorite, (Favorite{QStringLiteral("Big Ben"), QStringLiteral("http://a/b.jpg")}));
-      QCOMPARE(f.items()[1].favorite.url, QStringLiteral("c/d.jpg\x01" "Cookie: k=v"));
+      QCOMPARE(f.items()[0].favorite,
+               (Favorite{QStringLiteral("Big Ben"), QStringLiteral("http://a/b.jpg")}));
+      QCOMPARE(f.items()[1].favorite.url, QStringLiteral("c/d.jpg\x01"
+                                                         "Cookie: k=v"));
       // Entries that were not in the file are dropped when stored.
       QCOMPARE(f.compacted().size(), 2);
     }
@@ -101,7 +105,8 @@ class TestSettings : public QObject {
 
   void favoritesAreStoredCompacted() {
     // Two stored; the first removed in the manager; the stale index 1 stays.
-    IniFile ini(QByteArray("[FAVORITES]\r\nCOUNT=2\r\nNAME[0]=A\r\nURL[0]=a\r\nNAME[1]=B\r\nURL[1]=b\r\n"));
+    IniFile ini(
+        QByteArray("[FAVORITES]\r\nCOUNT=2\r\nNAME[0]=A\r\nURL[0]=a\r\nNAME[1]=B\r\nURL[1]=b\r\n"));
     Favorites f;
     f.load(ini);
     f.rebuild({f.items()[1].favorite});
@@ -109,8 +114,9 @@ class TestSettings : public QObject {
     QVERIFY(!f.add(QString(), QStringLiteral("d")));
     QVERIFY(!f.add(QStringLiteral("D"), QString()));
     f.save(ini);
-    QCOMPARE(ini.toBytes(),
-             QByteArray("[FAVORITES]\r\nCOUNT=2\r\nNAME[0]=B\r\nURL[0]=b\r\nNAME[1]=C\r\nURL[1]=c\r\n"));
+    QCOMPARE(
+        ini.toBytes(),
+        QByteArray("[FAVORITES]\r\nCOUNT=2\r\nNAME[0]=B\r\nURL[0]=b\r\nNAME[1]=C\r\nURL[1]=c\r\n"));
 
     // Added to an empty menu, a favorite sits after the hidden item 0 but is stored first.
     Favorites fresh;
@@ -119,7 +125,8 @@ class TestSettings : public QObject {
     QVERIFY(!fresh.items()[0].visible);
     IniFile out;
     fresh.save(out);
-    QCOMPARE(out.value(QStringLiteral("FAVORITES"), QStringLiteral("name[0]")), QStringLiteral("X"));
+    QCOMPARE(out.value(QStringLiteral("FAVORITES"), QStringLiteral("name[0]")),
+             QStringLiteral("X"));
     QCOMPARE(out.value(QStringLiteral("FAVORITES"), QStringLiteral("count")), QStringLiteral("1"));
 
     Favorites none;
@@ -133,14 +140,20 @@ class TestSettings : public QObject {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty file gives the defaults") << QByteArray() << "mnuOptOnTop" << "Always On Top";
-    QTest::newRow("empty ToolBar") << QByteArray() << "mnuViewTb" << "ToolBar";
-    QTest::newRow("empty ADDINT") << QByteArray() << "chkAdd" << "Add to internet database.";
+    QTest::newRow("empty file gives the defaults") << QByteArray() << "mnuOptOnTop"
+                                                   << "Always On Top";
+    QTest::newRow("empty ToolBar") << QByteArray() << "mnuViewTb"
+                                   << "ToolBar";
+    QTest::newRow("empty ADDINT") << QByteArray() << "chkAdd"
+                                  << "Add to internet database.";
     QTest::newRow("key in any case") << QByteArray("[main]\r\noption=Optionen\r\n") << "mnuOpt"
                                      << "Optionen";
-    QTest::newRow("empty value") << QByteArray("[MAIN]\r\nOPTION=\r\n") << "mnuOpt" << "Options";
-    QTest::newRow("LIST names both") << QByteArray("[MAIN]\r\nLIST=Liste\r\n") << "opt1" << "Liste";
-    QTest::newRow("binary") << QByteArray("\x00\xff\xfe[MAIN\x00]\r\n=\x01", 12) << "mnuHelp" << "Help";
+    QTest::newRow("empty value") << QByteArray("[MAIN]\r\nOPTION=\r\n") << "mnuOpt"
+                                 << "Options";
+    QTest::newRow("LIST names both") << QByteArray("[MAIN]\r\nLIST=Liste\r\n") << "opt1"
+                                     << "Liste";
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe[MAIN\x00]\r\n=\x01", 12) << "mnuHelp"
+                            << "Help";
     QTest::newRow("1252 text") << QByteArray("[MAIN]\r\nHELP=Hilfe \xfc\r\n") << "mnuHelp"
                                << QString::fromUtf8("Hilfe ü");
   }
@@ -182,18 +195,17 @@ class TestSettings : public QObject {
                                << QRect(2475, 9000 - 375 - 675 + 60, 9415, 315) << 9000 - 345 - 680
                                << 8670;
     QTest::newRow("list hidden") << 12000 << 9000 << false << true << true
-                                 << QRect(0, 0, 11900, 7950) << QRect(0, 8010, 11900, 315)
-                                 << 7975 << 8670 - 2415;
-    QTest::newRow("goto hidden is taller by 375") << 12000 << 9000 << true << false << true
-                                                  << QRect(2475, 0, 9415, 8325)
-                                                  << QRect(2475, 8385, 9415, 315) << 7975 << 8670;
-    QTest::newRow("narrow snaps to the minimum") << 6000 << 9000 << true << true << true
-                                                 << QRect(2475, 0, 8670 - 2585, 7950)
-                                                 << QRect(2475, 8010, 8670 - 2585, 315) << 7975
-                                                 << 8670;
-    QTest::newRow("no toolbar, no minimum") << 6000 << 9000 << true << true << false
-                                            << QRect(2475, 0, 6000 - 2585, 7950)
-                                            << QRect(2475, 8010, 6000 - 2585, 315) << 7975 << 0;
+                                 << QRect(0, 0, 11900, 7950) << QRect(0, 8010, 11900, 315) << 7975
+                                 << 8670 - 2415;
+    QTest::newRow("goto hidden is taller by 375")
+        << 12000 << 9000 << true << false << true << QRect(2475, 0, 9415, 8325)
+        << QRect(2475, 8385, 9415, 315) << 7975 << 8670;
+    QTest::newRow("narrow snaps to the minimum")
+        << 6000 << 9000 << true << true << true << QRect(2475, 0, 8670 - 2585, 7950)
+        << QRect(2475, 8010, 8670 - 2585, 315) << 7975 << 8670;
+    QTest::newRow("no toolbar, no minimum")
+        << 6000 << 9000 << true << true << false << QRect(2475, 0, 6000 - 2585, 7950)
+        << QRect(2475, 8010, 6000 - 2585, 315) << 7975 << 0;
   }
   void layout() {
     QFETCH(int, width);
