@@ -74,4 +74,11 @@ bool saveBitmap(const QString& path, const QImage& picture) {
   return picture.convertToFormat(QImage::Format_RGB32).save(path, "BMP");
 }
 
+bool saveByName(const QString& path, const QImage& picture) {
+  const QString type = path.right(3).toLower();
+  if (type == QLatin1String("gif") || type == QLatin1String("jpg"))
+    return SaveCompressed(path, picture, type);
+  return saveBitmap(path, picture);
+}
+
 }  // namespace ImageFiles

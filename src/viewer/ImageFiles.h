@@ -25,6 +25,10 @@ bool SaveCompressed(const QString& path, const QImage& picture, const QString& t
 // A 24-bit Windows bitmap, whatever the name's extension.
 bool saveBitmap(const QString& path, const QImage& picture);
 
+// Save Image: the last three characters of the name, in lower case, choose
+// GIF ("gif") or JPEG ("jpg"); any other name gets a Windows bitmap.
+bool saveByName(const QString& path, const QImage& picture);
+
 // Writes bytes as the whole content of path.
 bool writeFile(const QString& path, const QByteArray& bytes);
 

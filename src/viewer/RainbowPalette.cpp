@@ -1,6 +1,7 @@
 #include "viewer/RainbowPalette.h"
 
 #include <QColor>
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -42,29 +43,34 @@ int cellOf(QRgb rgb) {
   return ((qRed(rgb) >> shift) * kCells + (qGreen(rgb) >> shift)) * kCells + (qBlue(rgb) >> shift);
 }
 
-int slowNearest(int r, int g, int b) {
-  int best = 0;
-  int bestDistance = std::numeric_limits<int>::max();
-  for (int i = 0; i < kSize; ++i) {
-    const QRgb c = colours()[i];
-    const int dr = qRed(c) - r, dg = qGreen(c) - g, db = qBlue(c) - b;
-    const int d = dr * dr + dg * dg + db * db;
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = i;
-    }
-  }
-  return best;
-}
-
 std::vector<uchar> buildTable() {
+  constexpr int shift = 8 - kBits;
+  constexpr int half = 1 << (shift - 1);  // middle of a cell
+  // Squared distances per channel, shifted so that the sum of the three
+  // leaves room for the index: the search is then additions and a minimum,
+  // which the compiler vectorises.
+  using Rows = std::vector<std::array<int, kSize>>;
+  Rows red(kCells), green(kCells), blue(kCells);
+  for (int c = 0; c < kCells; ++c)
+    for (int i = 0; i < kSize; ++i) {
+      const int centre = (c << shift) + half;
+      const QRgb p = colours()[i];
+      red[c][i] = (qRed(p) - centre) * (qRed(p) - centre) << 8;
+      green[c][i] = (qGreen(p) - centre) * (qGreen(p) - centre) << 8;
+      blue[c][i] = ((qBlue(p) - centre) * (qBlue(p) - centre) << 8) | i;
+    }
   std::vector<uchar> table(kCells * kCells * kCells);
-  constexpr int half = 1 << (7 - kBits);  // middle of a cell
+  std::array<int, kSize> redGreen;
   for (int r = 0; r < kCells; ++r)
-    for (int g = 0; g < kCells; ++g)
-      for (int b = 0; b < kCells; ++b)
-        table[(r * kCells + g) * kCells + b] = uchar(slowNearest(
-            (r << (8 - kBits)) + half, (g << (8 - kBits)) + half, (b << (8 - kBits)) + half));
+    for (int g = 0; g < kCells; ++g) {
+      for (int i = 0; i < kSize; ++i) redGreen[i] = red[r][i] + green[g][i];
+      for (int b = 0; b < kCells; ++b) {
+        int best = std::numeric_limits<int>::max();
+        for (int i = 0; i < kSize; ++i) best = std::min(best, redGreen[i] + blue[b][i]);
+        table[size_t((r * kCells + g) * kCells + b)] = uchar(best & 0xFF);
+      }
+    }
+  for (int i = 0; i < kSize; ++i) table[size_t(cellOf(colours()[i]))] = uchar(i);
   return table;
 }
 

@@ -203,6 +203,22 @@ class TestImageFiles : public QObject {
              picture.convertToFormat(QImage::Format_RGB32));
   }
 
+  void saveByNameLooksAtTheLastThreeCharacters_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::newRow("upper-case JPG") << "a.JPG" << QByteArray("\xFF\xD8");
+    QTest::newRow("gif") << "b.Gif" << QByteArray("GIF8");
+    QTest::newRow("jpeg gets a bitmap") << "c.jpeg" << QByteArray("BM");
+    QTest::newRow("png gets a bitmap") << "d.png" << QByteArray("BM");
+    QTest::newRow("no dot, ends in jpg") << "ejpg" << QByteArray("\xFF\xD8");
+  }
+  void saveByNameLooksAtTheLastThreeCharacters() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, signature);
+    QVERIFY(ImageFiles::saveByName(path(name), testPicture(3)));
+    QVERIFY(readAll(path(name)).startsWith(signature));
+  }
+
   void bitmapToUnwritablePathFails() {
     QVERIFY(!ImageFiles::saveBitmap(path("no/such/dir.bmp"), testPicture(1)));
     QVERIFY(!ImageFiles::saveBitmap(path("null.bmp"), QImage()));
