@@ -19,6 +19,7 @@ QImage thumbnail(const QImage& picture) {
 }  // namespace
 
 ThumbView::ThumbView(QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(true);
   picBack = new ThumbSheet(grid_, pictures_, this);
   vs = new QScrollBar(Qt::Vertical, this);
   vs->setSingleStep(ThumbGrid::kRowHeight);
