@@ -79,6 +79,8 @@ void ThumbView::syncWidgets() {
   grid_.resize(size());
   vs->setGeometry(width() - ThumbGrid::kScrollBarWidth, 0, ThumbGrid::kScrollBarWidth, height());
   vs->setMaximum(grid_.scrollMaximum());
+  // Only while the rows do not fit; the grid keeps its width free either way.
+  vs->setVisible(grid_.scrollMaximum() > 0);
   picBack->setGeometry(ThumbGrid::kSheetLeft, -vs->value(), width(), grid_.sheetHeight());
   vs->raise();
   picBack->update();
