@@ -24,9 +24,9 @@ const QList<CaptionEntry>& captionTable() {
       {"LIST", "opt1", "List", "List"},
       {"BADD", "opt0", "Add", "Add"},
       {"BADDIT", "cmdAdd", "Add It", "Add It"},
-      {"CATEGORY", "lbl0", "Category:", "Category"},
-      {"NAME", "lbl2", "Name:", "Name"},
-      {"EXTRA", "lbl3", "Extra Header: (ie. Cookie)", "Extra Header (ie: Cookie)"},
+      {"CATEGORY", "lbl_0", "Category:", "Category"},
+      {"NAME", "lbl_2", "Name:", "Name"},
+      {"EXTRA", "lbl_3", "Extra Header: (ie. Cookie)", "Extra Header (ie: Cookie)"},
       {"ADDINT", "chkAdd", "Add to Internet Database", "Add to internet database."},
   };
   return table;

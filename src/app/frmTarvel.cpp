@@ -13,7 +13,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/AddCamPanel.h"
 #include "app/AppIcon.h"
+#include "app/GotoBar.h"
 #include "app/Handoff.h"
 #include "app/Language.h"
 #include "app/MainLayout.h"
@@ -26,6 +28,7 @@
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
+#include "directory/frmInt.h"
 
 using mainlayout::toPixels;
 
@@ -53,15 +56,19 @@ frmTarvel::frmTarvel(QWidget* parent)
 
   cList_ = new CamListWidget(central_);
   cList_->setObjectName(QStringLiteral("cList"));
-  picAdd_ = new QWidget(central_);
-  picAdd_->setObjectName(QStringLiteral("picAdd"));
-  picAdd_->hide();
+  picAdd_ = new AddCamPanel(
+      [this](const QString& t, const QString& u, const QString& p) { cList_->AddCam(t, u, p); },
+      central_);
   Cam_ = new Viewer(central_);
   Cam_->setObjectName(QStringLiteral("Cam"));
-  cmbUrl_ = new QComboBox(central_);
-  cmbUrl_->setObjectName(QStringLiteral("cmbUrl"));
-  cmbUrl_->setEditable(true);
-  cmbUrl_->setEditText(QStringLiteral("URL or WebCam Name"));
+  GotoTargets targets;
+  targets.Search = [this](const QString& s) { return cList_->Search(s); };
+  targets.ReturnUrlViaName = [this](const QString& s) { return cList_->ReturnUrlViaName(s); };
+  targets.Show = [this](const QString& url) {
+    Cam_->setUrl(url);
+    Cam_->Refresh();
+  };
+  cmbUrl_ = new GotoBar(std::move(targets), central_);
 
   auto* tabs = new QButtonGroup(this);
   const char* tabCaptions[] = {"Add", "List"};
@@ -83,6 +90,14 @@ frmTarvel::frmTarvel(QWidget* parent)
   connect(cList_, &CamListWidget::AddFavorite, this, &frmTarvel::cList_AddFavorite);
   connect(Cam_, &Viewer::ImageChange, this, &frmTarvel::Cam_ImageChange);
   connect(tray_, &TrayIcon::showWindowRequested, this, &frmTarvel::showFromTray);
+  connect(picAdd_, &AddCamPanel::Added, this, [this] {
+    opt_[1]->setChecked(true);
+    opt_Click(1);
+  });
+  if (auto* extraLabel = picAdd_->findChild<QLabel*>(QStringLiteral("lbl_3"))) {
+    extraLabel->setCursor(Qt::PointingHandCursor);
+    extraLabel->installEventFilter(this);
+  }
 
   buildMenus();
   central_->installEventFilter(this);
@@ -282,7 +297,9 @@ void frmTarvel::endProgram() {
   if (ended_) return;
   ended_ = true;
   Form_QueryUnload();
+  // Other windows close with the program, without their own handlers.
   if (manager_) manager_->deleteLater();
+  if (internetList_) internetList_->deleteLater();
   Q_EMIT ended();
 }
 
@@ -295,21 +312,34 @@ void frmTarvel::closeEvent(QCloseEvent* event) {
 
 void frmTarvel::setGotoText(const QString& text) { cmbUrl_->setEditText(text); }
 
-void frmTarvel::cList_Click(const QString&, const QString& url) {
-  setGotoText(url);
-  Cam_->setUrl(url);
-  Cam_->Refresh();
+void frmTarvel::cList_Click(const QString& name, const QString& url) {
+  cmbUrl_->cList_Click(name, url);
 }
 
 void frmTarvel::cList_AddFavorite(const QString& name, const QString& url) {
   if (favorites_.add(name, url)) buildFavoritesMenu();
 }
 
-void frmTarvel::Cam_ImageChange(const QString&, const QString& url) { setGotoText(url); }
+void frmTarvel::Cam_ImageChange(const QString& name, const QString& url) {
+  cmbUrl_->Cam_ImageChange(name, url);
+}
 
 // ---- Options ----
 
-void frmTarvel::mnuOptInt_Click() {}
+void frmTarvel::mnuOptInt_Click() {
+  if (!internetList_) {
+    InternetListTargets targets;
+    targets.LoadFile = [this](const QString& path) { cList_->LoadFile(path); };
+    targets.Preview = [this](const QString& url) {
+      Cam_->setUrl(url);
+      Cam_->Refresh();
+    };
+    internetList_ = new frmInt(std::move(targets), this);
+  }
+  internetList_->show();
+  internetList_->raise();
+  internetList_->activateWindow();
+}
 
 void frmTarvel::mnuOptImport_Click() {
   const QString file = Dialogs::instance().openFile(
@@ -418,6 +448,7 @@ void frmTarvel::opt_Click(int index) {
     picAdd_->hide();
     cList_->show();
   } else {
+    picAdd_->Reset();
     picAdd_->show();
     cList_->hide();
   }
@@ -425,6 +456,9 @@ void frmTarvel::opt_Click(int index) {
 
 bool frmTarvel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == central_ && event->type() == QEvent::Resize) layoutWindow();
+  if (watched->objectName() == QLatin1String("lbl_3") &&
+      event->type() == QEvent::MouseButtonRelease)
+    lbl_Click(3);
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -441,7 +475,8 @@ void frmTarvel::layoutWindow() {
   Cam_->setGeometry(toPixels(r.viewer));
   cmbUrl_->setGeometry(toPixels(r.gotoBar));
   cList_->setGeometry(toPixels(r.list));
-  picAdd_->setGeometry(toPixels(r.list));
+  picAdd_->setFixedSize(toPixels(r.list).size());
+  picAdd_->move(0, 0);
   opt_[0]->setGeometry(toPixels(r.tabAdd));
   opt_[1]->setGeometry(toPixels(r.tabList));
 }

@@ -10,11 +10,13 @@
 #include "camlist/CamList.h"
 
 class QAction;
-class QComboBox;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class AddCamPanel;
+class GotoBar;
 class TrayIcon;
+class frmInt;
 class frmMan;
 
 // The main window: cam list on the left, viewer on the right, goto bar under
@@ -98,8 +100,8 @@ class frmTarvel : public QMainWindow {
 
   Viewer* Cam_;
   CamListWidget* cList_;
-  QComboBox* cmbUrl_;
-  QWidget* picAdd_;
+  GotoBar* cmbUrl_;
+  AddCamPanel* picAdd_;
   QPushButton* opt_[2];
   QLineEdit* txtCom_;
   QWidget* central_;
@@ -120,6 +122,7 @@ class frmTarvel : public QMainWindow {
   Favorites favorites_;
   TrayIcon* tray_;
   QPointer<frmMan> manager_;
+  QPointer<frmInt> internetList_;
   std::function<void(const QString&)> openUrl_;
   bool DiscardListOnExit_ = false;
   bool ended_ = false;

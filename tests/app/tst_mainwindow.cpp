@@ -1,4 +1,6 @@
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -185,6 +187,30 @@ class TestMainWindow : public QObject {
     QCOMPARE(action("mnuOptOnTop")->text(), QStringLiteral("Always On Top"));
     QCOMPARE(action("mnuViewTray")->text(), QStringLiteral("System Tray Icon"));
     QCOMPARE(action("mnuFavMan")->text(), QStringLiteral("Manage Favorites"));
+    auto* extra = window_->findChild<QLabel*>(QStringLiteral("lbl_3"));
+    QCOMPARE(extra->text(), QStringLiteral("<b>x</b>"));
+    QCOMPARE(extra->textFormat(), Qt::PlainText);  // shown, never interpreted
+    QCOMPARE(window_->findChild<QLabel*>(QStringLiteral("lbl_0"))->text(),
+             QStringLiteral("Category"));
+  }
+
+  void addCamPanelAddsAndGoesBackToTheList() {
+    writeFile("list.dat", kList);
+    window_->Form_Load(std::nullopt);
+    window_->show();
+    findButton("opt0")->click();
+    QVERIFY(widget("picAdd")->isVisible());
+    auto* url = window_->findChild<QLineEdit*>(QStringLiteral("txtUrl"));
+    QCOMPARE(url->text(), QStringLiteral("http://"));
+    url->setText(QStringLiteral("http://new.example/n.jpg"));
+    findButton("cmdAdd")->click();
+    QVERIFY(window_->camList()->store().find(QStringLiteral("http://new.example/n.jpg")));
+    QVERIFY(widget("cList")->isVisible());
+    QVERIFY(!widget("picAdd")->isVisible());
+    QVERIFY(findButton("opt1")->isChecked());
+
+    QTest::mouseClick(window_->findChild<QLabel*>(QStringLiteral("lbl_3")), Qt::LeftButton);
+    QCOMPARE(opened_, QStringList{BuildInfo::website() + QStringLiteral("/ovisto/http.html")});
   }
 
   void favoritesFromTheListAndBack() {
