@@ -69,13 +69,16 @@ class TestThumbView : public QObject {
     strip.show();
     QList<QImage> eleven;
     for (int i = 0; i < 11; ++i) eleven << solid(Qt::red, QSize(80, 60));
+    QVERIFY(!strip.vs->isVisible());
     strip.ShowImages(eleven);
+    QVERIFY(strip.vs->isVisible());
     QCOMPARE(strip.vs->maximum(), 48);
     QCOMPARE(strip.vs->geometry(), QRect(443, 0, 17, 200));
     strip.vs->setValue(30);
     QCOMPARE(strip.picBack->pos(), QPoint(8, -30));
     strip.resize(1200, 200);
     QCOMPARE(strip.vs->maximum(), 0);
+    QVERIFY(!strip.vs->isVisible());
     QCOMPARE(strip.picBack->pos(), QPoint(8, 0));
     strip.resize(460, 200);
     strip.vs->setValue(48);
