@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QMenu;
+
+// The viewer's picture view: keeps the picture at its natural size and shows it
+// stretched over the whole control. A left click zooms into what is shown; another
+// button opens a menu to restore the picture or make it the desktop background.
+class ImageView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ImageView(QWidget* parent = nullptr);
+
+  // When on, the control takes the picture's natural size so it shows 1:1.
+  bool OriginalSize() const { return originalSize_; }
+  void setOriginalSize(bool value);
+
+  // The unscaled picture; setting it shows it whole and raises PictureLoad.
+  const QImage& Picture() const { return picO_; }
+  void setPicture(const QImage& p);
+  const QImage& GetOriginalPic() const { return picO_; }
+  int IWidth() const { return picO_.width(); }
+  int IHeight() const { return picO_.height(); }
+
+  // The image as currently drawn, zoom included, at the control's size.
+  QImage ShownImage() const;
+  // The part of the picture currently shown, in picture pixels.
+  QRectF ShownSource() const { return source_; }
+
+  // Makes the image file the desktop background with the desktop's own tool.
+  void SetWallpaper(const QString& FileName);
+
+  QMenu* mnuRc = nullptr;
+  QAction* mnuRcRe = nullptr;
+  QAction* mnuRcDesk = nullptr;
+
+ Q_SIGNALS:
+  // Position in pixels from the picture's top-left corner.
+  void MouseMove(Qt::MouseButtons Button, Qt::KeyboardModifiers Shift, double X, double Y);
+  void PictureLoad();
+  // The desktop tool has been run (whether or not it succeeded).
+  void WallpaperSet();
+
+ public Q_SLOTS:
+  void mnuRcRe_Click();
+  void mnuRcDesk_Click();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void fillView();
+  void render() const;
+
+  QImage picO_;
+  QRectF source_;
+  bool originalSize_ = false;
+  mutable QImage shown_;
+  mutable bool dirty_ = true;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <vector>
+
+class ThumbGrid;
+
+// The scrolling sheet of the thumbnail strip: paints the thumbnails and their
+// captions where the grid puts them and reports clicks on a picture.
+class ThumbSheet : public QWidget {
+  Q_OBJECT
+ public:
+  ThumbSheet(const ThumbGrid& grid, const std::vector<QImage>& pictures, QWidget* parent);
+
+ Q_SIGNALS:
+  void clicked(int index);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  const ThumbGrid& grid_;
+  const std::vector<QImage>& pictures_;
+  int pressed_ = -1;
+};

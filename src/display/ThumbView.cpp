@@ -1,0 +1,84 @@
+#include "display/ThumbView.h"
+
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "display/ThumbSheet.h"
+
+namespace {
+
+constexpr int kPageStep = 160;
+
+QImage thumbnail(const QImage& picture) {
+  const QSize size(ThumbGrid::kThumbWidth, ThumbGrid::kThumbHeight);
+  if (picture.isNull() || picture.size() == size) return picture;
+  return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+ThumbView::ThumbView(QWidget* parent) : QWidget(parent) {
+  picBack = new ThumbSheet(grid_, pictures_, this);
+  vs = new QScrollBar(Qt::Vertical, this);
+  vs->setSingleStep(ThumbGrid::kRowHeight);
+  vs->setPageStep(kPageStep);
+  vs->setRange(0, 0);
+  connect(vs, &QScrollBar::valueChanged, this,
+          [this](int value) { picBack->move(ThumbGrid::kSheetLeft, -value); });
+  connect(picBack, &ThumbSheet::clicked, this, [this](int index) { Q_EMIT ImageClick(index + 1); });
+  syncWidgets();
+}
+
+QImage ThumbView::Picture(int Num) const {
+  if (Num < 1 || Num > int(pictures_.size())) return QImage();
+  return pictures_[size_t(Num - 1)];
+}
+
+void ThumbView::append(const QImage& picture) {
+  grid_.add();
+  pictures_.push_back(thumbnail(picture));
+}
+
+void ThumbView::AddImage(const QImage& xPic) {
+  append(xPic);
+  syncWidgets();
+}
+
+void ThumbView::RemImage(int Num) {
+  if (Num < 1 || Num > int(pictures_.size())) return;
+  pictures_.erase(pictures_.begin() + (Num - 1));
+  grid_.removeLast();
+  syncWidgets();
+}
+
+void ThumbView::Clear() {
+  pictures_.clear();
+  grid_.clear();
+  syncWidgets();
+}
+
+void ThumbView::ShowImages(const QList<QImage>& imglst, bool ClearAll) {
+  if (ClearAll) {
+    pictures_.clear();
+    grid_.clear();
+  }
+  for (const QImage& picture : imglst) append(picture);
+  syncWidgets();
+}
+
+void ThumbView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  syncWidgets();
+}
+
+void ThumbView::wheelEvent(QWheelEvent* event) { QCoreApplication::sendEvent(vs, event); }
+
+void ThumbView::syncWidgets() {
+  grid_.resize(size());
+  vs->setGeometry(width() - ThumbGrid::kScrollBarWidth, 0, ThumbGrid::kScrollBarWidth, height());
+  vs->setMaximum(grid_.scrollMaximum());
+  picBack->setGeometry(ThumbGrid::kSheetLeft, -vs->value(), width(), grid_.sheetHeight());
+  vs->raise();
+  picBack->update();
+}
