@@ -12,7 +12,7 @@
 class History {
  public:
   static constexpr int kCapacity = 45;
-  static constexpr QSize kThumbnailSize{160, 120};
+  static constexpr QSize kThumbnailSize{80, 60};
 
   struct Entry {
     QByteArray encoded;
