@@ -13,6 +13,8 @@ class QMenu;
 // button opens a menu to restore the picture or make it the desktop background.
 class ImageView : public QWidget {
   Q_OBJECT
+  // The host stores this with its other view settings under this name.
+  Q_PROPERTY(bool OriginalSize READ OriginalSize WRITE setOriginalSize)
  public:
   explicit ImageView(QWidget* parent = nullptr);
 

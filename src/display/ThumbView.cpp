@@ -19,6 +19,7 @@ QImage thumbnail(const QImage& picture) {
 }  // namespace
 
 ThumbView::ThumbView(QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(true);
   picBack = new ThumbSheet(grid_, pictures_, this);
   vs = new QScrollBar(Qt::Vertical, this);
   vs->setSingleStep(ThumbGrid::kRowHeight);
@@ -78,6 +79,8 @@ void ThumbView::syncWidgets() {
   grid_.resize(size());
   vs->setGeometry(width() - ThumbGrid::kScrollBarWidth, 0, ThumbGrid::kScrollBarWidth, height());
   vs->setMaximum(grid_.scrollMaximum());
+  // Only while the rows do not fit; the grid keeps its width free either way.
+  vs->setVisible(grid_.scrollMaximum() > 0);
   picBack->setGeometry(ThumbGrid::kSheetLeft, -vs->value(), width(), grid_.sheetHeight());
   vs->raise();
   picBack->update();

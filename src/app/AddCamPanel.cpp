@@ -1,0 +1,104 @@
+#include "app/AddCamPanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "common/Dialogs.h"
+#include "directory/DirectoryProtocol.h"
+#include "directory/Http.h"
+
+namespace {
+
+constexpr int px(int twips) { return twips / 15; }
+
+template <typename W>
+W* place(W* widget, const char* name, int left, int top, int width, int height) {
+  widget->setObjectName(QLatin1String(name));
+  widget->setGeometry(px(left), px(top), px(width), px(height));
+  return widget;
+}
+
+}  // namespace
+
+AddCamPanel::AddCamPanel(AddCamFn addCam, QWidget* parent)
+    : QWidget(parent), m_addCam(std::move(addCam)), HTTP1(new http(this)) {
+  setObjectName(QStringLiteral("picAdd"));
+  setFixedSize(px(2415), px(4935));
+  HTTP1->setObjectName(QStringLiteral("HTTP1"));
+
+  label(0, QStringLiteral("Category:"), 120, 120, 675);
+  cmbCat = place(new QComboBox(this), "cmbCat", 120, 360, 2175, 315);
+  cmbCat->addItems(directory::categories());
+  cmbCat->setCurrentIndex(-1);
+  label(2, QStringLiteral("Name:"), 120, 840, 465);
+  txtName = place(new QLineEdit(QStringLiteral("New"), this), "txtName", 120, 1080, 2175, 285);
+  label(1, QStringLiteral("Url: (*.bmp,*.gif,*.jpg)"), 120, 1560, 1455);
+  txtUrl = place(new QLineEdit(QStringLiteral("http://"), this), "txtUrl", 120, 1800, 2175, 285);
+  label(3, QStringLiteral("Extra Header: (ie. Cookie)"), 120, 2160, 1815);
+  txtHead = place(new QPlainTextEdit(this), "txtHead", 120, 2400, 2175, 975);
+  txtHead->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  txtHead->setLineWrapMode(QPlainTextEdit::NoWrap);
+  txtHead->setTabChangesFocus(true);
+  chkAdd = place(new QCheckBox(QStringLiteral("Add to Internet Database"), this), "chkAdd", 120,
+                 3480, 2175, 375);
+  cmdAdd = place(new QPushButton(QStringLiteral("Add It"), this), "cmdAdd", 960, 3840, 1335, 375);
+
+  setTabOrder(cmbCat, txtName);
+  setTabOrder(txtName, txtUrl);
+  setTabOrder(txtUrl, cmdAdd);
+  setTabOrder(cmdAdd, txtHead);
+  setTabOrder(txtHead, chkAdd);
+
+  connect(txtHead, &QPlainTextEdit::textChanged, this, &AddCamPanel::txtHead_Change);
+  connect(cmdAdd, &QPushButton::clicked, this, &AddCamPanel::cmdAdd_Click);
+  hide();
+}
+
+QLabel* AddCamPanel::label(int index, const QString& caption, int left, int top, int width) {
+  auto* l = new QLabel(caption, this);
+  l->setObjectName(QStringLiteral("lbl_%1").arg(index));
+  l->setGeometry(px(left), px(top), px(width), px(195));
+  return l;
+}
+
+void AddCamPanel::Reset() {
+  cmbCat->setCurrentIndex(3);
+  txtName->setText(QStringLiteral("New"));
+  txtUrl->setText(QStringLiteral("http://"));
+  txtHead->clear();
+}
+
+void AddCamPanel::txtHead_Change() { chkAdd->setEnabled(txtHead->toPlainText().isEmpty()); }
+
+void AddCamPanel::cmdAdd_Click() {
+  const QString category = cmbCat->currentText();
+  const QString name = txtName->text();
+  const QString url = txtUrl->text();
+  struct Check {
+    bool failed;
+    const char* text;
+    const char* title;
+  };
+  for (const Check& c :
+       {Check{category.isEmpty(), "Please choose or create a catagory.", "Catagory"},
+        Check{name.isEmpty(), "Please choose a Name.", "Name"},
+        Check{url.isEmpty(), "Please choose a URL.", "URL"}}) {
+    if (c.failed) {
+      Dialogs::instance().message(this, QString::fromLatin1(c.text), QString::fromLatin1(c.title),
+                                  Dialogs::Icon::Information);
+      return;
+    }
+  }
+  if (chkAdd->isEnabled() && chkAdd->isChecked())
+    HTTP1->Retrieve(directory::submissionQuery(name, url, category));
+  // Extra header lines are kept with CR LF, as the list files hold them.
+  QString extra = txtHead->toPlainText();
+  extra.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+  const QString urlField = extra.isEmpty() ? url : url + QChar(1) + extra;
+  if (m_addCam) m_addCam(name, urlField, category);
+  Q_EMIT Added();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class http;
+
+// The add-cam panel: the user enters a cam and "Add It" adds it to the cam
+// list and, when asked, submits it to the online cam directory.
+class AddCamPanel : public QWidget {
+  Q_OBJECT
+ public:
+  // AddCam(name, URL field, category) is the cam list's.
+  using AddCamFn = std::function<void(const QString& t, const QString& u, const QString& p)>;
+  explicit AddCamPanel(AddCamFn addCam, QWidget* parent = nullptr);
+
+  // The fields as a new cam starts: category "General", name "New", URL
+  // "http://", no extra header. The submission tick is kept.
+  void Reset();
+
+ Q_SIGNALS:
+  // A cam passed validation and went to the cam list; the list is due again.
+  void Added();
+
+ public Q_SLOTS:
+  void cmdAdd_Click();
+  void txtHead_Change();
+
+ private:
+  QLabel* label(int index, const QString& caption, int left, int top, int width);
+
+  AddCamFn m_addCam;
+  QComboBox* cmbCat;
+  QLineEdit* txtName;
+  QLineEdit* txtUrl;
+  QPlainTextEdit* txtHead;
+  QCheckBox* chkAdd;
+  QPushButton* cmdAdd;
+  http* HTTP1;
+};

@@ -1,0 +1,82 @@
+#include "app/GotoBar.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+}  // namespace
+
+GotoBar::GotoBar(GotoTargets targets, QWidget* parent)
+    : QComboBox(parent), m_targets(std::move(targets)) {
+  setObjectName(QStringLiteral("cmbUrl"));
+  setEditable(true);
+  // Completion comes from the cam list, and entries are added by hand, at the top.
+  setCompleter(nullptr);
+  setInsertPolicy(QComboBox::NoInsert);
+  setDuplicatesEnabled(true);
+  setMaxCount(INT_MAX);
+  setEditText(QStringLiteral("URL or WebCam Name"));
+  lineEdit()->installEventFilter(this);
+  connect(this, &QComboBox::activated, this, &GotoBar::cmbUrl_Click);
+}
+
+bool GotoBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lineEdit()) {
+    if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event)->key())) {
+      // Enter acts when the key is released; the combo box must not act on it too.
+      return true;
+    }
+    if (event->type() == QEvent::KeyRelease) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (!key->isAutoRepeat() || !isEnter(key->key())) cmbUrl_KeyUp(key->key());
+    }
+  }
+  return QComboBox::eventFilter(watched, event);
+}
+
+std::optional<GotoBar::Completion> GotoBar::complete(const QString& typed, const QString& found) {
+  const qsizetype n = typed.size();
+  const QString rest = found.mid(n);
+  if (rest.isEmpty()) return std::nullopt;
+  return Completion{typed + rest, int(n), int(rest.size())};
+}
+
+void GotoBar::go(const QString& urlField) {
+  if (m_targets.Show) m_targets.Show(urlField);
+}
+
+void GotoBar::cmbUrl_KeyUp(int KeyCode) {
+  const QString text = currentText();
+  if (isEnter(KeyCode)) {
+    if (text.isEmpty()) return;
+    const bool address = text.left(7).compare(QLatin1String("http://"), Qt::CaseInsensitive) == 0;
+    const QString u =
+        address || !m_targets.ReturnUrlViaName ? QString() : m_targets.ReturnUrlViaName(text);
+    go(u.isEmpty() ? text : u);
+    insertItem(0, text);
+    setEditText(text);
+    return;
+  }
+  if (KeyCode == Qt::Key_Delete || KeyCode == Qt::Key_Backspace || !m_targets.Search) return;
+  const std::optional<Completion> c = complete(text, m_targets.Search(text));
+  if (!c) return;
+  setEditText(c->text);
+  lineEdit()->setSelection(c->selectionStart, c->selectionLength);
+}
+
+void GotoBar::cmbUrl_Click() {
+  const QString text = currentText();
+  if (text.isEmpty()) return;
+  const QString u = m_targets.ReturnUrlViaName ? m_targets.ReturnUrlViaName(text) : QString();
+  go(u.isEmpty() ? text : u);
+}
+
+void GotoBar::cList_Click(const QString&, const QString& Url) {
+  setEditText(Url);
+  go(Url);
+}
+
+void GotoBar::Cam_ImageChange(const QString&, const QString& Url) { setEditText(Url); }

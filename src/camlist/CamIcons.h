@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QIcon>
+
+// The tree's 16x16 images: from the desktop icon theme when it has them,
+// else our own drawings.
+namespace CamIcons {
+
+QIcon cam();     // a page with a small camera in front
+QIcon folder();  // a category
+
+}  // namespace CamIcons

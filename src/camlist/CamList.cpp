@@ -1,0 +1,270 @@
+#include "camlist/CamList.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <optional>
+
+#include "camlist/CamTreeModel.h"
+#include "camlist/DefaultCams.h"
+#include "camlist/ListFile.h"
+#include "camlist/frmEdit.h"
+#include "common/Dialogs.h"
+#include "common/ProgramDir.h"
+
+namespace {
+
+QString listPath() { return ProgramDir::file(QStringLiteral("list.dat")); }
+
+QString title() { return QStringLiteral("Ovisto"); }
+
+}  // namespace
+
+CamList::CamList(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("cList"));
+  model_ = new CamTreeModel(store_, this);
+
+  tvwCat = new QTreeView(this);
+  tvwCat->setObjectName(QStringLiteral("tvwCat"));
+  tvwCat->setHeaderHidden(true);
+  tvwCat->setUniformRowHeights(true);
+  tvwCat->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  tvwCat->setSelectionMode(QAbstractItemView::SingleSelection);
+  tvwCat->setIconSize(QSize(16, 16));
+  tvwCat->setModel(model_);
+  tvwCat->installEventFilter(this);
+  tvwCat->viewport()->installEventFilter(this);
+  connect(tvwCat, &QTreeView::pressed, this, &CamList::tvwCat_NodeClick);
+  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &CamList::rememberView);
+  connect(model_, &QAbstractItemModel::modelReset, this, &CamList::restoreView);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(tvwCat);
+
+  mnu = new QMenu(this);
+  mnu->setObjectName(QStringLiteral("mnu"));
+  const auto item = [this](const char* name, const QString& text, void (CamList::*slot)()) {
+    QAction* a = mnu->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    connect(a, &QAction::triggered, this, slot);
+  };
+  const auto line = [this](const char* name) {
+    mnu->addSeparator()->setObjectName(QLatin1String(name));
+  };
+  item("mnuFav", tr("Add to Favorites"), &CamList::mnuFav_Click);
+  line("mnuLine43");
+  item("mnuSel", tr("Select"), &CamList::mnuSel_Click);
+  item("mnuCopy", tr("Copy Url"), &CamList::mnuCopy_Click);
+  line("mnuLine45");
+  item("mnuEdit", tr("Edit"), &CamList::mnuEdit_Click);
+  item("mnuRem", tr("Remove"), &CamList::mnuRem_Click);
+}
+
+CamList::~CamList() {
+  // The view goes before the model and the store it looks at.
+  delete tvwCat;
+  tvwCat = nullptr;
+}
+
+QString CamList::ReturnUrlViaName(const QString& s) const {
+  const CamNode* n = store_.firstMatch(s);
+  return n ? n->key : QString();
+}
+
+QString CamList::Search(const QString& s) const {
+  const CamNode* n = store_.firstMatch(s);
+  return n ? n->text : QString();
+}
+
+void CamList::Remove() {
+  const CamNode* n = selectedNode();
+  if (!n) return;
+  if (!n->isCam()) {
+    const auto answer =
+        Dialogs::instance().message(this, tr("Remove Category and all its contents?"), tr("Remove"),
+                                    Dialogs::Icon::Question, Dialogs::Buttons::YesNo);
+    if (answer != Dialogs::Answer::Yes) return;
+  }
+  store_.remove(n);
+}
+
+void CamList::LoadFile(const QString& FileName) {
+  const bool zipped = !FileName.isEmpty();
+  listfile::Parsed parsed =
+      listfile::parse(listfile::readText(zipped ? FileName : listPath()), zipped);
+  if (parsed.kind == listfile::Parsed::Kind::NotZipped) {
+    Dialogs::instance().message(this, tr("Not a valid Zipped Cam List."), title(),
+                                Dialogs::Icon::Critical);
+    return;
+  }
+  // The tree is rebuilt once at the end; duplicate messages wait until then
+  // so that no dialog runs while the tree is half built.
+  int duplicates = 0;
+  pendingDuplicates_ = &duplicates;
+  {
+    CamStore::Batch batch(store_);
+    if (!zipped) store_.clear();
+    if (parsed.kind == listfile::Parsed::Kind::Empty) {
+      AddDefaultCams();
+    } else {
+      for (listfile::Record& r : parsed.records) AddCam(r.name, r.urlField, r.category);
+    }
+    parsed.records.clear();
+  }
+  pendingDuplicates_ = nullptr;
+  for (int i = 0; i < duplicates; ++i) reportDuplicate();
+}
+
+void CamList::SaveFile() {
+  // Failures are silent: the next start gets whatever the file then holds.
+  listfile::write(listPath(), listfile::encode(store_));
+}
+
+void CamList::FillParent(QComboBox* cmb) const {
+  if (!cmb) return;
+  for (const CamNode* c : store_.categories()) cmb->addItem(c->text);
+}
+
+void CamList::AddCam(const QString& t, const QString& u, const QString& p) {
+  addCamOrReport(t, u, p);
+}
+
+bool CamList::addCamOrReport(const QString& t, const QString& u, const QString& p) {
+  if (store_.addCam(t, u, p)) return true;
+  if (pendingDuplicates_)
+    ++*pendingDuplicates_;
+  else
+    reportDuplicate();
+  return false;
+}
+
+void CamList::reportDuplicate() {
+  Dialogs::instance().message(this, tr("Cam is already in your list."), title(),
+                              Dialogs::Icon::Information);
+}
+
+void CamList::EnsureCategory(const QString& category) { store_.ensureCategory(category); }
+
+void CamList::AddDefaultCams() {
+  for (const listfile::Record& r : defaultCams()) AddCam(r.name, r.urlField, r.category);
+}
+
+void CamList::UpdateSelected(const QString& t, const QString& u, const QString& p) {
+  const CamNode* n = selectedNode();
+  std::optional<CamStore::Place> was;
+  if (n && n->isCam()) was = store_.placeOf(n);
+  Remove();
+  if (addCamOrReport(t, u, p)) {
+    select(store_.find(u));
+  } else if (was && store_.restore(*was)) {
+    select(store_.find(was->key));
+  }
+}
+
+const CamNode* CamList::selectedNode() const {
+  const QModelIndexList rows = tvwCat->selectionModel()->selectedIndexes();
+  return rows.isEmpty() ? nullptr : model_->node(rows.first());
+}
+
+void CamList::select(const CamNode* node) {
+  const QModelIndex index = model_->indexOf(node);
+  if (!index.isValid()) {
+    tvwCat->selectionModel()->clearSelection();
+    return;
+  }
+  tvwCat->setCurrentIndex(index);
+  tvwCat->scrollTo(index);
+}
+
+void CamList::tvwCat_NodeClick(const QModelIndex& index) {
+  const CamNode* n = model_->node(index);
+  if (!n) return;
+  tvwCat->setCurrentIndex(index);
+  if (n->isCam() && lastButton_ == 1) Q_EMIT Click(n->text, n->key);
+}
+
+void CamList::mnuFav_Click() {
+  if (const CamNode* n = selectedNode()) Q_EMIT AddFavorite(n->text, n->key);
+}
+
+void CamList::mnuSel_Click() {
+  if (const CamNode* n = selectedNode()) Q_EMIT Click(n->text, n->key);
+}
+
+void CamList::mnuCopy_Click() {
+  const CamNode* n = selectedNode();
+  if (!n) return;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->clear();
+  clipboard->setText(n->key);
+}
+
+void CamList::mnuEdit_Click() {
+  const CamNode* n = selectedNode();
+  if (!n || !n->isCam()) return;
+  frmEdit dialog(*this, this);
+  FillParent(dialog.cmbCat);
+  const CamEntry cam = CamEntry::fromUrlField(n->key);
+  dialog.setCam(n->text + QStringLiteral(" Properties"), n->parent->text, n->text, cam.Url,
+                cam.Extra);
+  dialog.exec();
+}
+
+void CamList::mnuRem_Click() { Remove(); }
+
+bool CamList::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tvwCat->viewport()) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      const auto button = static_cast<QMouseEvent*>(event)->button();
+      lastButton_ = button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 4;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::RightButton) mnu->popup(mouse->globalPosition().toPoint());
+    } else if (event->type() == QEvent::ContextMenu) {
+      // The release shows our menu; no container above may show its own.
+      event->accept();
+      return true;
+    }
+  } else if (watched == tvwCat) {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      const CamNode* n = selectedNode();
+      if ((key == Qt::Key_Return || key == Qt::Key_Enter) && n && n->isCam()) {
+        Q_EMIT Click(n->text, n->key);
+        return true;
+      }
+    } else if (event->type() == QEvent::ContextMenu &&
+               static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+      const QRect r = tvwCat->visualRect(tvwCat->currentIndex());
+      const QPoint at = r.isValid() ? r.bottomLeft() : QPoint(0, 0);
+      mnu->popup(tvwCat->viewport()->mapToGlobal(at));
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CamList::rememberView() {
+  expandedBeforeReset_.clear();
+  for (const CamNode* c : store_.categories())
+    if (tvwCat->isExpanded(model_->indexOf(c))) expandedBeforeReset_ << c->key;
+  const CamNode* n = selectedNode();
+  selectedBeforeReset_ = n ? n->key : QString();
+}
+
+void CamList::restoreView() {
+  for (const QString& key : std::as_const(expandedBeforeReset_))
+    if (const CamNode* c = store_.find(key); c && !c->isCam()) tvwCat->expand(model_->indexOf(c));
+  if (!selectedBeforeReset_.isNull())
+    if (const CamNode* n = store_.find(selectedBeforeReset_))
+      tvwCat->setCurrentIndex(model_->indexOf(n));
+  expandedBeforeReset_.clear();
+  selectedBeforeReset_.clear();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "camlist/CamStore.h"
+
+class CamTreeModel;
+class QComboBox;
+class QMenu;
+class QModelIndex;
+class QTreeView;
+
+// The cam list control: the categorised cam tree, its files and its context
+// menu. Messages go through Dialogs; the host hears of choices by signals.
+class CamList : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CamList(QWidget* parent = nullptr);
+  ~CamList() override;
+
+  // URL field of the first cam (or empty category) whose name begins with s,
+  // letter case ignored; "" when none.
+  QString ReturnUrlViaName(const QString& s) const;
+  // Full name of that node; "" when none.
+  QString Search(const QString& s) const;
+  // Removes the selected cam, or, after asking, the selected category.
+  void Remove();
+  // Without a path: replaces the list by list.dat (or the default cams).
+  // With a path: adds the cams of a zipped cam list.
+  void LoadFile(const QString& FileName = QString());
+  // Writes list.dat; an empty list deletes it.
+  void SaveFile();
+  // Appends every category name, in list order.
+  void FillParent(QComboBox* cmb) const;
+  // Name, URL field, category; a duplicate URL field is refused with a message.
+  void AddCam(const QString& t, const QString& u, const QString& p);
+
+  // Replaces the selected cam by the edited one; when the edited one cannot
+  // be added, the old cam is put back where it was.
+  void UpdateSelected(const QString& t, const QString& u, const QString& p);
+
+  const CamStore& store() const { return store_; }
+  CamTreeModel* model() const { return model_; }
+  QTreeView* tree() const { return tvwCat; }
+  QMenu* menu() const { return mnu; }
+  const CamNode* selectedNode() const;
+  void select(const CamNode* node);
+
+ Q_SIGNALS:
+  void Click(const QString& Name, const QString& Url);
+  void AddFavorite(const QString& Name, const QString& Url);
+
+ public Q_SLOTS:
+  void mnuFav_Click();
+  void mnuSel_Click();
+  void mnuCopy_Click();
+  void mnuEdit_Click();
+  void mnuRem_Click();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void tvwCat_NodeClick(const QModelIndex& index);
+  void EnsureCategory(const QString& category);
+  void AddDefaultCams();
+  bool addCamOrReport(const QString& t, const QString& u, const QString& p);
+  void reportDuplicate();
+  void rememberView();
+  void restoreView();
+
+  CamStore store_;
+  CamTreeModel* model_ = nullptr;
+  QTreeView* tvwCat = nullptr;
+  QMenu* mnu = nullptr;
+  int lastButton_ = 0;                // 1 left, 2 right, as last pressed on the tree
+  int* pendingDuplicates_ = nullptr;  // set while loading: messages wait
+  QStringList expandedBeforeReset_;
+  QString selectedBeforeReset_;
+};

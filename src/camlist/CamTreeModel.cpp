@@ -1,0 +1,83 @@
+#include "camlist/CamTreeModel.h"
+
+#include "camlist/CamIcons.h"
+
+CamTreeModel::CamTreeModel(CamStore& store, QObject* parent)
+    : QAbstractItemModel(parent),
+      store_(store),
+      camIcon_(CamIcons::cam()),
+      folderIcon_(CamIcons::folder()) {
+  store_.setListener(this);
+}
+
+CamTreeModel::~CamTreeModel() { store_.setListener(nullptr); }
+
+const CamNode* CamTreeModel::node(const QModelIndex& index) const {
+  if (!index.isValid() || index.model() != this) return nullptr;
+  return static_cast<const CamNode*>(index.internalPointer());
+}
+
+QModelIndex CamTreeModel::indexOf(const CamNode* n) const {
+  if (!n) return {};
+  return createIndex(n->row, 0, const_cast<CamNode*>(n));
+}
+
+QModelIndex CamTreeModel::index(int row, int column, const QModelIndex& parent) const {
+  if (column != 0 || row < 0) return {};
+  const CamNode* p = node(parent);
+  if (parent.isValid() && !p) return {};
+  const std::vector<CamNode*>& rows = p ? p->children : store_.categories();
+  if (size_t(row) >= rows.size()) return {};
+  return createIndex(row, 0, rows[size_t(row)]);
+}
+
+QModelIndex CamTreeModel::parent(const QModelIndex& child) const {
+  const CamNode* n = node(child);
+  return n ? indexOf(n->parent) : QModelIndex();
+}
+
+int CamTreeModel::rowCount(const QModelIndex& parent) const {
+  if (parent.column() > 0) return 0;
+  if (!parent.isValid()) return int(store_.categories().size());
+  const CamNode* p = node(parent);
+  return p ? int(p->children.size()) : 0;
+}
+
+int CamTreeModel::columnCount(const QModelIndex&) const { return 1; }
+
+bool CamTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
+
+QVariant CamTreeModel::data(const QModelIndex& index, int role) const {
+  const CamNode* n = node(index);
+  if (!n) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return n->text;
+    case Qt::DecorationRole:
+      return n->isCam() ? camIcon_ : folderIcon_;
+    case Qt::ToolTipRole:
+      return n->isCam() ? CamEntry::fromUrlField(n->key).Url : QVariant();
+    case KeyRole:
+      return n->key;
+    case FullPathRole:
+      return n->fullPath();
+    default:
+      return {};
+  }
+}
+
+void CamTreeModel::aboutToInsert(const CamNode* parent, int row) {
+  beginInsertRows(indexOf(parent), row, row);
+}
+
+void CamTreeModel::inserted() { endInsertRows(); }
+
+void CamTreeModel::aboutToRemove(const CamNode* parent, int row) {
+  beginRemoveRows(indexOf(parent), row, row);
+}
+
+void CamTreeModel::removed() { endRemoveRows(); }
+
+void CamTreeModel::aboutToReset() { beginResetModel(); }
+
+void CamTreeModel::reset() { endResetModel(); }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QIcon>
+
+#include "camlist/CamStore.h"
+
+// Shows a CamStore as a two-level tree: categories, and their cams. Rows are
+// made on demand from the store, which stays the only copy of the list.
+class CamTreeModel final : public QAbstractItemModel, private CamStore::Listener {
+  Q_OBJECT
+ public:
+  enum Role { KeyRole = Qt::UserRole + 1, FullPathRole };
+
+  explicit CamTreeModel(CamStore& store, QObject* parent = nullptr);
+  ~CamTreeModel() override;
+
+  const CamNode* node(const QModelIndex& index) const;
+  QModelIndex indexOf(const CamNode* node) const;
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  bool hasChildren(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+ private:
+  void aboutToInsert(const CamNode* parent, int row) override;
+  void inserted() override;
+  void aboutToRemove(const CamNode* parent, int row) override;
+  void removed() override;
+  void aboutToReset() override;
+  void reset() override;
+
+  CamStore& store_;
+  QIcon camIcon_;
+  QIcon folderIcon_;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+class CamStore;
+
+// The two file forms of a cam list: list.dat, and the zipped cam list, which
+// is the same text behind the magic "CAMZ". Both are Windows-1252 bytes:
+// fields joined by the separator 0xFF, then CR LF.
+namespace listfile {
+
+inline constexpr char kZipMagic[] = "CAMZ";
+
+struct Record {
+  QString category;
+  QString name;
+  QString urlField;
+};
+
+struct Parsed {
+  enum class Kind {
+    Records,   // the text held fields (perhaps no complete record)
+    Empty,     // nothing left after the line end: the default cams are due
+    NotZipped  // a zipped list was expected and the magic is missing
+  };
+  Kind kind = Kind::Empty;
+  std::vector<Record> records;
+};
+
+// The whole file as text; "" when it cannot be read.
+QString readText(const QString& path);
+
+// Splits a list text into records. A last group of one or two fields is
+// dropped; only a final CR LF is taken as the line end.
+Parsed parse(QString text, bool zipped);
+
+// The bytes of list.dat (or, with zipped, of a zipped cam list) for these
+// records; empty when there are none.
+QByteArray encode(const std::vector<Record>& records, bool zipped = false);
+// The same for the cams of a store, in store order.
+QByteArray encode(const CamStore& store);
+
+// Replaces path by bytes through a temporary file in the same folder, so a
+// failed write leaves the old file whole. Empty bytes delete the file.
+bool write(const QString& path, const QByteArray& bytes);
+
+}  // namespace listfile

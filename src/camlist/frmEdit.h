@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+
+class CamList;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The modal properties dialog of one cam. Update replaces the cam in the
+// list by the edited values; Cancel leaves the list alone.
+class frmEdit final : public QDialog {
+  Q_OBJECT
+ public:
+  explicit frmEdit(CamList& list, QWidget* parent = nullptr);
+
+  void setCam(const QString& caption, const QString& category, const QString& name,
+              const QString& url, const QString& extra);
+
+  QComboBox* cmbCat = nullptr;
+  QLineEdit* txtName = nullptr;
+  QLineEdit* txtUrl = nullptr;
+  QPlainTextEdit* txtExtra = nullptr;
+  QPushButton* cmdGo = nullptr;
+  QPushButton* cmdCan = nullptr;
+
+ public Q_SLOTS:
+  void cmdGo_Click();
+  void cmdCan_Click();
+
+ private:
+  // Header lines travel with CR LF; the box shows plain line breaks.
+  QString extraText() const;
+
+  CamList& list_;
+};

@@ -1,0 +1,208 @@
+#include "directory/frmInt.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "common/Dialogs.h"
+#include "common/ProgramDir.h"
+#include "directory/Http.h"
+#include "directory/ZippedCamList.h"
+
+namespace {
+
+constexpr int px(int twips) { return twips / 15; }
+
+constexpr int kUrlRole = Qt::UserRole;
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, int widthTwips,
+                    bool enabled) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(QLatin1String(name));
+  b->setFixedSize(px(widthTwips), px(375));
+  b->setEnabled(enabled);
+  return b;
+}
+
+}  // namespace
+
+frmInt::frmInt(InternetListTargets targets, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), m_targets(std::move(targets)), HTTP1(new http(this)) {
+  setObjectName(QStringLiteral("frmInt"));
+  // Closing ends the window; the next "Internet List" command makes a new one.
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Internet List"));
+  HTTP1->setObjectName(QStringLiteral("HTTP1"));
+  connect(HTTP1, &http::Status, this, &frmInt::HTTP1_Status);
+  connect(HTTP1, &http::Finished, this, &frmInt::HTTP1_Finished);
+  buildMenu();
+  buildControls();
+  resize(px(6375), px(3420) + menuBar()->sizeHint().height());
+}
+
+void frmInt::buildMenu() {
+  QMenu* mnuOpt = menuBar()->addMenu(QStringLiteral("Options"));
+  mnuOpt->setObjectName(QStringLiteral("mnuOpt"));
+  auto add = [](QMenu* menu, const char* name, const QString& caption) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QLatin1String(name));
+    return a;
+  };
+  connect(add(mnuOpt, "mnuOptSearch", QStringLiteral("Search")), &QAction::triggered, this,
+          &frmInt::mnuOptSearch_Click);
+  connect(add(mnuOpt, "mnuOptNew", QStringLiteral("Newest")), &QAction::triggered, this,
+          &frmInt::mnuOptNew_Click);
+  mnuOpt->addSeparator();
+  QMenu* mnuOptDown = mnuOpt->addMenu(QStringLiteral("Categories"));
+  mnuOptDown->setObjectName(QStringLiteral("mnuOptDown"));
+  const QStringList names = directory::categories();
+  for (int i = 0; i < names.size(); ++i) {
+    QAction* item = mnuOptDown->addAction(names[i]);
+    item->setObjectName(QStringLiteral("mnuOptDownIt_%1").arg(i + 1));
+    connect(item, &QAction::triggered, this, [this, i] { mnuOptDownIt_Click(i + 1); });
+  }
+  mnuOpt->addSeparator();
+  connect(add(mnuOpt, "mnuOptClose", QStringLiteral("Close")), &QAction::triggered, this,
+          &frmInt::mnuOptClose_Click);
+}
+
+void frmInt::buildControls() {
+  auto* client = new QWidget(this);
+  lvwList = new QTreeWidget(client);
+  lvwList->setObjectName(QStringLiteral("lvwList"));
+  lvwList->setHeaderLabels({QStringLiteral("Catagory"), QStringLiteral("Name")});
+  lvwList->setRootIsDecorated(false);
+  lvwList->setUniformRowHeights(true);
+  lvwList->setSelectionMode(QAbstractItemView::SingleSelection);
+  lvwList->setMinimumSize(px(2000) + px(500), px(1000));
+  lvwList->resize(px(6135), px(2895));
+  lvwList->setColumnWidth(0, px(2000));
+  lvwList->setColumnWidth(1, px(6135) - px(2000) - px(500));
+
+  cmdAll = button(client, "cmdAll", QStringLiteral("Select All"), 1215, false);
+  cmdNone = button(client, "cmdNone", QStringLiteral("De-Select All"), 1215, false);
+  cmdPre = button(client, "cmdPre", QStringLiteral("Preview"), 1335, true);
+  cmdAdd = button(client, "cmdAdd", QStringLiteral("Add Selected"), 1335, false);
+  connect(cmdAll, &QPushButton::clicked, this, &frmInt::cmdAll_Click);
+  connect(cmdNone, &QPushButton::clicked, this, &frmInt::cmdNone_Click);
+  connect(cmdPre, &QPushButton::clicked, this, &frmInt::cmdPre_Click);
+  connect(cmdAdd, &QPushButton::clicked, this, &frmInt::cmdAdd_Click);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(0);
+  buttons->addWidget(cmdAll);
+  buttons->addWidget(cmdNone);
+  buttons->addStretch();
+  buttons->addWidget(cmdPre);
+  buttons->addWidget(cmdAdd);
+  auto* column = new QVBoxLayout(client);
+  column->setContentsMargins(px(120), 0, px(120), px(45));
+  column->setSpacing(px(105));
+  column->addWidget(lvwList, 1);
+  column->addLayout(buttons);
+  setCentralWidget(client);
+}
+
+void frmInt::setSorted(bool sorted) {
+  if (sorted) lvwList->sortByColumn(0, Qt::AscendingOrder);
+  lvwList->setSortingEnabled(sorted);
+}
+
+void frmInt::mnuOptDownIt_Click(int Index) {
+  const QString caption = directory::categories().value(Index - 1);
+  if (caption.isEmpty()) return;
+  setSorted(true);
+  HTTP1->Retrieve(directory::categoryQuery(caption));
+}
+
+void frmInt::mnuOptNew_Click() {
+  setSorted(false);
+  HTTP1->Retrieve(directory::newestQuery());
+}
+
+void frmInt::mnuOptSearch_Click() {
+  setSorted(true);
+  const std::optional<QString> terms = Dialogs::instance().input(
+      this, QStringLiteral("Enter search terms below."), QStringLiteral("Search"));
+  if (terms && !terms->isEmpty()) HTTP1->Retrieve(directory::searchQuery(*terms));
+}
+
+void frmInt::mnuOptClose_Click() { close(); }
+
+void frmInt::HTTP1_Status(const QString& Text) { setWindowTitle(Text); }
+
+void frmInt::HTTP1_Finished(const QString& Data) {
+  lvwList->clear();
+  const directory::Reply reply = directory::parseReply(Data);
+  if (reply.noCams) {
+    setWindowTitle(QStringLiteral("Finished [No Cams Found]"));
+    return;
+  }
+  QList<QTreeWidgetItem*> items;
+  items.reserve(reply.records.size());
+  for (const directory::Record& r : reply.records) {
+    auto* item = new QTreeWidgetItem({r.category, r.name});
+    item->setData(0, kUrlRole, r.url);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Unchecked);
+    items << item;
+  }
+  lvwList->addTopLevelItems(items);
+  setWindowTitle(QStringLiteral("Finished [Found %1 Cams]").arg(lvwList->topLevelItemCount()));
+  for (QPushButton* b : {cmdAll, cmdNone, cmdPre, cmdAdd}) b->setEnabled(true);
+}
+
+void frmInt::tickAll(bool ticked) {
+  for (int i = 0; i < lvwList->topLevelItemCount(); ++i)
+    lvwList->topLevelItem(i)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+void frmInt::cmdAll_Click() { tickAll(true); }
+
+void frmInt::cmdNone_Click() { tickAll(false); }
+
+void frmInt::cmdPre_Click() {
+  const QList<QTreeWidgetItem*> selected = lvwList->selectedItems();
+  if (selected.isEmpty() || !m_targets.Preview) return;
+  m_targets.Preview(selected.first()->data(0, kUrlRole).toString());
+}
+
+QList<directory::Record> frmInt::collect(bool tickedOnly) const {
+  QList<directory::Record> out;
+  for (int i = 0; i < lvwList->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = lvwList->topLevelItem(i);
+    if (tickedOnly && item->checkState(0) != Qt::Checked) continue;
+    out.append({item->text(0), item->text(1), item->data(0, kUrlRole).toString()});
+  }
+  return out;
+}
+
+QList<directory::Record> frmInt::rows() const { return collect(false); }
+
+QList<directory::Record> frmInt::tickedRows() const { return collect(true); }
+
+void frmInt::cmdAdd_Click() {
+  const QByteArray list = directory::zippedCamList(tickedRows());
+  if (list.isEmpty()) {
+    Dialogs::instance().message(this, QStringLiteral("No Cams Selected."), QStringLiteral("Ovisto"),
+                                Dialogs::Icon::Information);
+    return;
+  }
+  const QString path = ProgramDir::file(QStringLiteral("icl.zip"));
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(list) != list.size()) {
+    file.close();
+    QFile::remove(path);
+    Dialogs::instance().message(this, QStringLiteral("Could not write %1.").arg(path),
+                                QStringLiteral("Ovisto"), Dialogs::Icon::Critical);
+    return;
+  }
+  file.close();
+  if (m_targets.LoadFile) m_targets.LoadFile(path);
+  QFile::remove(path);
+  close();
+}

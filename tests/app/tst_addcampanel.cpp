@@ -1,0 +1,147 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "app/AddCamPanel.h"
+#include "directory/Http.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestHttpServer.h"
+
+class TestAddCamPanel : public QObject {
+  Q_OBJECT
+
+  struct Added {
+    QString name, url, category;
+  };
+  QList<Added> added;
+  AddCamPanel* panel = nullptr;
+  TestHttpServer* server = nullptr;
+
+  template <typename W>
+  W* child(const char* name) {
+    W* w = panel->findChild<W*>(QLatin1String(name));
+    if (!w) qFatal("no %s", name);
+    return w;
+  }
+  void clickAdd() { QTest::mouseClick(child<QPushButton>("cmdAdd"), Qt::LeftButton); }
+
+ private Q_SLOTS:
+  void init() {
+    added.clear();
+    server = new TestHttpServer(this);
+    server->enqueue(
+        {TestHttpServer::send("HTTP/1.0 200 OK\r\n\r\nthanks"), TestHttpServer::close()});
+    qputenv("OVISTO_DIRECTORY", server->hostPort().toLatin1());
+    panel = new AddCamPanel([this](const QString& t, const QString& u, const QString& p) {
+      added.append({t, u, p});
+    });
+    panel->show();
+  }
+  void cleanup() {
+    delete panel;
+    delete server;
+  }
+
+  void resetGivesANewCamThatPasses() {
+    child<QComboBox>("cmbCat")->setCurrentIndex(0);
+    child<QLineEdit>("txtName")->setText("x");
+    child<QPlainTextEdit>("txtHead")->setPlainText("y");
+    panel->Reset();
+    QCOMPARE(child<QComboBox>("cmbCat")->currentText(), QStringLiteral("General"));
+    QCOMPARE(child<QComboBox>("cmbCat")->count(), 9);
+    QSignalSpy done(panel, &AddCamPanel::Added);
+    clickAdd();
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added[0].name, QStringLiteral("New"));
+    QCOMPARE(added[0].url, QStringLiteral("http://"));
+    QCOMPARE(added[0].category, QStringLiteral("General"));
+    QCOMPARE(done.count(), 1);
+  }
+
+  void validation_data() {
+    QTest::addColumn<bool>("noCategory");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("category first") << true << ""
+                                    << ""
+                                    << "Please choose or create a catagory."
+                                    << "Catagory";
+    QTest::newRow("name") << false << ""
+                          << ""
+                          << "Please choose a Name."
+                          << "Name";
+    QTest::newRow("url") << false << "n"
+                         << ""
+                         << "Please choose a URL."
+                         << "URL";
+  }
+  void validation() {
+    QFETCH(bool, noCategory);
+    ScriptedDialogs dialogs;
+    panel->Reset();
+    if (noCategory) child<QComboBox>("cmbCat")->setCurrentIndex(-1);
+    QFETCH(QString, name);
+    QFETCH(QString, url);
+    child<QLineEdit>("txtName")->setText(name);
+    child<QLineEdit>("txtUrl")->setText(url);
+    child<QCheckBox>("chkAdd")->setChecked(true);
+    QSignalSpy status(child<http>("HTTP1"), &http::Status);
+    QSignalSpy done(panel, &AddCamPanel::Added);
+    clickAdd();
+    QCOMPARE(dialogs.calls.size(), 1);
+    QTEST(dialogs.calls[0].text, "message");
+    QTEST(dialogs.calls[0].title, "title");
+    QCOMPARE(dialogs.calls[0].icon, Dialogs::Icon::Information);
+    QVERIFY(added.isEmpty());
+    QCOMPARE(status.count(), 0);
+    QCOMPARE(done.count(), 0);
+  }
+
+  void submitsEncodedFieldsBeforeAdding() {
+    panel->Reset();
+    child<QComboBox>("cmbCat")->setCurrentText("Sights");
+    child<QLineEdit>("txtName")->setText("Big Ben & Co = 100%#1");
+    child<QLineEdit>("txtUrl")->setText("http://cams.example/a.jpg?x=1&y=2");
+    child<QCheckBox>("chkAdd")->setChecked(true);
+    clickAdd();
+    QCOMPARE(added.size(), 1);
+    QTRY_COMPARE(server->requests().size(), 1);
+    QVERIFY(server->requests()[0].startsWith(
+        "GET /ovisto/?n=Big+Ben+%26+Co+%3D+100%25%231"
+        "&a=http://cams.example/a.jpg?x%3D1%26y%3D2&c=Sights HTTP/1.0\r\n"));
+  }
+
+  void extraHeaderStopsSubmissionAndJoinsTheUrlField() {
+    panel->Reset();
+    auto* chk = child<QCheckBox>("chkAdd");
+    chk->setChecked(true);
+    child<QPlainTextEdit>("txtHead")->setPlainText("Cookie: a=1\nX-Two: b");
+    QVERIFY(!chk->isEnabled());
+    QVERIFY(chk->isChecked());
+    QSignalSpy status(child<http>("HTTP1"), &http::Status);
+    clickAdd();
+    QCOMPARE(status.count(), 0);
+    QCOMPARE(added.value(0).url, QStringLiteral("http://\x01"
+                                                "Cookie: a=1\r\nX-Two: b"));
+    child<QPlainTextEdit>("txtHead")->clear();
+    QVERIFY(chk->isEnabled());
+    QVERIFY(chk->isChecked());
+  }
+
+  void untickedIsNotSubmitted() {
+    panel->Reset();
+    QSignalSpy status(child<http>("HTTP1"), &http::Status);
+    clickAdd();
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(status.count(), 0);
+  }
+};
+
+QTEST_MAIN(TestAddCamPanel)
+#include "tst_addcampanel.moc"

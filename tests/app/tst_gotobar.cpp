@@ -1,0 +1,177 @@
+#include <QLineEdit>
+#include <QtTest>
+
+#include "app/GotoBar.h"
+
+namespace {
+
+// Cams in list order, found by the beginning of their names in any case.
+struct FakeCams {
+  QList<QPair<QString, QString>> cams{{"NewYork, NY", "cams.example/ny.jpg"},
+                                      {"Big Ben",
+                                       "cams.example/ben.jpg\x01"
+                                       "Cookie: a"},
+                                      {"Newark", "cams.example/newark.jpg"}};
+  int find(const QString& s) const {
+    if (s.isEmpty()) return -1;
+    for (int i = 0; i < cams.size(); ++i)
+      if (cams[i].first.startsWith(s, Qt::CaseInsensitive)) return i;
+    return -1;
+  }
+};
+
+}  // namespace
+
+class TestGotoBar : public QObject {
+  Q_OBJECT
+
+  FakeCams cams;
+  QStringList shown;
+  GotoBar* bar = nullptr;
+
+  QLineEdit* edit() { return bar->lineEdit(); }
+  QStringList history() const {
+    QStringList out;
+    for (int i = 0; i < bar->count(); ++i) out << bar->itemText(i);
+    return out;
+  }
+
+ private Q_SLOTS:
+  void init() {
+    shown.clear();
+    GotoTargets t;
+    t.Search = [this](const QString& s) {
+      const int i = cams.find(s);
+      return i < 0 ? QString() : cams.cams[i].first;
+    };
+    t.ReturnUrlViaName = [this](const QString& s) {
+      const int i = cams.find(s);
+      return i < 0 ? QString() : cams.cams[i].second;
+    };
+    t.Show = [this](const QString& u) { shown << u; };
+    bar = new GotoBar(t);
+    bar->show();
+    bar->setFocus();
+  }
+  void cleanup() { delete bar; }
+
+  void startsWithItsHint() {
+    QCOMPARE(bar->objectName(), QStringLiteral("cmbUrl"));
+    QCOMPARE(bar->currentText(), QStringLiteral("URL or WebCam Name"));
+    QCOMPARE(bar->count(), 0);
+  }
+
+  void completion_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<QString>("text");  // empty: no completion
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::newRow("keeps typed case") << "new"
+                                      << "NewYork, NY"
+                                      << "newYork, NY" << 3 << 8;
+    QTest::newRow("nothing found") << "zzz"
+                                   << ""
+                                   << "" << 0 << 0;
+    QTest::newRow("whole name typed") << "Big Ben"
+                                      << "Big Ben"
+                                      << "" << 0 << 0;
+  }
+  void completion() {
+    QFETCH(QString, typed);
+    QFETCH(QString, found);
+    QFETCH(QString, text);
+    const auto c = GotoBar::complete(typed, found);
+    QCOMPARE(c.has_value(), !text.isEmpty());
+    if (!c) return;
+    QCOMPARE(c->text, text);
+    QTEST(c->selectionStart, "start");
+    QTEST(c->selectionLength, "length");
+  }
+
+  void typingCompletesAndEnterFetchesTheCam() {
+    edit()->clear();
+    QTest::keyClick(edit(), Qt::Key_N);
+    QCOMPARE(edit()->text(), QStringLiteral("newYork, NY"));
+    QCOMPARE(edit()->selectedText(), QStringLiteral("ewYork, NY"));
+    QTest::keyClicks(edit(), "ew");
+    QCOMPARE(edit()->text(), QStringLiteral("newYork, NY"));
+    QCOMPARE(edit()->selectedText(), QStringLiteral("York, NY"));
+    QTest::keyClick(edit(), Qt::Key_A);  // replaces the completion: "newa" -> Newark
+    QCOMPARE(edit()->text(), QStringLiteral("newark"));
+    QTest::keyClick(edit(), Qt::Key_Return);
+    QCOMPARE(shown, QStringList{"cams.example/newark.jpg"});
+    QCOMPARE(history(), QStringList{"newark"});
+    QCOMPARE(bar->currentText(), QStringLiteral("newark"));
+  }
+
+  void backspaceKeepsTheShorterText() {
+    edit()->clear();
+    QTest::keyClicks(edit(), "Big");
+    QCOMPARE(edit()->text(), QStringLiteral("Big Ben"));
+    QTest::keyClick(edit(), Qt::Key_Backspace);
+    QCOMPARE(edit()->text(), QStringLiteral("Big"));
+  }
+
+  void enter_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("address in capitals")
+        << "HTTP://cams.example/a.jpg" << QStringList{"HTTP://cams.example/a.jpg"};
+    QTest::newRow("address that is also a name prefix") << "http://x/" << QStringList{"http://x/"};
+    QTest::newRow("name") << "big ben"
+                          << QStringList{
+                                 "cams.example/ben.jpg\x01"
+                                 "Cookie: a"};
+    QTest::newRow("unknown name fetched as address")
+        << "cams.example/x.jpg" << QStringList{"cams.example/x.jpg"};
+    QTest::newRow("empty does nothing") << "" << QStringList{};
+  }
+  void enter() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+    bar->insertItem(0, QStringLiteral("older"));
+    bar->setEditText(text);
+    bar->cmbUrl_KeyUp(Qt::Key_Return);
+    QCOMPARE(this->shown, shown);
+    const QStringList expected = text.isEmpty() ? QStringList{"older"} : QStringList{text, "older"};
+    QCOMPARE(history(), expected);
+  }
+
+  void historyKeepsRepeatsNewestFirst() {
+    for (const char* t : {"a.example/1", "b.example/2", "a.example/1"}) {
+      bar->setEditText(QString::fromLatin1(t));
+      bar->cmbUrl_KeyUp(Qt::Key_Enter);
+    }
+    QCOMPARE(history(), QStringList({"a.example/1", "b.example/2", "a.example/1"}));
+  }
+
+  void choosingAHistoryItemFetchesByName() {
+    bar->setEditText(QStringLiteral("Big"));
+    bar->cmbUrl_KeyUp(Qt::Key_Return);
+    bar->setEditText(QStringLiteral("http://cams.example/a.jpg"));
+    bar->cmbUrl_KeyUp(Qt::Key_Return);
+    shown.clear();
+    bar->setCurrentIndex(1);
+    Q_EMIT bar->activated(1);
+    QCOMPARE(shown, QStringList{"cams.example/ben.jpg\x01"
+                                "Cookie: a"});
+    QCOMPARE(bar->count(), 2);
+  }
+
+  void followsTheCamListAndTheViewer() {
+    bar->cList_Click(QStringLiteral("Big Ben"), QStringLiteral("cams.example/ben.jpg\x01"
+                                                               "C: a"));
+    QCOMPARE(bar->currentText(), QStringLiteral("cams.example/ben.jpg\x01"
+                                                "C: a"));
+    QCOMPARE(shown, QStringList{"cams.example/ben.jpg\x01"
+                                "C: a"});
+    bar->Cam_ImageChange(QStringLiteral("ignored"), QStringLiteral("http://cams.example/ben.jpg"));
+    QCOMPARE(bar->currentText(), QStringLiteral("http://cams.example/ben.jpg"));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(bar->count(), 0);
+  }
+};
+
+QTEST_MAIN(TestGotoBar)
+#include "tst_gotobar.moc"

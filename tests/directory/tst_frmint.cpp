@@ -1,0 +1,242 @@
+#include <QAction>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "common/ProgramDir.h"
+#include "directory/frmInt.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestHttpServer.h"
+
+namespace {
+
+QByteArray page(const QByteArray& body) { return TestHttpServer::response(200, body, "text/html"); }
+
+const QByteArray kTwoCams =
+    "Sights\xFF"
+    "Big Ben\xFF"
+    "cams.example/ben.jpg\xFF"
+    "Cities\xFF"
+    "Boston, MA\xFF"
+    "cams.example/boston.jpg";
+
+}  // namespace
+
+class TestFrmInt : public QObject {
+  Q_OBJECT
+
+  TestHttpServer* server = nullptr;
+  QPointer<frmInt> window;
+  QStringList loaded;  // paths handed to LoadFile
+  QList<QByteArray> loadedBytes;
+  QStringList previewed;
+
+  QTreeWidget* list() { return window->findChild<QTreeWidget*>("lvwList"); }
+  QPushButton* buttonNamed(const char* name) { return window->findChild<QPushButton*>(name); }
+  void trigger(const char* action) {
+    QAction* a = window->findChild<QAction*>(action);
+    QVERIFY2(a, action);
+    a->trigger();
+  }
+  // Runs one query and waits for its reply to be shown.
+  void query(const char* action, const QByteArray& body) {
+    server->enqueue(TestHttpServer::chunked(page(body), {}));
+    trigger(action);
+    QTRY_VERIFY(window->windowTitle().startsWith("Finished"));
+  }
+
+ private Q_SLOTS:
+  void init() {
+    server = new TestHttpServer(this);
+    qputenv("OVISTO_DIRECTORY", server->hostPort().toLatin1());
+    loaded.clear();
+    loadedBytes.clear();
+    previewed.clear();
+    InternetListTargets targets;
+    targets.LoadFile = [this](const QString& path) {
+      loaded << path;
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      loadedBytes << f.readAll();
+    };
+    targets.Preview = [this](const QString& url) { previewed << url; };
+    window = new frmInt(targets);
+    window->show();
+  }
+  void cleanup() {
+    delete window;
+    delete server;
+  }
+
+  void startsWithItsCaptionsAndDisabledButtons() {
+    QCOMPARE(window->windowTitle(), QStringLiteral("Internet List"));
+    QCOMPARE(list()->headerItem()->text(0), QStringLiteral("Catagory"));
+    QCOMPARE(list()->headerItem()->text(1), QStringLiteral("Name"));
+    QVERIFY(!buttonNamed("cmdAll")->isEnabled());
+    QVERIFY(!buttonNamed("cmdNone")->isEnabled());
+    QVERIFY(!buttonNamed("cmdAdd")->isEnabled());
+    QVERIFY(buttonNamed("cmdPre")->isEnabled());
+  }
+
+  void categoryReplyIsListedSorted() {
+    query("mnuOptDownIt_1", kTwoCams);
+    QVERIFY(
+        server->requests().value(0).startsWith("GET /ovisto/index.cgi?cat=Animals HTTP/1.0\r\n"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Finished [Found 2 Cams]"));
+    const QList<directory::Record> rows = window->rows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0], (directory::Record{"Cities", "Boston, MA", "cams.example/boston.jpg"}));
+    QCOMPARE(rows[1].name, QStringLiteral("Big Ben"));
+    QCOMPARE(list()->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    QVERIFY(buttonNamed("cmdAll")->isEnabled());
+    QVERIFY(buttonNamed("cmdAdd")->isEnabled());
+  }
+
+  void newestKeepsReplyOrder() {
+    query("mnuOptDownIt_9", kTwoCams);
+    window->setWindowTitle(QString());
+    query("mnuOptNew", kTwoCams);
+    QVERIFY(server->requests().value(1).startsWith("GET /ovisto/index.cgi?new=1 HTTP/1.0\r\n"));
+    QCOMPARE(window->rows().value(0).name, QStringLiteral("Big Ben"));
+    QCOMPARE(window->rows().value(1).name, QStringLiteral("Boston, MA"));
+  }
+
+  void noResultMarkerEmptiesList() {
+    query("mnuOptNew", kTwoCams);
+    window->setWindowTitle(QString());
+    query("mnuOptNew", "<html>No Luck090877</html>");
+    QCOMPARE(window->windowTitle(), QStringLiteral("Finished [No Cams Found]"));
+    QCOMPARE(list()->topLevelItemCount(), 0);
+  }
+
+  void noResultFirstKeepsButtonsDisabled() {
+    query("mnuOptNew", "No Luck090877");
+    QCOMPARE(window->windowTitle(), QStringLiteral("Finished [No Cams Found]"));
+    QVERIFY(!buttonNamed("cmdAdd")->isEnabled());
+  }
+
+  void searchSendsEncodedTerms() {
+    ScriptedDialogs dialogs;
+    dialogs.inputs.enqueue(QStringLiteral("big ben\r\nX: y"));
+    query("mnuOptSearch", kTwoCams);
+    QCOMPARE(dialogs.calls.value(0).text, QStringLiteral("Enter search terms below."));
+    QCOMPARE(dialogs.calls.value(0).title, QStringLiteral("Search"));
+    QVERIFY(server->requests().value(0).startsWith(
+        "GET /ovisto/index.cgi?q=big%20ben%0D%0AX%3A%20y HTTP/1.0\r\nReferer:"));
+  }
+
+  void cancelledOrEmptySearchSendsNothing() {
+    ScriptedDialogs dialogs;
+    dialogs.inputs.enqueue(QString());
+    trigger("mnuOptSearch");
+    trigger("mnuOptSearch");  // cancelled
+    QCOMPARE(dialogs.calls.size(), 2);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Internet List"));
+    QCOMPARE(server->connections(), 0);
+  }
+
+  void unreachableDirectoryShowsErrorAndKeepsRows() {
+    query("mnuOptNew", kTwoCams);
+    quint16 port = 0;
+    {
+      QTcpServer probe;
+      QVERIFY(probe.listen(QHostAddress::LocalHost));
+      port = probe.serverPort();
+    }
+    qputenv("OVISTO_DIRECTORY", QByteArray("127.0.0.1:") + QByteArray::number(port));
+    trigger("mnuOptNew");
+    QTRY_COMPARE(window->windowTitle(), QStringLiteral("Error: Connection refused"));
+    QCOMPARE(list()->topLevelItemCount(), 2);
+  }
+
+  void badRepliesNeverCrash_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("no header block") << QByteArray(
+                                            "A\xFF"
+                                            "B\xFF"
+                                            "C")
+                                     << 0;
+    QTest::newRow("truncated") << QByteArray("HTTP/1.0 200 OK\r\nContent-Le") << 0;
+    QByteArray binary = "HTTP/1.0 200 OK\r\n\r\n";
+    for (int i = 0; i < 3000; ++i) binary += char((i * 53 + 3) % 256);
+    QTest::newRow("binary") << binary << -1;
+    QTest::newRow("control characters") << page(
+                                               "<b>Ca\rt</b>\xFF"
+                                               "Na\x01me\nx\xFF"
+                                               "u\x01"
+                                               "Cookie: a\r\n\r\nb")
+                                        << 1;
+  }
+  void badRepliesNeverCrash() {
+    QFETCH(QByteArray, reply);
+    QFETCH(int, rows);
+    server->enqueue({TestHttpServer::send(reply), TestHttpServer::close()});
+    trigger("mnuOptNew");
+    QTRY_VERIFY(window->windowTitle().startsWith("Finished"));
+    if (rows >= 0) QCOMPARE(list()->topLevelItemCount(), rows);
+    if (rows == 1) {
+      QCOMPARE(list()->topLevelItem(0)->text(0), QStringLiteral("<b>Ca\rt</b>"));
+      QCOMPARE(list()->topLevelItem(0)->text(1), QStringLiteral("Na\x01me\nx"));
+    }
+  }
+
+  void previewUsesHighlightedRowOnly() {
+    query("mnuOptNew", kTwoCams);
+    QTest::mouseClick(buttonNamed("cmdPre"), Qt::LeftButton);
+    QVERIFY(previewed.isEmpty());
+    list()->setCurrentItem(list()->topLevelItem(1));
+    QCOMPARE(list()->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    QTest::mouseClick(buttonNamed("cmdPre"), Qt::LeftButton);
+    QCOMPARE(previewed, QStringList{"cams.example/boston.jpg"});
+  }
+
+  void selectAllAndNone() {
+    query("mnuOptNew", kTwoCams);
+    QTest::mouseClick(buttonNamed("cmdAll"), Qt::LeftButton);
+    QCOMPARE(window->tickedRows().size(), 2);
+    QTest::mouseClick(buttonNamed("cmdNone"), Qt::LeftButton);
+    QCOMPARE(window->tickedRows().size(), 0);
+  }
+
+  void addSelectedWithNothingTickedWarns() {
+    ScriptedDialogs dialogs;
+    query("mnuOptNew", kTwoCams);
+    QTest::mouseClick(buttonNamed("cmdAdd"), Qt::LeftButton);
+    QCOMPARE(dialogs.messages(), QStringList{"No Cams Selected."});
+    QCOMPARE(dialogs.calls.value(0).title, QStringLiteral("Ovisto"));
+    QCOMPARE(dialogs.calls.value(0).icon, Dialogs::Icon::Information);
+    QVERIFY(loaded.isEmpty());
+    QVERIFY(window->isVisible());
+  }
+
+  void addSelectedImportsTickedRowsThroughIclZip() {
+    query("mnuOptNew", kTwoCams +
+                           "\xFF"
+                           "General\xFF"
+                           "Caf\xE9 cam\xFF"
+                           "cams.example/cafe.jpg\x01"
+                           "Cookie: a");
+    list()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    list()->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(buttonNamed("cmdAdd"), Qt::LeftButton);
+    const QString path = ProgramDir::file("icl.zip");
+    QCOMPARE(loaded, QStringList{path});
+    QCOMPARE(loadedBytes.value(0), QByteArray("CAMZCities\xFF"
+                                              "Boston, MA\xFF"
+                                              "cams.example/boston.jpg\xFF"
+                                              "General\xFF"
+                                              "Caf\xE9 cam\xFF"
+                                              "cams.example/cafe.jpg\x01"
+                                              "Cookie: a\r\n"));
+    QVERIFY(!QFile::exists(path));
+    QTRY_VERIFY(!window);
+  }
+};
+
+QTEST_MAIN(TestFrmInt)
+#include "tst_frmint.moc"
