@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// Reading and writing the picture files of the viewer: BMP, GIF and JPEG.
+// Every function may be called from any thread.
+namespace ImageFiles {
+
+// JPEG at 24 bits per pixel, quality 75, baseline; empty on failure.
+QByteArray encodeJpeg(const QImage& picture);
+
+// A BMP, GIF or JPEG picture, told by its content; a null image when the
+// bytes are none of these or cannot be decoded.
+QImage decode(const QByteArray& bytes);
+
+// The picture in a BMP, GIF or JPEG file; null when unreadable.
+QImage open(const QString& path);
+
+// Writes picture as JPEG when type is "jpg" and as GIF for any other type,
+// replacing any file at path. False when nothing could be written.
+bool SaveCompressed(const QString& path, const QImage& picture, const QString& type);
+
+// A 24-bit Windows bitmap, whatever the name's extension.
+bool saveBitmap(const QString& path, const QImage& picture);
+
+// Save Image: the last three characters of the name, in lower case, choose
+// GIF ("gif") or JPEG ("jpg"); any other name gets a Windows bitmap.
+bool saveByName(const QString& path, const QImage& picture);
+
+// Writes bytes as the whole content of path.
+bool writeFile(const QString& path, const QByteArray& bytes);
+
+}  // namespace ImageFiles

@@ -1,0 +1,63 @@
+#include "viewer/MovieReader.h"
+
+#include <QFile>
+#include <QTimer>
+#include <new>
+
+#include "viewer/ImageFiles.h"
+#include "viewer/MovieFormat.h"
+
+MovieReader::MovieReader(QObject* parent) : QObject(parent) {}
+
+void MovieReader::start(const QString& path) {
+  cancel();
+  path_ = path;
+  running_ = true;
+  const quint64 generation = ++generation_;
+  QTimer::singleShot(0, this, [this, generation] { read(generation); });
+}
+
+void MovieReader::cancel() {
+  decoder_.cancel();
+  running_ = false;
+  ++generation_;
+}
+
+void MovieReader::read(quint64 generation) {
+  if (generation != generation_) return;
+  QList<QByteArray> pieces;
+  try {
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly)) return finish(Result::Failed);
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError) return finish(Result::Failed);
+    pieces = MovieFormat::split(content);
+  } catch (const std::bad_alloc&) {
+    return finish(Result::OutOfMemory);
+  }
+  count_ = int(pieces.size());
+  Q_EMIT progress(0, count_);
+  if (generation != generation_) return;
+  if (pieces.isEmpty()) return finish(Result::Failed);
+  decoder_.start(
+      pieces, &ImageFiles::decode,
+      [this](qsizetype index, const QImage& frame) { return frameDecoded(index, frame); },
+      [this] { finish(Result::Loaded); });
+}
+
+bool MovieReader::frameDecoded(qsizetype index, const QImage& frame) {
+  if (frame.isNull()) {
+    finish(Result::Failed);
+    return false;
+  }
+  const quint64 generation = generation_;
+  Q_EMIT frameLoaded(frame);
+  if (generation != generation_) return false;
+  Q_EMIT progress(int(index) + 1, count_);
+  return generation == generation_;
+}
+
+void MovieReader::finish(Result result) {
+  running_ = false;
+  Q_EMIT finished(result);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include "viewer/OrderedMap.h"
+
+// Loads the frames of a movie file. The file is read whole and split; the
+// frames are decoded in memory on the thread pool and handed out in order
+// while the event loop runs. No temporary file is used, so a fetch writing
+// its own temporary picture at the same time is not disturbed.
+class MovieReader : public QObject {
+  Q_OBJECT
+ public:
+  enum class Result { Loaded, Failed, OutOfMemory };
+  Q_ENUM(Result)
+
+  explicit MovieReader(QObject* parent = nullptr);
+
+  // Reading begins once the event loop runs again, so a progress window can
+  // show first.
+  void start(const QString& path);
+  // Abandons a running load without finished().
+  void cancel();
+  bool isRunning() const { return running_; }
+
+ Q_SIGNALS:
+  void progress(int value, int maximum);
+  void frameLoaded(const QImage& frame);
+  // Loaded when every frame decoded and there was at least one; otherwise
+  // the frames handed out before the fault stand.
+  void finished(MovieReader::Result result);
+
+ private:
+  void read(quint64 generation);
+  bool frameDecoded(qsizetype index, const QImage& frame);
+  void finish(Result result);
+
+  OrderedMap<QImage> decoder_;
+  QString path_;
+  int count_ = 0;
+  bool running_ = false;
+  quint64 generation_ = 0;
+};

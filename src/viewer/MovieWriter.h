@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "viewer/OrderedMap.h"
+
+// Saves pictures as a movie file. Frames are encoded on the thread pool while
+// the event loop runs; progress is reported frame by frame, in order. The
+// movie is written to a temporary file beside the target and renamed over it
+// only when complete, so a failed or cancelled save leaves the old file.
+class MovieWriter : public QObject {
+  Q_OBJECT
+ public:
+  explicit MovieWriter(QObject* parent = nullptr);
+
+  // Progress runs from 0 to pictures.size() + 2: one step per frame
+  // ("Saving Image n"), one for "Saving Movie..." and one for "Done!".
+  void start(const QString& path, const QList<QImage>& pictures);
+  // Abandons a running save without finished().
+  void cancel();
+  bool isRunning() const;
+
+ Q_SIGNALS:
+  void progress(int value, int maximum, const QString& caption);
+  void finished(bool saved);
+
+ private:
+  bool frameEncoded(qsizetype index, const QByteArray& jpeg);
+  void writeMovie();
+  void fail();
+
+  OrderedMap<QByteArray> encoder_;
+  QString path_;
+  QList<QByteArray> frames_;
+  int maximum_ = 0;
+  int value_ = 0;
+  bool running_ = false;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QWidget>
+
+class QProgressBar;
+
+// The small always-on-top window that shows the progress of a movie save or
+// load. It does not block the rest of the program.
+class frmMovie : public QWidget {
+  Q_OBJECT
+ public:
+  explicit frmMovie(QWidget* parent = nullptr);
+
+  QProgressBar* pBar() const { return pBar_; }
+  void setProgress(int value, int maximum);
+
+ private:
+  QProgressBar* pBar_;
+};
