@@ -65,13 +65,17 @@ class TestCamList : public QObject {
   // Runs check on the properties dialog that Edit opens for the selected cam.
   bool editSelected(CamList& list, const std::function<void(frmEdit&)>& check) {
     bool seen = false;
-    QTimer::singleShot(0, &list, [&] {
+    // A timer of this scope, so it cannot fire later when Edit opens nothing.
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &list, [&] {
       auto* dialog = qobject_cast<frmEdit*>(QApplication::activeModalWidget());
       if (!dialog) return;
       seen = true;
       check(*dialog);
       if (dialog->isVisible()) dialog->reject();
     });
+    timer.start(0);
     list.mnuEdit_Click();
     return seen;
   }
