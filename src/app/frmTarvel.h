@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "app/Favorites.h"
-#include "app/StandIns.h"
 #include "camlist/CamList.h"
+#include "viewer/WebCam.h"
 
 class QAction;
 class QLineEdit;
@@ -24,7 +24,7 @@ class frmMan;
 class frmTarvel : public QMainWindow {
   Q_OBJECT
  public:
-  using Viewer = ViewerStandIn;
+  using Viewer = WebCam;
   using CamListWidget = CamList;
 
   explicit frmTarvel(QWidget* parent = nullptr);
