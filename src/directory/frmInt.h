@@ -7,6 +7,7 @@
 
 #include "directory/DirectoryProtocol.h"
 
+class CamList;
 class QAction;
 class QMenu;
 class QPushButton;
@@ -26,6 +27,9 @@ class frmInt : public QMainWindow {
   Q_OBJECT
  public:
   explicit frmInt(InternetListTargets targets, QWidget* parent = nullptr);
+  // Imports into the main window's cam list.
+  frmInt(CamList* cList, std::function<void(const QString& urlField)> preview,
+         QWidget* parent = nullptr);
 
   // The rows in list order, and those ticked.
   QList<directory::Record> rows() const;

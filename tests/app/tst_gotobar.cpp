@@ -2,30 +2,12 @@
 #include <QtTest>
 
 #include "app/GotoBar.h"
-
-namespace {
-
-// Cams in list order, found by the beginning of their names in any case.
-struct FakeCams {
-  QList<QPair<QString, QString>> cams{{"NewYork, NY", "cams.example/ny.jpg"},
-                                      {"Big Ben",
-                                       "cams.example/ben.jpg\x01"
-                                       "Cookie: a"},
-                                      {"Newark", "cams.example/newark.jpg"}};
-  int find(const QString& s) const {
-    if (s.isEmpty()) return -1;
-    for (int i = 0; i < cams.size(); ++i)
-      if (cams[i].first.startsWith(s, Qt::CaseInsensitive)) return i;
-    return -1;
-  }
-};
-
-}  // namespace
+#include "camlist/CamList.h"
 
 class TestGotoBar : public QObject {
   Q_OBJECT
 
-  FakeCams cams;
+  CamList* cams = nullptr;
   QStringList shown;
   GotoBar* bar = nullptr;
 
@@ -39,21 +21,21 @@ class TestGotoBar : public QObject {
  private Q_SLOTS:
   void init() {
     shown.clear();
-    GotoTargets t;
-    t.Search = [this](const QString& s) {
-      const int i = cams.find(s);
-      return i < 0 ? QString() : cams.cams[i].first;
-    };
-    t.ReturnUrlViaName = [this](const QString& s) {
-      const int i = cams.find(s);
-      return i < 0 ? QString() : cams.cams[i].second;
-    };
-    t.Show = [this](const QString& u) { shown << u; };
-    bar = new GotoBar(t);
+    cams = new CamList;
+    cams->AddCam("NewYork, NY", "cams.example/ny.jpg", "Cities");
+    cams->AddCam("Big Ben",
+                 "cams.example/ben.jpg\x01"
+                 "Cookie: a",
+                 "Sights");
+    cams->AddCam("Newark", "cams.example/newark.jpg", "Cities");
+    bar = new GotoBar(cams, [this](const QString& u) { shown << u; });
     bar->show();
     bar->setFocus();
   }
-  void cleanup() { delete bar; }
+  void cleanup() {
+    delete bar;
+    delete cams;
+  }
 
   void startsWithItsHint() {
     QCOMPARE(bar->objectName(), QStringLiteral("cmbUrl"));

@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "camlist/CamList.h"
 #include "common/ProgramDir.h"
 #include "directory/frmInt.h"
 #include "support/ScriptedDialogs.h"
@@ -30,7 +31,8 @@ class TestFrmInt : public QObject {
 
   TestHttpServer* server = nullptr;
   QPointer<frmInt> window;
-  QStringList loaded;  // paths handed to LoadFile
+  CamList* cams = nullptr;  // the main window's cam list
+  QStringList loaded;       // paths handed to LoadFile
   QList<QByteArray> loadedBytes;
   QStringList previewed;
 
@@ -55,12 +57,15 @@ class TestFrmInt : public QObject {
     loaded.clear();
     loadedBytes.clear();
     previewed.clear();
+    cams = new CamList;
+    cams->AddCam("Big Ben", "cams.example/ben.jpg", "Sights");
     InternetListTargets targets;
     targets.LoadFile = [this](const QString& path) {
       loaded << path;
       QFile f(path);
       QVERIFY(f.open(QIODevice::ReadOnly));
       loadedBytes << f.readAll();
+      cams->LoadFile(path);
     };
     targets.Preview = [this](const QString& url) { previewed << url; };
     window = new frmInt(targets);
@@ -68,6 +73,7 @@ class TestFrmInt : public QObject {
   }
   void cleanup() {
     delete window;
+    delete cams;
     delete server;
   }
 
@@ -215,18 +221,23 @@ class TestFrmInt : public QObject {
   }
 
   void addSelectedImportsTickedRowsThroughIclZip() {
+    ScriptedDialogs dialogs;
     query("mnuOptNew", kTwoCams +
                            "\xFF"
                            "General\xFF"
                            "Caf\xE9 cam\xFF"
                            "cams.example/cafe.jpg\x01"
                            "Cookie: a");
+    list()->topLevelItem(0)->setCheckState(0, Qt::Checked);  // already in the cam list
     list()->topLevelItem(1)->setCheckState(0, Qt::Checked);
     list()->topLevelItem(2)->setCheckState(0, Qt::Checked);
     QTest::mouseClick(buttonNamed("cmdAdd"), Qt::LeftButton);
     const QString path = ProgramDir::file("icl.zip");
     QCOMPARE(loaded, QStringList{path});
-    QCOMPARE(loadedBytes.value(0), QByteArray("CAMZCities\xFF"
+    QCOMPARE(loadedBytes.value(0), QByteArray("CAMZSights\xFF"
+                                              "Big Ben\xFF"
+                                              "cams.example/ben.jpg\xFF"
+                                              "Cities\xFF"
                                               "Boston, MA\xFF"
                                               "cams.example/boston.jpg\xFF"
                                               "General\xFF"
@@ -234,6 +245,11 @@ class TestFrmInt : public QObject {
                                               "cams.example/cafe.jpg\x01"
                                               "Cookie: a\r\n"));
     QVERIFY(!QFile::exists(path));
+    QCOMPARE(cams->ReturnUrlViaName("Boston"), QStringLiteral("cams.example/boston.jpg"));
+    QCOMPARE(cams->ReturnUrlViaName("caf"), QStringLiteral("cams.example/cafe.jpg\x01"
+                                                           "Cookie: a"));
+    QCOMPARE(cams->Search("caf"), QStringLiteral("Caf\u00E9 cam"));
+    QCOMPARE(dialogs.messages(), QStringList{"Cam is already in your list."});
     QTRY_VERIFY(!window);
   }
 };
