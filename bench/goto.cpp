@@ -8,6 +8,7 @@
 #include "Bench.h"
 #include "app/GotoBar.h"
 #include "camlist/CamList.h"
+#include "viewer/WebCam.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ int run(const QStringList& args) {
     list.AddCam(QStringLiteral("Cam %1 Harbor").arg(i, 6, 10, QLatin1Char('0')),
                 QStringLiteral("cam%1.example.net/image.jpg").arg(i),
                 QStringLiteral("Category %1").arg(i % 50));
-  GotoBar bar(&list, [](const QString&) {});
+  WebCam cam;
+  GotoBar bar(&list, &cam);
   bar.show();
   QApplication::processEvents();
   bar.activateWindow();

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "camlist/CamList.h"
+#include "viewer/WebCam.h"
 
 namespace {
 
@@ -25,11 +26,16 @@ GotoBar::GotoBar(GotoTargets targets, QWidget* parent)
   connect(this, &QComboBox::activated, this, &GotoBar::cmbUrl_Click);
 }
 
-GotoBar::GotoBar(CamList* cList, std::function<void(const QString&)> show, QWidget* parent)
+GotoBar::GotoBar(CamList* cList, WebCam* Cam, QWidget* parent)
     : GotoBar(GotoTargets{[cList](const QString& s) { return cList->Search(s); },
                           [cList](const QString& s) { return cList->ReturnUrlViaName(s); },
-                          std::move(show)},
-              parent) {}
+                          [Cam](const QString& urlField) {
+                            Cam->setUrl(urlField);
+                            Cam->Refresh();
+                          }},
+              parent) {
+  connect(Cam, &WebCam::ImageChange, this, &GotoBar::Cam_ImageChange);
+}
 
 bool GotoBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lineEdit()) {

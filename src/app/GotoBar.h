@@ -6,6 +6,7 @@
 #include <optional>
 
 class CamList;
+class WebCam;
 
 // The cam list and viewer the goto bar works with.
 struct GotoTargets {
@@ -23,9 +24,9 @@ class GotoBar : public QComboBox {
   Q_OBJECT
  public:
   explicit GotoBar(GotoTargets targets, QWidget* parent = nullptr);
-  // Names come from the main window's cam list; show fetches a URL field.
-  GotoBar(CamList* cList, std::function<void(const QString& urlField)> show,
-          QWidget* parent = nullptr);
+  // Names come from the main window's cam list, pictures from its viewer,
+  // whose ImageChange the bar follows.
+  GotoBar(CamList* cList, WebCam* Cam, QWidget* parent = nullptr);
 
   struct Completion {
     QString text;

@@ -13,6 +13,7 @@
 #include "common/Dialogs.h"
 #include "common/ProgramDir.h"
 #include "directory/Http.h"
+#include "viewer/WebCam.h"
 
 namespace {
 
@@ -45,9 +46,15 @@ frmInt::frmInt(InternetListTargets targets, QWidget* parent)
   resize(px(6375), px(3420) + menuBar()->sizeHint().height());
 }
 
-frmInt::frmInt(CamList* cList, std::function<void(const QString&)> preview, QWidget* parent)
+frmInt::frmInt(CamList* cList, WebCam* Cam, QWidget* parent)
     : frmInt(InternetListTargets{[cList](const QString& path) { cList->LoadFile(path); },
-                                 std::move(preview)},
+                                 [Cam](const QString& urlField) {
+                                   Cam->setUrl(urlField);
+                                   QWidget* main = Cam->window();
+                                   main->show();
+                                   main->raise();
+                                   Cam->Refresh();
+                                 }},
              parent) {}
 
 void frmInt::buildMenu() {

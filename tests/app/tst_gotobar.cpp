@@ -3,6 +3,8 @@
 
 #include "app/GotoBar.h"
 #include "camlist/CamList.h"
+#include "support/TestHttpServer.h"
+#include "viewer/WebCam.h"
 
 class TestGotoBar : public QObject {
   Q_OBJECT
@@ -28,7 +30,10 @@ class TestGotoBar : public QObject {
                  "Cookie: a",
                  "Sights");
     cams->AddCam("Newark", "cams.example/newark.jpg", "Cities");
-    bar = new GotoBar(cams, [this](const QString& u) { shown << u; });
+    GotoTargets viewer{[this](const QString& s) { return cams->Search(s); },
+                       [this](const QString& s) { return cams->ReturnUrlViaName(s); },
+                       [this](const QString& u) { shown << u; }};
+    bar = new GotoBar(viewer);
     bar->show();
     bar->setFocus();
   }
@@ -152,6 +157,29 @@ class TestGotoBar : public QObject {
     QCOMPARE(bar->currentText(), QStringLiteral("http://cams.example/ben.jpg"));
     QCOMPARE(shown.size(), 1);
     QCOMPARE(bar->count(), 0);
+  }
+
+  void drivesTheRealViewer() {
+    TestHttpServer server;
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    server.enqueue(TestHttpServer::chunked(TestHttpServer::response(200, jpeg), {}));
+    cams->AddCam("Local Harbor", server.hostPort() + "/harbor.jpg", "Sights");
+    WebCam cam;
+    GotoBar real(cams, &cam);
+    QSignalSpy done(&cam, &WebCam::Done);
+    real.setEditText(QStringLiteral("local"));
+    real.cmbUrl_KeyUp(Qt::Key_Return);
+    QCOMPARE(cam.Url(), server.hostPort() + "/harbor.jpg");
+    QTRY_COMPARE(done.count(), 1);
+    QVERIFY(server.requests().value(0).startsWith("GET /harbor.jpg HTTP/1.0\r\n"));
+    QVERIFY(real.currentText().startsWith("http://"));
+    QVERIFY(real.currentText().endsWith("/harbor.jpg"));
+    QCOMPARE(real.itemText(0), QStringLiteral("local"));
   }
 };
 
