@@ -423,6 +423,14 @@ class TestMainWindow : public QObject {
     window_->txtCom_Change(QString());
     window_->txtCom_Change(home("bad.zip"));
     QCOMPARE(dialogs_->messages().last(), QStringLiteral("Not a valid Zipped Cam List."));
+    // A handed-over movie goes to the viewer, not to the list; ".ovm" alone is no movie here.
+    const int messages = dialogs_->messages().size();
+    window_->txtCom_Change(home("street.OVM"));
+    QCOMPARE(dialogs_->messages().size(), messages);
+    QCOMPARE(list->store().camCount(), size_t(2));
+    window_->txtCom_Change(QStringLiteral(".ovm"));
+    QCOMPARE(dialogs_->messages().size(), messages + 1);
+    QCOMPARE(dialogs_->messages().last(), QStringLiteral("Not a valid Zipped Cam List."));
     window_->txtCom_Change(home("one.zip"));
     QCOMPARE(list->store().camCount(), size_t(3));
     QVERIFY(list->store().find(QStringLiteral("bridge.example/b.jpg")));
