@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 
 #include "Bench.h"
@@ -12,11 +13,11 @@ namespace {
 
 int save(const QString& dir, const QString& out) {
   if (!QFileInfo(dir).isDir()) return bench::badArgs(QStringLiteral("no such folder: ") + dir);
-  QList<QImage> pictures;
+  QList<QByteArray> pictures;
   const QDir folder(dir);
   for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
-    const QImage picture = ImageFiles::open(folder.filePath(name));
-    if (!picture.isNull()) pictures << picture;
+    QFile file(folder.filePath(name));
+    if (file.open(QIODevice::ReadOnly)) pictures << file.readAll();
   }
   MovieWriter writer;
   QEventLoop loop;

@@ -11,14 +11,9 @@ namespace ImageFiles {
 
 namespace {
 
-bool isOpenableFormat(const QByteArray& format) {
-  return format == "bmp" || format == "gif" || format == "jpeg" || format == "jpg";
-}
-
 QImage read(QIODevice* device) {
   QImageReader reader(device);
   reader.setDecideFormatFromContent(true);
-  if (!isOpenableFormat(reader.format())) return {};
   return reader.read();
 }
 

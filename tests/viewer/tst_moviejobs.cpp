@@ -17,9 +17,18 @@ QByteArray readAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QList<QImage> pictures(int n, int w = 32, int h = 24) {
-  QList<QImage> list;
-  for (int i = 0; i < n; ++i) list << testPicture(i, w, h);
+// Lossless picture files, so each frame is the JPEG of the test picture.
+QByteArray bitmapOf(const QImage& picture) {
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "BMP");
+  return out;
+}
+
+QList<QByteArray> pictures(int n, int w = 32, int h = 24) {
+  QList<QByteArray> list;
+  for (int i = 0; i < n; ++i) list << bitmapOf(testPicture(i, w, h));
   return list;
 }
 
@@ -54,7 +63,7 @@ Load load(const QString& path) {
   return got;
 }
 
-bool save(const QString& path, const QList<QImage>& pictures, QStringList* captions = nullptr,
+bool save(const QString& path, const QList<QByteArray>& pictures, QStringList* captions = nullptr,
           QList<int>* values = nullptr) {
   MovieWriter writer;
   QObject::connect(&writer, &MovieWriter::progress, [&](int value, int, const QString& caption) {
@@ -86,7 +95,7 @@ class TestMovieJobs : public QObject {
     const QString file = path(QStringLiteral("m%1.ovm").arg(count));
     QVERIFY(save(file, pictures(count)));
     QList<QByteArray> expected;
-    for (const QImage& p : pictures(count)) expected << ImageFiles::encodeJpeg(p);
+    for (int i = 0; i < count; ++i) expected << ImageFiles::encodeJpeg(testPicture(i, 32, 24));
     QCOMPARE(readAll(file), MovieFormat::join(expected));
     QVERIFY(QFileInfo::exists(file));
   }
@@ -118,7 +127,7 @@ class TestMovieJobs : public QObject {
     QVERIFY(save(file, pictures(2)));
     const QByteArray before = readAll(file);
     // A picture that cannot be encoded fails the save after other frames.
-    QVERIFY(!save(file, pictures(3) << QImage() << testPicture(5)));
+    QVERIFY(!save(file, pictures(3) << QByteArray("not a picture") << pictures(1)));
     QCOMPARE(readAll(file), before);
     {
       MovieWriter writer;
