@@ -19,13 +19,14 @@ void MovieReader::start(const QString& path) {
 
 void MovieReader::cancel() {
   decoder_.cancel();
+  pieces_.clear();
   running_ = false;
   ++generation_;
 }
 
 void MovieReader::read(quint64 generation) {
   if (generation != generation_) return;
-  QList<QByteArray> pieces;
+  QList<QByteArray>& pieces = pieces_;
   try {
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly)) return finish(Result::Failed);
@@ -51,7 +52,8 @@ bool MovieReader::frameDecoded(qsizetype index, const QImage& frame) {
     return false;
   }
   const quint64 generation = generation_;
-  Q_EMIT frameLoaded(frame);
+  const QByteArray bytes = pieces_.at(index);  // a handler may cancel us
+  Q_EMIT frameLoaded(bytes, frame);
   if (generation != generation_) return false;
   Q_EMIT progress(int(index) + 1, count_);
   return generation == generation_;
@@ -59,5 +61,6 @@ bool MovieReader::frameDecoded(qsizetype index, const QImage& frame) {
 
 void MovieReader::finish(Result result) {
   running_ = false;
+  pieces_.clear();
   Q_EMIT finished(result);
 }

@@ -28,7 +28,8 @@ class MovieReader : public QObject {
 
  Q_SIGNALS:
   void progress(int value, int maximum);
-  void frameLoaded(const QImage& frame);
+  // The frame's JPEG bytes and its picture.
+  void frameLoaded(const QByteArray& bytes, const QImage& picture);
   // Loaded when every frame decoded and there was at least one; otherwise
   // the frames handed out before the fault stand.
   void finished(MovieReader::Result result);
@@ -39,6 +40,7 @@ class MovieReader : public QObject {
   void finish(Result result);
 
   OrderedMap<QImage> decoder_;
+  QList<QByteArray> pieces_;
   QString path_;
   int count_ = 0;
   bool running_ = false;

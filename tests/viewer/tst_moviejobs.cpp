@@ -45,6 +45,7 @@ QByteArray jpegHoldingDelimiter() {
 
 struct Load {
   QList<QImage> frames;
+  QList<QByteArray> bytes;
   QList<QPair<int, int>> progress;
   MovieReader::Result result = MovieReader::Result::Failed;
 };
@@ -53,7 +54,10 @@ Load load(const QString& path) {
   MovieReader reader;
   Load got;
   QObject::connect(&reader, &MovieReader::frameLoaded,
-                   [&](const QImage& frame) { got.frames << frame; });
+                   [&](const QByteArray& bytes, const QImage& frame) {
+                     got.frames << frame;
+                     got.bytes << bytes;
+                   });
   QObject::connect(&reader, &MovieReader::progress,
                    [&](int value, int max) { got.progress << qMakePair(value, max); });
   QSignalSpy done(&reader, &MovieReader::finished);
@@ -172,6 +176,7 @@ class TestMovieJobs : public QObject {
     const Load got = load(path("odd.ovm"));
     QCOMPARE(got.result, MovieReader::Result::Loaded);
     QCOMPARE(got.frames.size(), 3);
+    QCOMPARE(got.bytes, (QList<QByteArray>{odd, plain, odd}));
     QCOMPARE(got.frames[0], ImageFiles::decode(odd));
     QCOMPARE(got.frames[1], ImageFiles::decode(plain));
   }
