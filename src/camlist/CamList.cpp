@@ -68,9 +68,14 @@ CamList::CamList(QWidget* parent) : QWidget(parent) {
 }
 
 CamList::~CamList() {
-  // The view goes before the model and the store it looks at.
+  // The view goes before the model, and the model before the store it
+  // listens to; children would only go after the members.
+  tvwCat->viewport()->removeEventFilter(this);
+  tvwCat->removeEventFilter(this);
   delete tvwCat;
   tvwCat = nullptr;
+  delete model_;
+  model_ = nullptr;
 }
 
 QString CamList::ReturnUrlViaName(const QString& s) const {
@@ -162,9 +167,9 @@ void CamList::UpdateSelected(const QString& t, const QString& u, const QString& 
   if (n && n->isCam()) was = store_.placeOf(n);
   Remove();
   if (addCamOrReport(t, u, p)) {
-    select(store_.find(u));
+    selectIfShown(store_.find(u));
   } else if (was && store_.restore(*was)) {
-    select(store_.find(was->key));
+    selectIfShown(store_.find(was->key));
   }
 }
 
@@ -181,6 +186,12 @@ void CamList::select(const CamNode* node) {
   }
   tvwCat->setCurrentIndex(index);
   tvwCat->scrollTo(index);
+}
+
+void CamList::selectIfShown(const CamNode* node) {
+  // Selecting a cam scrolls to it, which would open its category.
+  if (node && node->isCam() && !tvwCat->isExpanded(model_->indexOf(node->parent))) node = nullptr;
+  select(node);
 }
 
 void CamList::tvwCat_NodeClick(const QModelIndex& index) {
@@ -262,9 +273,7 @@ void CamList::rememberView() {
 void CamList::restoreView() {
   for (const QString& key : std::as_const(expandedBeforeReset_))
     if (const CamNode* c = store_.find(key); c && !c->isCam()) tvwCat->expand(model_->indexOf(c));
-  if (!selectedBeforeReset_.isNull())
-    if (const CamNode* n = store_.find(selectedBeforeReset_))
-      tvwCat->setCurrentIndex(model_->indexOf(n));
+  if (!selectedBeforeReset_.isNull()) selectIfShown(store_.find(selectedBeforeReset_));
   expandedBeforeReset_.clear();
   selectedBeforeReset_.clear();
 }

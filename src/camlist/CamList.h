@@ -46,6 +46,7 @@ class CamList : public QWidget {
   QTreeView* tree() const { return tvwCat; }
   QMenu* menu() const { return mnu; }
   const CamNode* selectedNode() const;
+  // Selects a node (opening its category to show it); nullptr clears.
   void select(const CamNode* node);
 
  Q_SIGNALS:
@@ -68,6 +69,7 @@ class CamList : public QWidget {
   void AddDefaultCams();
   bool addCamOrReport(const QString& t, const QString& u, const QString& p);
   void reportDuplicate();
+  void selectIfShown(const CamNode* node);
   void rememberView();
   void restoreView();
 

@@ -11,22 +11,40 @@ namespace {
 
 constexpr char kSep = char(0xFF);
 
-// A separator inside a field would shift every later record by one field,
-// so it is stored as a plain y.
-void appendField(QByteArray& out, const QString& field) {
-  const qsizetype start = out.size();
-  out.append(cp1252::encode(field));
-  for (qsizetype i = start; i < out.size(); ++i)
-    if (out[i] == kSep) out[i] = 'y';
-  out.append(kSep);
-}
+// Fields are encoded straight into one buffer sized in advance: saving runs
+// over every cam of what may be a very large list.
+class Writer {
+ public:
+  void reserveRecord(const QString& category, const QString& name, const QString& urlField) {
+    size_ += category.size() + name.size() + urlField.size() + 3;
+  }
+  void start() {
+    out_.resize(size_);
+    d_ = out_.data();
+  }
+  void record(const QString& category, const QString& name, const QString& urlField) {
+    field(category);
+    field(name);
+    field(urlField);
+  }
+  QByteArray take() { return std::move(out_); }
 
-void appendRecord(QByteArray& out, const QString& category, const QString& name,
-                  const QString& urlField) {
-  appendField(out, category);
-  appendField(out, name);
-  appendField(out, urlField);
-}
+ private:
+  // A separator inside a field would shift every later record by one field,
+  // so it is stored as a plain y.
+  void field(const QString& text) {
+    for (const QChar c : text) {
+      const char16_t u = c.unicode();
+      const char b = u < 0x80 ? char(u) : cp1252::encodeChar(c);
+      *d_++ = b == kSep ? 'y' : b;
+    }
+    *d_++ = kSep;
+  }
+
+  qsizetype size_ = 0;
+  QByteArray out_;
+  char* d_ = nullptr;
+};
 
 QByteArray finish(QByteArray body, bool zipped) {
   if (body.isEmpty()) return body;
@@ -75,19 +93,22 @@ Parsed parse(QString text, bool zipped) {
 }
 
 QByteArray encode(const std::vector<Record>& records, bool zipped) {
-  QByteArray out;
-  for (const Record& r : records) appendRecord(out, r.category, r.name, r.urlField);
-  return finish(std::move(out), zipped);
+  Writer w;
+  for (const Record& r : records) w.reserveRecord(r.category, r.name, r.urlField);
+  w.start();
+  for (const Record& r : records) w.record(r.category, r.name, r.urlField);
+  return finish(w.take(), zipped);
 }
 
 QByteArray encode(const CamStore& store) {
-  QByteArray out;
-  out.reserve(qsizetype(store.camCount()) * 96);
-  for (size_t i = 0; i < store.size(); ++i) {
-    const CamNode* n = store.at(i);
-    if (n->isCam()) appendRecord(out, n->parent->text, n->text, n->key);
-  }
-  return finish(std::move(out), false);
+  Writer w;
+  for (size_t i = 0; i < store.size(); ++i)
+    if (const CamNode* n = store.at(i); n->isCam())
+      w.reserveRecord(n->parent->text, n->text, n->key);
+  w.start();
+  for (size_t i = 0; i < store.size(); ++i)
+    if (const CamNode* n = store.at(i); n->isCam()) w.record(n->parent->text, n->text, n->key);
+  return finish(w.take(), false);
 }
 
 bool write(const QString& path, const QByteArray& bytes) {

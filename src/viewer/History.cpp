@@ -1,0 +1,96 @@
+#include "viewer/History.h"
+
+#include <QRandomGenerator>
+
+#include "viewer/HistoryKey.h"
+
+QImage decodePicture(const QByteArray& encoded) { return QImage::fromData(encoded); }
+
+namespace {
+
+QImage makeThumbnail(const QImage& picture) {
+  if (picture.isNull()) return {};
+  return picture.scaled(History::kThumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+bool History::addLimited(const QByteArray& encoded, const QImage& decoded, const QString& key) {
+  bool dropped = false;
+  if (count() >= kCapacity) {
+    m_entries.removeFirst();
+    dropped = true;
+  }
+  append(encoded, decoded, key);
+  return dropped;
+}
+
+void History::append(const QByteArray& encoded, const QImage& decoded, const QString& key) {
+  m_entries.append({encoded, makeThumbnail(decoded), decoded.size(), uniqueKey(key)});
+}
+
+void History::removeAt(int position) {
+  if (isValid(position)) m_entries.removeAt(position - 1);
+}
+
+void History::clear() { m_entries.clear(); }
+
+QImage History::picture(int position) const {
+  return isValid(position) ? decodePicture(at(position).encoded) : QImage();
+}
+
+QList<QImage> History::thumbnails() const {
+  QList<QImage> out;
+  out.reserve(m_entries.size());
+  for (const Entry& e : m_entries) out.append(e.thumbnail);
+  return out;
+}
+
+QString History::lastModifiedFor(const QString& address) const {
+  for (qsizetype i = m_entries.size() - 1; i >= 0; --i) {
+    const QString& key = m_entries.at(i).key;
+    if (historykey::hasAddress(key) && historykey::address(key) == address)
+      return historykey::lastModified(key);
+  }
+  return {};
+}
+
+int History::back() {
+  if (isEmpty()) return 0;
+  if (--m_current < 1) m_current = count();
+  return m_current;
+}
+
+int History::forward() {
+  if (isEmpty()) return 0;
+  if (++m_current > count()) m_current = 1;
+  return m_current;
+}
+
+int History::deleteCurrentAndStep(bool* removed) {
+  const bool had = isValid(m_current);
+  if (had) removeAt(m_current);
+  if (removed) *removed = had;
+  if (m_current > count()) --m_current;
+  return isValid(m_current) ? m_current : 0;
+}
+
+bool History::deleteCurrentOnly() {
+  if (!isValid(m_current)) return false;
+  removeAt(m_current);
+  return true;
+}
+
+bool History::hasKey(const QString& key) const {
+  for (const Entry& e : m_entries)
+    if (e.key == key) return true;
+  return false;
+}
+
+QString History::uniqueKey(const QString& key) const {
+  if (key.isEmpty()) return key;
+  QString k = key;
+  while (hasKey(k)) k += QString::number(QRandomGenerator::global()->bounded(10));
+  return k;
+}

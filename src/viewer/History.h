@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+// The viewer's picture history: entries 1 (oldest) to count() (newest) and a
+// current position. Each entry keeps its picture's encoded bytes and a small
+// thumbnail; the full picture is decoded only when it is shown.
+class History {
+ public:
+  static constexpr int kCapacity = 45;
+  static constexpr QSize kThumbnailSize{80, 60};
+
+  struct Entry {
+    QByteArray encoded;
+    QImage thumbnail;
+    QSize size;
+    QString key;
+  };
+
+  int count() const { return int(m_entries.size()); }
+  bool isEmpty() const { return m_entries.isEmpty(); }
+  bool isValid(int position) const { return position >= 1 && position <= count(); }
+
+  // A fetched or opened picture: with the capacity reached the oldest entry
+  // goes first. Returns true when one was dropped. A key already in the list
+  // gets more digits, so keys stay unique.
+  bool addLimited(const QByteArray& encoded, const QImage& decoded, const QString& key);
+  // A movie frame: no capacity limit.
+  void append(const QByteArray& encoded, const QImage& decoded, const QString& key = QString());
+  void removeAt(int position);
+  void clear();
+
+  QImage picture(int position) const;  // decoded now
+  const QByteArray& bytes(int position) const { return at(position).encoded; }
+  QImage thumbnail(int position) const { return at(position).thumbnail; }
+  QSize size(int position) const { return at(position).size; }
+  QString key(int position) const { return at(position).key; }
+  QList<QImage> thumbnails() const;
+
+  int current() const { return m_current; }
+  void setCurrent(int position) { m_current = position; }
+
+  // The Last-Modified text of the newest entry stored under this address.
+  QString lastModifiedFor(const QString& address) const;
+
+  // Navigation: the position to show next, or 0 for nothing. They move the
+  // current position; Back wraps from the oldest to the newest and Forward the
+  // other way.
+  int back();
+  int forward();
+  // The Delete button: removes the current entry; returns the position that
+  // moved into its place (or the new newest), 0 when none is left there.
+  int deleteCurrentAndStep(bool* removed = nullptr);
+  // The Delete menu's "Current": removes the current entry, position kept.
+  bool deleteCurrentOnly();
+
+ private:
+  const Entry& at(int position) const { return m_entries.at(position - 1); }
+  bool hasKey(const QString& key) const;
+  QString uniqueKey(const QString& key) const;
+
+  QList<Entry> m_entries;
+  int m_current = 0;
+};
+
+// Decodes picture bytes (JPEG, GIF, BMP and the other formats Qt reads).
+QImage decodePicture(const QByteArray& encoded);

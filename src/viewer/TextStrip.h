@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+// A one-line strip that shows the text last printed into it at its top edge,
+// left-aligned or centred. Tag() is that text; empty means the strip is blank.
+class TextStrip : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TextStrip(QWidget* parent = nullptr);
+
+  void print(const QString& text, bool centred);
+  QString Tag() const { return m_tag; }
+  bool centred() const { return m_centred; }
+
+ Q_SIGNALS:
+  void Click();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QString m_tag;
+  bool m_centred = false;
+};

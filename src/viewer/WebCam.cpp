@@ -1,0 +1,435 @@
+#include "viewer/WebCam.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QSslSocket>
+#include <QTimer>
+#include <QUrl>
+
+#include "common/BuildInfo.h"
+#include "common/Dialogs.h"
+#include "display/ImageView.h"
+#include "display/ThumbView.h"
+#include "viewer/HistoryKey.h"
+#include "viewer/PicLabel.h"
+#include "viewer/RefreshMenu.h"
+#include "viewer/ReplyParser.h"
+#include "viewer/TextStrip.h"
+#include "viewer/ViewerToolBar.h"
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+QTimer* makeTimer(QObject* parent, int ms) {
+  auto* t = new QTimer(parent);
+  t->setInterval(ms);
+  return t;
+}
+
+}  // namespace
+
+WebCam::WebCam(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+
+  imgMain = new ImageView(this);
+  tvMain = new ThumbView(this);
+  tvMain->hide();
+  txtDebug = new QPlainTextEdit(this);
+  txtDebug->setReadOnly(true);
+  txtDebug->hide();
+  lblURl = new TextStrip(this);
+  lblURl->setCursor(Qt::PointingHandCursor);
+  lblURl->hide();
+  lbl = new TextStrip(this);
+  lbl->hide();
+
+  tbMain = new ViewerToolBar(this);
+  lblPic = new PicLabel(QStringLiteral("Image N/A"), tbMain);
+  lblPic->setMinimumWidth(60);
+  tbMain->addWidget(lblPic);
+  mnuTmr = new RefreshMenu(this);
+  tbMain->setTimerMenu(mnuTmr);
+
+  tmrRe = makeTimer(this, 1000);
+  tmrOut = makeTimer(this, 10000);
+  tmrFalse = makeTimer(this, 1000);
+  tmrTop = makeTimer(this, 1000);
+  connect(tmrRe, &QTimer::timeout, this, &WebCam::tmrRe_Timer);
+  connect(tmrOut, &QTimer::timeout, this, &WebCam::tmrOut_Timer);
+  connect(tmrFalse, &QTimer::timeout, this, &WebCam::tmrFalse_Timer);
+  connect(tmrTop, &QTimer::timeout, this, &WebCam::tmrTop_Timer);
+
+  connect(tbMain, &ViewerToolBar::ButtonClick, this, &WebCam::tbMain_ButtonClick);
+  connect(tbMain, &ViewerToolBar::ButtonMenuClick, this, &WebCam::tbMain_ButtonMenuClick);
+  connect(mnuTmr, &RefreshMenu::Selected, this, &WebCam::mnuTmrSel_Click);
+  connect(imgMain, &ImageView::MouseMove, this, &WebCam::imgMain_MouseMove);
+  connect(imgMain, &ImageView::PictureLoad, this, &WebCam::imgMain_PictureLoad);
+  connect(tvMain, &ThumbView::ImageClick, this, &WebCam::tvMain_ImageClick);
+  connect(lblURl, &TextStrip::Click, this, &WebCam::lblURl_Click);
+  connect(lblPic, &PicLabel::MouseDown, this, &WebCam::lblPic_MouseDown);
+
+  resize(640, 480);
+  layoutViewer();
+}
+
+WebCam::~WebCam() {
+  m_file.close();
+  closeSocket();
+}
+
+// ---- properties
+
+void WebCam::setUrl(const QString& value) {
+  m_url = camaddress::normalizeUrl(value);
+  Q_EMIT PropertyChanged(QStringLiteral("Url"));
+}
+
+void WebCam::setShowToolBar(bool value) {
+  m_showToolBar = value;
+  tbMain->setVisible(value);
+  layoutViewer();
+}
+
+void WebCam::setOriginalSize(bool value) {
+  m_originalSize = value;
+  imgMain->setOriginalSize(value);
+  layoutViewer();
+}
+
+QVariantMap WebCam::WriteProperties() const {
+  QVariantMap out;
+  if (!m_url.isEmpty()) out.insert(QStringLiteral("Url"), m_url);
+  if (!m_showStatus) out.insert(QStringLiteral("ShowStatus"), false);
+  if (!m_showToolBar) out.insert(QStringLiteral("ShowToolBar"), false);
+  if (!m_newOnly) out.insert(QStringLiteral("NewOnly"), false);
+  if (m_originalSize) out.insert(QStringLiteral("OriginalSize"), true);
+  return out;
+}
+
+void WebCam::ReadProperties(const QVariantMap& stored) {
+  m_url = stored.value(QStringLiteral("Url"), QString()).toString();
+  m_showStatus = stored.value(QStringLiteral("ShowStatus"), true).toBool();
+  m_showToolBar = stored.value(QStringLiteral("ShowToolBar"), true).toBool();
+  m_newOnly = stored.value(QStringLiteral("NewOnly"), true).toBool();
+  m_originalSize = stored.value(QStringLiteral("OriginalSize"), false).toBool();
+}
+
+void WebCam::setInactivityInterval(int ms) { tmrOut->setInterval(ms); }
+
+// ---- text strips
+
+void WebCam::PrintText(const QString& text, TextStrip* strip, bool centred) {
+  strip->print(text, centred);
+}
+
+void WebCam::OpenWeb(const QString& address) {
+  QDesktopServices::openUrl(QUrl::fromUserInput(address));
+}
+
+void WebCam::imgMain_MouseMove(Qt::MouseButtons button, Qt::KeyboardModifiers, double, double y) {
+  if (button != Qt::NoButton || y > 16) return;
+  lblURl->show();
+  lblURl->raise();
+  if (!lblURl->Tag().isEmpty()) return;
+  QString text;
+  if (m_url.isEmpty()) {
+    text = BuildInfo::website();
+  } else {
+    const CamAddress a = CamAddress::parse(m_url);
+    text = (a.tls ? QStringLiteral("https://") : QStringLiteral("http://")) + a.hostPart;
+  }
+  PrintText(text, lblURl, true);
+  tmrTop->start();
+}
+
+void WebCam::lblURl_Click() { OpenWeb(lblURl->Tag()); }
+
+void WebCam::tmrTop_Timer() {
+  const QPoint topLeft = mapToGlobal(QPoint(0, lblURl->y()));
+  const QRect area(topLeft, QSize(width(), 17));
+  if (area.contains(QCursor::pos()) || lblURl->Tag().isEmpty()) return;
+  PrintText(QString(), lblURl, false);
+  lblURl->hide();
+  tmrTop->stop();
+}
+
+void WebCam::tmrFalse_Timer() {
+  if (!m_fetching) lbl->hide();
+  tmrFalse->stop();
+}
+
+// ---- countdown
+
+void WebCam::TimerButton() {
+  if (tbMain->timerPressed()) {
+    tbMain->setTimerToolTip(countdown.press());
+    tmrRe->start();
+  } else {
+    tbMain->setTimerToolTip(QStringLiteral("Timer"));
+    tmrRe->stop();
+  }
+}
+
+void WebCam::tmrRe_Timer() {
+  switch (countdown.tick(!m_url.isEmpty())) {
+    case RefreshCountdown::Tick::Fetch:
+      Refresh();
+      tmrRe->stop();
+      break;
+    case RefreshCountdown::Tick::StopNoUrl:
+      tmrRe->stop();
+      break;
+    case RefreshCountdown::Tick::Counting:
+      break;
+  }
+  tbMain->setTimerToolTip(countdown.tooltip());
+}
+
+void WebCam::mnuTmrSel_Click(int index) {
+  mnuTmr->tick(index);
+  if (index != RefreshMenu::kCustom) {
+    mnuTmr->item(RefreshMenu::kCustom)->setText(QStringLiteral("Custom"));
+    countdown.setPeriod(index);
+    return;
+  }
+  const std::optional<QString> answer =
+      Dialogs::instance().input(this, QStringLiteral("Enter a Refresh rate in seconds."),
+                                QStringLiteral("Custom Refresh"), QStringLiteral("60"));
+  int seconds = 0;
+  switch (RefreshCountdown::parseCustom(answer.value_or(QString()), &seconds)) {
+    case RefreshCountdown::Custom::Empty:
+      break;
+    case RefreshCountdown::Custom::NotANumber:
+      Dialogs::instance().message(this, QStringLiteral("Must be a number!"),
+                                  QStringLiteral("Error"), Dialogs::Icon::Information);
+      break;
+    case RefreshCountdown::Custom::TooLarge:
+      Dialogs::instance().message(
+          this, QStringLiteral("Number is too large, please choose a small number."),
+          QStringLiteral("Error"), Dialogs::Icon::Critical);
+      break;
+    case RefreshCountdown::Custom::Ok:
+      mnuTmr->item(RefreshMenu::kCustom)
+          ->setText(QString::number(seconds) + QStringLiteral(" sec(s)"));
+      countdown.setPeriod(seconds);
+      break;
+  }
+}
+
+// ---- toolbar
+
+void WebCam::tbMain_ButtonClick(int index) {
+  switch (index) {
+    case ViewerToolBar::Open:
+      OpenImage();
+      break;
+    case ViewerToolBar::Save:
+      SaveImage();
+      break;
+    case ViewerToolBar::Back:
+      Back();
+      break;
+    case ViewerToolBar::Forward:
+      Forward();
+      break;
+    case ViewerToolBar::Stop:
+      StopFetch();
+      break;
+    case ViewerToolBar::Refresh:
+      if (!m_url.isEmpty()) Refresh();
+      break;
+    case ViewerToolBar::Timer:
+      TimerButton();
+      break;
+    case ViewerToolBar::Delete:
+      DeleteButton();
+      break;
+    case ViewerToolBar::PlayMovie:
+      PlayMovie(0);
+      break;
+    case ViewerToolBar::StopMovie:
+      StopMovie();
+      break;
+    case ViewerToolBar::ToggleView:
+      ToggleView();
+      break;
+    default:
+      break;
+  }
+}
+
+void WebCam::tbMain_ButtonMenuClick(int index, int item) {
+  switch (index) {
+    case ViewerToolBar::Open:
+      if (item == 1) OpenImage();
+      if (item == 2) OpenMovie();
+      break;
+    case ViewerToolBar::Save:
+      if (item == 1) SaveImage();
+      if (item == 2) SaveMovieCommand();
+      break;
+    case ViewerToolBar::Delete:
+      if (item == 1) DeleteCurrent();
+      if (item == 2) DeleteAll();
+      break;
+    case ViewerToolBar::PlayMovie:
+      PlayMovie(item);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- history
+
+void WebCam::SetImageLabel(int position) {
+  lblPic->setText(position > 0 ? QStringLiteral("Image ") + QString::number(position)
+                               : QStringLiteral("Image N/A"));
+}
+
+void WebCam::showPicture(const QImage& picture) { imgMain->setPicture(picture); }
+
+void WebCam::TakeEntryAddress(int position) {
+  if (!ilHis.isValid(position)) return;
+  const QString key = ilHis.key(position);
+  if (!historykey::hasAddress(key)) return;
+  m_url = historykey::address(key);
+  Q_EMIT ImageChange(QString(), camaddress::withScheme(m_url));
+  Q_EMIT PropertyChanged(QStringLiteral("Url"));
+}
+
+void WebCam::ShowHistoryEntry(int position) {
+  if (!ilHis.isValid(position)) return;
+  showPicture(ilHis.picture(position));
+  TakeEntryAddress(position);
+  SetImageLabel(position);
+}
+
+void WebCam::AddOpenedPicture(const QByteArray& encoded, const QImage& picture) {
+  ilHis.addLimited(encoded, picture, historykey::forOpenedFile());
+  ilHis.setCurrent(ilHis.count());
+  SetImageLabel(ilHis.count());
+}
+
+void WebCam::Back() {
+  if (const int n = ilHis.back()) ShowHistoryEntry(n);
+}
+
+void WebCam::Forward() {
+  if (const int n = ilHis.forward()) ShowHistoryEntry(n);
+}
+
+void WebCam::DeleteButton() {
+  bool removed = false;
+  const int next = ilHis.deleteCurrentAndStep(&removed);
+  if (removed) showPicture(QImage());
+  if (next > 0)
+    ShowHistoryEntry(next);
+  else
+    SetImageLabel(0);
+}
+
+void WebCam::DeleteCurrent() {
+  if (ilHis.deleteCurrentOnly()) showPicture(QImage());
+  SetImageLabel(0);
+}
+
+void WebCam::DeleteAll() {
+  ilHis.clear();
+  tvMain->Clear();
+  showPicture(QImage());
+  SetImageLabel(0);
+  m_lastModified.clear();
+  m_previousBody.clear();
+}
+
+void WebCam::ToggleView() {
+  m_thumbnailMode = !m_thumbnailMode;
+  tvMain->setVisible(m_thumbnailMode);
+  imgMain->setVisible(!m_thumbnailMode);
+  if (m_thumbnailMode) {
+    tvMain->ShowImages(ilHis.thumbnails());
+    tbMain->setAllEnabled(false, {ViewerToolBar::Stop, ViewerToolBar::Refresh, ViewerToolBar::Timer,
+                                  ViewerToolBar::ToggleView});
+  } else {
+    tbMain->setAllEnabled(true);
+  }
+  layoutViewer();
+}
+
+void WebCam::tvMain_ImageClick(int ImgNum) {
+  // A strip left stale by a movie load may name an entry that is gone.
+  if (!ilHis.isValid(ImgNum)) return;
+  ilHis.setCurrent(ImgNum);
+  showPicture(ilHis.picture(ImgNum));
+  TakeEntryAddress(ImgNum);
+  SetImageLabel(ImgNum);
+  m_thumbnailMode = false;
+  tvMain->hide();
+  imgMain->show();
+  tbMain->setAllEnabled(true);
+  layoutViewer();
+}
+
+void WebCam::lblPic_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift) {
+  if (button != Qt::RightButton || shift != Qt::ShiftModifier) return;
+  txtDebug->setVisible(!txtDebug->isVisible());
+  if (txtDebug->isVisible()) txtDebug->raise();
+}
+
+// ---- keyboard and layout
+
+void WebCam::keyPressEvent(QKeyEvent* event) {
+  QPoint step;
+  switch (event->key()) {
+    case Qt::Key_Left:
+      step = {-100, 0};
+      break;
+    case Qt::Key_Right:
+      step = {100, 0};
+      break;
+    case Qt::Key_Up:
+      step = {0, -100};
+      break;
+    case Qt::Key_Down:
+      step = {0, 100};
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  const QPoint before(m_keyOffsetTwips.x() / kTwipsPerPixel, m_keyOffsetTwips.y() / kTwipsPerPixel);
+  m_keyOffsetTwips += step;
+  const QPoint after(m_keyOffsetTwips.x() / kTwipsPerPixel, m_keyOffsetTwips.y() / kTwipsPerPixel);
+  imgMain->move(imgMain->pos() + after - before);
+}
+
+void WebCam::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutViewer();
+}
+
+void WebCam::imgMain_PictureLoad() { layoutViewer(); }
+
+void WebCam::layoutViewer() {
+  m_keyOffsetTwips = {};
+  const int tbH = tbMain->sizeHint().height();
+  tbMain->setGeometry(0, 0, width(), tbH);
+  const int top = m_showToolBar ? tbH : 0;
+  if (m_originalSize && !imgMain->Picture().isNull()) {
+    const QSize s = imgMain->Picture().size();
+    const int minTop = top + 10;
+    imgMain->move(qMax(width() / 2 - s.width() / 2, 10),
+                  qMax(height() / 2 - s.height() / 2, minTop));
+  } else {
+    imgMain->setGeometry(0, top, width(), height() - top);
+  }
+  lblURl->setGeometry(imgMain->x(), imgMain->y(), imgMain->width(), lblURl->height());
+  txtDebug->setGeometry(0, top, width(), height() - top);
+  tvMain->setGeometry(0, top, width(), height() - top);
+  lbl->setGeometry(0, height() - lbl->height(), width(), lbl->height());
+  lbl->raise();
+}

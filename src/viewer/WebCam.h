@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QFile>
+#include <QPointer>
+#include <QVariantMap>
+#include <QWidget>
+#include <memory>
+
+#include "viewer/CamAddress.h"
+#include "viewer/History.h"
+#include "viewer/RefreshCountdown.h"
+
+class ImageView;
+class PicLabel;
+class QPlainTextEdit;
+class QSslSocket;
+class QTimer;
+class RefreshMenu;
+class ReplyParser;
+class TextStrip;
+class ThumbView;
+class ViewerToolBar;
+
+// The viewer control: fetches a cam's picture over HTTP/1.0 (or HTTPS), shows
+// it, keeps a history of the last pictures and refreshes on a countdown.
+class WebCam : public QWidget {
+  Q_OBJECT
+ public:
+  explicit WebCam(QWidget* parent = nullptr);
+  ~WebCam() override;
+
+  // The URL field of the current cam. Setting drops a leading "http://" and
+  // starts no fetch.
+  QString Url() const { return m_url; }
+  void setUrl(const QString& value);
+  bool ShowStatus() const { return m_showStatus; }
+  void setShowStatus(bool value) { m_showStatus = value; }
+  bool ShowToolBar() const { return m_showToolBar; }
+  void setShowToolBar(bool value);
+  bool NewOnly() const { return m_newOnly; }
+  void setNewOnly(bool value) { m_newOnly = value; }
+  bool OriginalSize() const { return m_originalSize; }
+  void setOriginalSize(bool value);
+
+  // Settings a host stores: only values that differ from the defaults.
+  QVariantMap WriteProperties() const;
+  // Takes stored values as they are, without the setters' side effects.
+  void ReadProperties(const QVariantMap& stored);
+
+  // Starts a fetch of the address, or of Url when it is empty.
+  void Refresh(const QString& address = QString());
+  void OpenWeb(const QString& address);
+  void PrintText(const QString& text, TextStrip* strip, bool centred);
+
+  // Movie and image files (see WebCamFiles.cpp).
+  void LoadMovie(const QString& path);
+  void Play();
+  void CleanUp();
+
+  // History commands, also used by the movie and file commands.
+  void ShowHistoryEntry(int position);
+  // Points Url at an entry's address and tells the host, when it has one.
+  void TakeEntryAddress(int position);
+  // An opened image file: added under an opened-file key, shown as current.
+  void AddOpenedPicture(const QByteArray& encoded, const QImage& picture);
+  // "Image n", or "Image N/A" for 0.
+  void SetImageLabel(int position);
+  bool thumbnailMode() const { return m_thumbnailMode; }
+  bool fetching() const { return m_fetching; }
+
+  // Milliseconds of silence that end a fetch (10 s; tests shorten it).
+  void setInactivityInterval(int ms);
+
+  History ilHis;
+  RefreshCountdown countdown;
+
+  ViewerToolBar* tbMain = nullptr;
+  PicLabel* lblPic = nullptr;
+  ImageView* imgMain = nullptr;
+  ThumbView* tvMain = nullptr;
+  TextStrip* lbl = nullptr;
+  TextStrip* lblURl = nullptr;
+  QPlainTextEdit* txtDebug = nullptr;
+  RefreshMenu* mnuTmr = nullptr;
+  QTimer* tmrRe = nullptr;
+  QTimer* tmrOut = nullptr;
+  QTimer* tmrFalse = nullptr;
+  QTimer* tmrTop = nullptr;
+  QPointer<QSslSocket> sckMain;
+
+ Q_SIGNALS:
+  void Error(const QString& Err);
+  void ImageChange(const QString& Name, const QString& Url);
+  void Done();
+  // A stored setting changed (the name as in WriteProperties).
+  void PropertyChanged(const QString& name);
+
+ public Q_SLOTS:
+  void sckMain_Connect();
+  void sckMain_DataArrival();
+  void sckMain_Close();
+  void sckMain_Error(QAbstractSocket::SocketError error);
+
+  void tmrRe_Timer();
+  void tmrOut_Timer();
+  void tmrFalse_Timer();
+  void tmrTop_Timer();
+  void mnuTmrSel_Click(int index);
+
+  void tbMain_ButtonClick(int index);
+  void tbMain_ButtonMenuClick(int index, int item);
+
+  void imgMain_MouseMove(Qt::MouseButtons button, Qt::KeyboardModifiers shift, double x, double y);
+  void imgMain_PictureLoad();
+  void tvMain_ImageClick(int ImgNum);
+  void lblURl_Click();
+  void lblPic_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift);
+
+  void Back();
+  void Forward();
+  void StopFetch();
+  void DeleteButton();
+  void DeleteCurrent();
+  void DeleteAll();
+  void ToggleView();
+  void TimerButton();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void finish();
+  void failFetch(const QString& status, const QString& event);
+  void endFetch();
+  void writeNewBody();
+  void closeSocket();
+  void startError(const QString& description);
+  void showPicture(const QImage& picture);
+  void layoutViewer();
+
+  // Commands of the file developer's part (WebCamFiles.cpp).
+  void OpenImage();
+  void SaveImage();
+  void OpenMovie();
+  void SaveMovieCommand();
+  void PlayMovie(int item);
+  void StopMovie();
+
+  QString m_url;
+  bool m_showStatus = true;
+  bool m_showToolBar = true;
+  bool m_newOnly = true;
+  bool m_originalSize = false;
+  bool m_thumbnailMode = false;
+
+  CamAddress m_address;
+  std::unique_ptr<ReplyParser> m_parser;
+  QFile m_file;
+  qint64 m_written = 0;
+  bool m_fetching = false;
+  QString m_lastModified;
+  QByteArray m_previousBody;
+  int m_redirects = 0;
+  bool m_following = false;
+  QPoint m_keyOffsetTwips;
+};

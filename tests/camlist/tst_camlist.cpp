@@ -1,0 +1,528 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QtTest>
+#include <functional>
+
+#include "camlist/CamList.h"
+#include "camlist/CamTreeModel.h"
+#include "camlist/DefaultCams.h"
+#include "camlist/frmEdit.h"
+#include "common/ProgramDir.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+const QString kDuplicate = QStringLiteral("Cam is already in your list.");
+const QString kNotZipped = QStringLiteral("Not a valid Zipped Cam List.");
+
+QString listPath() { return ProgramDir::file(QStringLiteral("list.dat")); }
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// "Category/Name" of every cam in store order.
+QStringList cams(const CamList& list) {
+  QStringList out;
+  const CamStore& s = list.store();
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s.at(i)->isCam()) out << s.at(i)->parent->text + QLatin1Char('/') + s.at(i)->text;
+  return out;
+}
+
+QString urlOf(const CamList& list, const QString& name) {
+  const CamStore& s = list.store();
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s.at(i)->isCam() && s.at(i)->text == name) return s.at(i)->key;
+  return {};
+}
+
+const QByteArray kTwoCams(
+    "Cities\xff"
+    "Boston, MA\xffhttp://b/1.jpg\xff"
+    "Sights\xff"
+    "Big Ben\xffhttp://b/2.jpg\x01"
+    "Cookie: x\r\n");
+
+}  // namespace
+
+class TestCamList : public QObject {
+  Q_OBJECT
+
+  // Runs check on the properties dialog that Edit opens for the selected cam.
+  bool editSelected(CamList& list, const std::function<void(frmEdit&)>& check) {
+    bool seen = false;
+    // A timer of this scope, so it cannot fire later when Edit opens nothing.
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &list, [&] {
+      auto* dialog = qobject_cast<frmEdit*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      seen = true;
+      check(*dialog);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    timer.start(0);
+    list.mnuEdit_Click();
+    return seen;
+  }
+
+  QModelIndex indexOf(CamList& list, const QString& key) {
+    return list.model()->indexOf(list.store().find(key));
+  }
+
+ private Q_SLOTS:
+  void init() { QFile::remove(listPath()); }
+
+  void firstStartHasTheDefaultCams() {
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    QStringList expected;
+    QSet<QString> urls;
+    for (const auto& r : defaultCams()) {
+      expected << r.category + QLatin1Char('/') + r.name;
+      urls << r.urlField;
+      QVERIFY(r.urlField.startsWith(QLatin1String("http")));
+    }
+    QCOMPARE(cams(list), expected);
+    QCOMPARE(urls.size(), 12);
+    QCOMPARE(list.store().categoryNames(), (QStringList{"Cities", "Sights"}));
+    QCOMPARE(list.store().find(QStringLiteral("Cities"))->children.size(), size_t(11));
+    QVERIFY(dialogs.calls.isEmpty());
+    list.SaveFile();
+    CamList again;
+    again.LoadFile();
+    QCOMPARE(cams(again), expected);
+  }
+
+  void listFileContents_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("camCount");
+    QTest::newRow("missing") << false << QByteArray() << 12;
+    QTest::newRow("empty") << true << QByteArray() << 12;
+    QTest::newRow("line end only") << true << QByteArray("\r\n") << 12;
+    QTest::newRow("one character") << true << QByteArray("x") << 0;
+    QTest::newRow("two cams") << true << kTwoCams << 2;
+    QTest::newRow("truncated record") << true << kTwoCams.left(45) << 1;
+    QByteArray noise;
+    for (int i = 0; i < 3000; ++i) noise.append(char((i * 7919) % 251 == 0 ? 0xFF : i * 31));
+    QTest::newRow("binary") << true << noise << -1;
+  }
+  void listFileContents() {
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, camCount);
+    if (exists) writeFile(listPath(), bytes);
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.AddCam(QStringLiteral("Old"), QStringLiteral("old"), QStringLiteral("Gone"));
+    list.LoadFile();
+    QVERIFY(!list.store().find(QStringLiteral("old")));
+    if (camCount >= 0) QCOMPARE(int(list.store().camCount()), camCount);
+  }
+
+  // Names with accents and the euro sign, extra headers of several lines and
+  // the character 1 come back exactly as they were read.
+  void readAndWrittenListIsByteForByteTheSame() {
+    const QByteArray bytes(
+        "Caf\xe9s\xff\x80 Cam \xe0 Z\xfcrich\xffhttp://c/1.jpg\x01"
+        "A: 1\r\nB: 2\xff"
+        "Sights\xff"
+        "Big Ben\xffhttp://c/2.jpg\xff"
+        "Caf\xe9s\xff\x93Quoted\x94\xffhttp://c/3.jpg\x01"
+        "Cookie: z\r\n\r\n");
+    writeFile(listPath(), bytes);
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    QCOMPARE(int(list.store().camCount()), 3);
+    QCOMPARE(urlOf(list, QStringLiteral("\u20AC Cam \u00E0 Z\u00FCrich")),
+             QStringLiteral("http://c/1.jpg\x01"
+                            "A: 1\r\nB: 2"));
+    list.SaveFile();
+    QCOMPARE(readFile(listPath()), bytes);
+    QVERIFY(dialogs.calls.isEmpty());
+  }
+
+  void emptyListDeletesTheFileAndStartsOverWithDefaults() {
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    list.SaveFile();
+    QVERIFY(QFile::exists(listPath()));
+    for (const QString& c : list.store().categoryNames()) {
+      list.select(list.store().find(c));
+      list.Remove();  // answered Yes
+    }
+    QCOMPARE(int(list.store().size()), 0);
+    list.SaveFile();
+    QVERIFY(!QFile::exists(listPath()));
+    list.LoadFile();
+    QCOMPARE(int(list.store().camCount()), 12);
+  }
+
+  void reloadReplacesTheList() {
+    writeFile(listPath(), kTwoCams);
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    list.AddCam(QStringLiteral("Unsaved"), QStringLiteral("u"), QStringLiteral("Cities"));
+    list.LoadFile();
+    QCOMPARE(cams(list), (QStringList{"Cities/Boston, MA", "Sights/Big Ben"}));
+    QVERIFY(dialogs.calls.isEmpty());
+  }
+
+  void importRefusesFilesWithoutTheMagic_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain list") << kTwoCams;
+    QTest::newRow("real archive") << QByteArray("PK\x03\x04\x14\x00\x08\x00", 8);
+    QTest::newRow("empty") << QByteArray();
+  }
+  void importRefusesFilesWithoutTheMagic() {
+    QFETCH(QByteArray, bytes);
+    const QString path = ProgramDir::file(QStringLiteral("import.zip"));
+    writeFile(path, bytes);
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    const QStringList before = cams(list);
+    list.LoadFile(path);
+    list.LoadFile(ProgramDir::file(QStringLiteral("no such file.zip")));
+    QCOMPARE(cams(list), before);
+    QCOMPARE(dialogs.messages(), (QStringList{kNotZipped, kNotZipped}));
+    QCOMPARE(dialogs.calls[0].title, QStringLiteral("Ovisto"));
+    QCOMPARE(dialogs.calls[0].icon, Dialogs::Icon::Critical);
+  }
+
+  void importAddsNewCamsAndReportsEachDuplicate() {
+    const QString path = ProgramDir::file(QStringLiteral("icl.zip"));
+    const QString bigBen = defaultCams().back().urlField;
+    const QString boston = defaultCams()[2].urlField;
+    writeFile(path,
+              "CAMZNew\xff"
+              "A\xffhttp://n/a.jpg\xffSights\xff"
+              "Ben again\xff" +
+                  bigBen.toLatin1() +
+                  "\xffNew\xff"
+                  "B\xffhttp://n/b.jpg\xff"
+                  "Cities\xffX\xff" +
+                  boston.toLatin1() + "\r\n");
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    const QStringList before = cams(list);
+    list.LoadFile(path);
+    QCOMPARE(cams(list), before + QStringList({"New/A", "New/B"}));
+    QCOMPARE(dialogs.messages(), (QStringList{kDuplicate, kDuplicate}));
+    QCOMPARE(dialogs.calls[0].icon, Dialogs::Icon::Information);
+    QCOMPARE(dialogs.calls[0].title, QStringLiteral("Ovisto"));
+
+    // An import of nothing but the magic brings the default cams, all present.
+    dialogs.calls.clear();
+    writeFile(path, "CAMZ\r\n");
+    list.LoadFile(path);
+    QCOMPARE(cams(list).size(), before.size() + 2);
+    QCOMPARE(dialogs.messages(), QStringList(12, kDuplicate));
+  }
+
+  void duplicateInListDatIsReportedOnceAndSkipped() {
+    writeFile(listPath(),
+              "A\xff"
+              "1\xffu\xff"
+              "B\xff"
+              "2\xffu\xff"
+              "C\xff"
+              "3\xffv\r\n");
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    QCOMPARE(cams(list), (QStringList{"A/1", "C/3"}));
+    QCOMPARE(dialogs.messages(), QStringList{kDuplicate});
+    QVERIFY(list.store().find(QStringLiteral("B")));  // the empty category stays until saved
+    list.SaveFile();
+    list.LoadFile();
+    QVERIFY(!list.store().find(QStringLiteral("B")));
+  }
+
+  void searchesTheDefaultList_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("prefix") << "New"
+                            << "NewYork, NY";
+    QTest::newRow("lower") << "new"
+                           << "NewYork, NY";
+    QTest::newRow("upper") << "NEW"
+                           << "NewYork, NY";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("no match") << "Zanzibar"
+                              << "";
+  }
+  void searchesTheDefaultList() {
+    QFETCH(QString, typed);
+    QFETCH(QString, found);
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    QCOMPARE(list.Search(typed), found);
+    QCOMPARE(list.ReturnUrlViaName(typed), found.isEmpty() ? QString() : urlOf(list, found));
+  }
+
+  void emptyCategoryAnswersByItsName() {
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    QCOMPARE(list.ReturnUrlViaName(QStringLiteral("Big")), defaultCams().back().urlField);
+    list.select(list.store().find(defaultCams().back().urlField));
+    list.Remove();
+    QCOMPARE(list.ReturnUrlViaName(QStringLiteral("Sig")), QStringLiteral("Sights"));
+    QCOMPARE(list.Search(QStringLiteral("sig")), QStringLiteral("Sights"));
+  }
+
+  void removingACategoryAsksFirst() {
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    list.Remove();  // nothing selected
+    QVERIFY(dialogs.calls.isEmpty());
+    list.select(list.store().find(QStringLiteral("Cities")));
+    dialogs.answers << Dialogs::Answer::No;
+    list.Remove();
+    QCOMPARE(int(list.store().camCount()), 12);
+    QCOMPARE(dialogs.calls.size(), 1);
+    QCOMPARE(dialogs.calls[0].text, QStringLiteral("Remove Category and all its contents?"));
+    QCOMPARE(dialogs.calls[0].title, QStringLiteral("Remove"));
+    QCOMPARE(dialogs.calls[0].buttons, Dialogs::Buttons::YesNo);
+    QCOMPARE(dialogs.calls[0].icon, Dialogs::Icon::Question);
+    dialogs.answers << Dialogs::Answer::Yes;
+    list.Remove();
+    QCOMPARE(cams(list), QStringList{"Sights/Big Ben"});
+    list.select(list.store().find(defaultCams().back().urlField));
+    list.Remove();  // a cam goes without asking
+    QCOMPARE(dialogs.calls.size(), 2);
+    QCOMPARE(list.store().categoryNames(), QStringList{"Sights"});
+  }
+
+  void fillParentListsEveryCategoryOnce() {
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    list.AddCam(QStringLiteral("Dup"), defaultCams()[0].urlField, QStringLiteral("cities"));
+    QComboBox box;
+    list.FillParent(&box);
+    QCOMPARE(box.count(), 3);
+    QCOMPARE(box.itemText(2), QStringLiteral("cities"));
+  }
+
+  void mouseOnTheTree() {
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    list.resize(250, 400);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    auto* tree = list.findChild<QTreeView*>(QStringLiteral("tvwCat"));
+    auto* menu = list.findChild<QMenu*>(QStringLiteral("mnu"));
+    QVERIFY(tree && menu);
+    tree->expandAll();
+    QSignalSpy clicks(&list, &CamList::Click);
+    QSignalSpy favorites(&list, &CamList::AddFavorite);
+    const auto at = [&](const QString& key) {
+      return tree->visualRect(indexOf(list, key)).center();
+    };
+    const QString miami = defaultCams()[1].urlField;
+
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at(miami));
+    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(clicks[0], (QVariantList{QStringLiteral("Miami, FL"), miami}));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at(QStringLiteral("Sights")));
+    QCOMPARE(clicks.size(), 1);
+
+    // A right click selects and opens the menu, but shows nothing.
+    const QString boston = defaultCams()[2].urlField;
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, at(boston));
+    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(list.selectedNode(), list.store().find(boston));
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
+    list.findChild<QAction*>(QStringLiteral("mnuSel"))->trigger();
+    QCOMPARE(clicks.size(), 2);
+    QCOMPARE(clicks[1], (QVariantList{QStringLiteral("Boston, MA"), boston}));
+
+    // Return on a selected cam shows it as well.
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Return);
+    QCOMPARE(clicks.size(), 3);
+
+    // On a category, Select and Add to Favorites pass its name twice.
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, at(QStringLiteral("Sights")));
+    menu->hide();
+    list.findChild<QAction*>(QStringLiteral("mnuSel"))->trigger();
+    list.findChild<QAction*>(QStringLiteral("mnuFav"))->trigger();
+    QCOMPARE(clicks.last(), (QVariantList{QStringLiteral("Sights"), QStringLiteral("Sights")}));
+    QCOMPARE(favorites.size(), 1);
+    QCOMPARE(favorites[0], (QVariantList{QStringLiteral("Sights"), QStringLiteral("Sights")}));
+    QVERIFY(!editSelected(list, [](frmEdit&) {}));  // Edit ignores categories
+
+    // Over empty space the menu opens and, with nothing selected, does nothing.
+    tree->selectionModel()->clearSelection();
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {},
+                      QPoint(5, tree->viewport()->height() - 3));
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
+    QCOMPARE(list.selectedNode(), nullptr);
+    const int clicksBefore = int(clicks.size());
+    for (const char* name : {"mnuFav", "mnuSel", "mnuCopy", "mnuEdit", "mnuRem"})
+      list.findChild<QAction*>(QLatin1String(name))->trigger();
+    QCOMPARE(int(clicks.size()), clicksBefore);
+    QCOMPARE(favorites.size(), 1);
+    QCOMPARE(int(list.store().camCount()), 12);
+    QVERIFY(dialogs.calls.isEmpty());
+  }
+
+  void menuHasItsItemsInOrder() {
+    CamList list;
+    QStringList names;
+    for (const QAction* a : list.findChild<QMenu*>(QStringLiteral("mnu"))->actions())
+      names << a->objectName() + (a->isSeparator() ? QString() : QLatin1Char(':') + a->text());
+    QCOMPARE(names,
+             (QStringList{"mnuFav:Add to Favorites", "mnuLine43", "mnuSel:Select",
+                          "mnuCopy:Copy Url", "mnuLine45", "mnuEdit:Edit", "mnuRem:Remove"}));
+  }
+
+  void copyUrlTakesTheWholeUrlField() {
+    writeFile(listPath(), kTwoCams);
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    list.select(
+        list.store().find(QStringLiteral("http://b/2.jpg\x01"
+                                         "Cookie: x")));
+    list.mnuCopy_Click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("http://b/2.jpg\x01"
+                                                                  "Cookie: x"));
+  }
+
+  void editOpensFilledAndFreshEachTime() {
+    writeFile(listPath(), kTwoCams);
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    list.select(list.store().find(QStringLiteral("http://b/1.jpg")));
+    for (int round = 0; round < 2; ++round) {
+      QVERIFY(editSelected(list, [](frmEdit& d) {
+        QCOMPARE(d.windowTitle(), QStringLiteral("Boston, MA Properties"));
+        auto* cat = d.findChild<QComboBox*>(QStringLiteral("cmbCat"));
+        QCOMPARE(cat->currentText(), QStringLiteral("Cities"));
+        QCOMPARE(cat->count(), 2);
+        QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("txtName"))->text(),
+                 QStringLiteral("Boston, MA"));
+        QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("txtUrl"))->text(),
+                 QStringLiteral("http://b/1.jpg"));
+        QCOMPARE(d.findChild<QPlainTextEdit*>(QStringLiteral("txtExtra"))->toPlainText(),
+                 QString());
+      }));
+    }
+    list.select(
+        list.store().find(QStringLiteral("http://b/2.jpg\x01"
+                                         "Cookie: x")));
+    QVERIFY(editSelected(list, [](frmEdit& d) {
+      QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("txtUrl"))->text(),
+               QStringLiteral("http://b/2.jpg"));
+      QCOMPARE(d.findChild<QPlainTextEdit*>(QStringLiteral("txtExtra"))->toPlainText(),
+               QStringLiteral("Cookie: x"));
+      d.findChild<QLineEdit*>(QStringLiteral("txtName"))->setText(QStringLiteral("Changed"));
+      d.findChild<QPushButton*>(QStringLiteral("cmdCan"))->click();
+    }));
+    QCOMPARE(cams(list), (QStringList{"Cities/Boston, MA", "Sights/Big Ben"}));
+  }
+
+  void updateReplacesTheCam_data() {
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("unchanged moves to the end")
+        << "Cities"
+        << "http://b/1.jpg"
+        << "" << QStringList{"Sights/Big Ben", "Cities/Boston, MA"} << "http://b/1.jpg";
+    QTest::newRow("new category") << "Harbours"
+                                  << "http://b/1.jpg"
+                                  << "" << QStringList{"Sights/Big Ben", "Harbours/Boston, MA"}
+                                  << "http://b/1.jpg";
+    QTest::newRow("extra of two lines")
+        << "Cities"
+        << "http://b/9.jpg"
+        << "A: 1\nB: 2" << QStringList{"Sights/Big Ben", "Cities/Boston, MA"}
+        << QStringLiteral(
+               "http://b/9.jpg\x01"
+               "A: 1\r\nB: 2");
+  }
+  void updateReplacesTheCam() {
+    QFETCH(QString, category);
+    QFETCH(QString, url);
+    QFETCH(QString, extra);
+    QFETCH(QStringList, after);
+    QFETCH(QString, key);
+    writeFile(listPath(), kTwoCams);
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    list.select(list.store().find(QStringLiteral("http://b/1.jpg")));
+    QVERIFY(editSelected(list, [&](frmEdit& d) {
+      d.findChild<QComboBox*>(QStringLiteral("cmbCat"))->setCurrentText(category);
+      d.findChild<QLineEdit*>(QStringLiteral("txtUrl"))->setText(url);
+      d.findChild<QPlainTextEdit*>(QStringLiteral("txtExtra"))->setPlainText(extra);
+      d.findChild<QPushButton*>(QStringLiteral("cmdGo"))->click();
+    }));
+    QCOMPARE(cams(list), after);
+    QVERIFY(list.store().find(key));
+    QVERIFY(list.store().find(QStringLiteral("Cities")));  // the old category stays
+    QVERIFY(dialogs.calls.isEmpty());
+  }
+
+  // A cam whose new address is another cam's must not be lost.
+  void updateToATakenUrlPutsTheCamBack() {
+    writeFile(listPath(), kTwoCams.chopped(2) +
+                              "\xff"
+                              "Cities\xff"
+                              "Last\xffhttp://b/3.jpg\r\n");
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    list.SaveFile();
+    const QByteArray saved = readFile(listPath());
+    QCOMPARE(int(list.store().camCount()), 3);
+    list.select(list.store().find(QStringLiteral("http://b/1.jpg")));
+    QVERIFY(editSelected(list, [](frmEdit& d) {
+      d.findChild<QComboBox*>(QStringLiteral("cmbCat"))->setCurrentText(QStringLiteral("Other"));
+      d.findChild<QLineEdit*>(QStringLiteral("txtUrl"))->setText(QStringLiteral("http://b/3.jpg"));
+      d.findChild<QPushButton*>(QStringLiteral("cmdGo"))->click();
+    }));
+    QCOMPARE(dialogs.messages(), QStringList{kDuplicate});
+    QCOMPARE(cams(list), (QStringList{"Cities/Boston, MA", "Sights/Big Ben", "Cities/Last"}));
+    QCOMPARE(list.store().find(QStringLiteral("http://b/1.jpg"))->row, 0);
+    QCOMPARE(list.selectedNode(), list.store().find(QStringLiteral("http://b/1.jpg")));
+    list.SaveFile();
+    QCOMPARE(readFile(listPath()), saved);
+  }
+};
+
+QTEST_MAIN(TestCamList)
+#include "tst_camlist.moc"

@@ -1,0 +1,276 @@
+#include <QtTest>
+
+#include "viewer/CamAddress.h"
+#include "viewer/HttpRequest.h"
+#include "viewer/ReplyParser.h"
+
+using R = ReplyParser::Result;
+Q_DECLARE_METATYPE(ReplyParser::Result)
+
+class TestReplyParser : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void addresses_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("hostPart");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("extra");
+    QTest::newRow("no path") << "cam.example" << false << "cam.example"
+                             << "cam.example"
+                             << "80"
+                             << "/"
+                             << "";
+    QTest::newRow("port and query") << "h:8080/a/b.jpg?x=1" << false << "h:8080"
+                                    << "h"
+                                    << "8080"
+                                    << "/a/b.jpg?x=1"
+                                    << "";
+    QTest::newRow("extra header") << QString("h/x.jpg") + QChar(1) + "Cookie: a=b" << false << "h"
+                                  << "h"
+                                  << "80"
+                                  << "/x.jpg"
+                                  << "Cookie: a=b";
+    QTest::newRow("http scheme dropped") << "HTTP://h/x.jpg" << false << "h"
+                                         << "h"
+                                         << "80"
+                                         << "/x.jpg"
+                                         << "";
+    QTest::newRow("https default port") << "HTTPS://h/x.jpg" << true << "h"
+                                        << "h"
+                                        << "443"
+                                        << "/x.jpg"
+                                        << "";
+    QTest::newRow("ipv6 literal") << "[::1]:81/p" << false << "[::1]:81"
+                                  << "[::1]"
+                                  << "81"
+                                  << "/p"
+                                  << "";
+  }
+  void addresses() {
+    QFETCH(QString, field);
+    const CamAddress a = CamAddress::parse(field);
+    QTEST(a.tls, "tls");
+    QTEST(a.hostPart, "hostPart");
+    QTEST(a.host, "host");
+    QTEST(a.portText, "port");
+    QTEST(a.path, "path");
+    QTEST(a.extraHeader, "extra");
+  }
+
+  void portRange() {
+    QCOMPARE(CamAddress::parse("h:65535/").port(), quint16(65535));
+    QCOMPARE(CamAddress::parse("h:65536/").port(), quint16(0));
+    QCOMPARE(CamAddress::parse("h:0/").port(), quint16(0));
+    QCOMPARE(CamAddress::parse("h:abc/").port(), quint16(0));
+  }
+
+  void urlProperty() {
+    QCOMPARE(camaddress::normalizeUrl("HTTP://h/x"), QString("h/x"));
+    QCOMPARE(camaddress::normalizeUrl("https://h/x"), QString("https://h/x"));
+    QCOMPARE(camaddress::normalizeUrl("ftp://h/x"), QString("ftp://h/x"));
+    QCOMPARE(camaddress::withScheme("h/x"), QString("http://h/x"));
+    QCOMPARE(camaddress::withScheme("https://h/x"), QString("https://h/x"));
+  }
+
+  void locations_data() {
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("absolute http") << "h:81/a"
+                                   << "http://o/b.jpg"
+                                   << "o/b.jpg";
+    QTest::newRow("absolute https") << "h/a"
+                                    << "HTTPS://o:8443/b"
+                                    << "https://o:8443/b";
+    QTest::newRow("path keeps host and port") << "h:81/a"
+                                              << "/b.jpg"
+                                              << "h:81/b.jpg";
+    QTest::newRow("path keeps tls") << "https://h/a"
+                                    << "/b"
+                                    << "https://h/b";
+    QTest::newRow("relative refused") << "h/a"
+                                      << "b.jpg"
+                                      << "";
+    QTest::newRow("other scheme refused") << "h/a"
+                                          << "ftp://o/b"
+                                          << "";
+    QTest::newRow("empty host refused") << "h/a"
+                                        << "http:///b"
+                                        << "";
+  }
+  void locations() {
+    QFETCH(QString, current);
+    QFETCH(QString, location);
+    QTEST(camaddress::resolveLocation(location, CamAddress::parse(current)), "url");
+  }
+
+  void extensions_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("ext");
+    QTest::newRow("upper gif") << "/a/B.GIF"
+                               << "GIF";
+    QTest::newRow("bmp") << "/x.bmp"
+                         << "bmp";
+    QTest::newRow("png") << "/x.png"
+                         << "jpg";
+    QTest::newRow("jpeg") << "/x.jpeg"
+                          << "jpg";
+    QTest::newRow("query") << "/x.jpg?123"
+                           << "jpg";
+  }
+  void extensions() {
+    QFETCH(QString, path);
+    QTEST(camaddress::imageExtension(path), "ext");
+  }
+
+  void requestBytes() {
+    QCOMPARE(BuildRequest("GET /pics/now.jpg", "h"),
+             QByteArray("GET /pics/now.jpg HTTP/1.0\r\nConnection: Keep-Alive\r\n"
+                        "User-Agent: Default\r\nHost: h\r\nAccept: */*\r\n"
+                        "Accept-Language: en\r\n\r\n"));
+    const QByteArray dated =
+        BuildRequest("GET /", "h", "Tue, 1 Jan", true, QString("Cookie: a\r\nX: ") + QChar(0xE9));
+    QVERIFY(dated.startsWith("GET / HTTP/1.0\r\nif-Modified-Since: Tue, 1 Jan\r\nConnection"));
+    QVERIFY(dated.endsWith("Accept-Language: en\r\nCookie: a\r\nX: \xe9\r\n\r\n"));
+    QVERIFY(!BuildRequest("GET /", "h", "Tue", false).contains("if-Modified"));
+  }
+
+  // Every split of a reply, down to single bytes, gives the same body.
+  void splitAnywhere_data() {
+    QTest::addColumn<int>("step");
+    for (int s : {1, 2, 3, 7, 20, 1000}) QTest::newRow(qPrintable(QString::number(s))) << s;
+  }
+  void splitAnywhere() {
+    QFETCH(int, step);
+    const QByteArray body = "\xff\xd8 picture bytes \r\n\r\n more";
+    const QByteArray reply =
+        "HTTP/1.0 200 OK\r\nLast-Modified: Mon, 2 Feb\r\nContent-Type: "
+        "image/jpeg\r\nContent-Length: " +
+        QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    ReplyParser p;
+    R last = R::NeedMore;
+    for (qsizetype i = 0; i < reply.size(); i += step) {
+      QCOMPARE(last, R::NeedMore);
+      last = p.feed(reply.mid(i, step));
+    }
+    QCOMPARE(last, R::Complete);
+    QCOMPARE(p.body(), body);
+    QCOMPARE(p.lastModified(), QString("Mon, 2 Feb"));
+  }
+
+  void firstChunkWhole() {
+    ReplyParser p;
+    QCOMPARE(p.feed("HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nContent-Length: 3\r\n\r\nabc"),
+             R::Complete);
+    QCOMPARE(p.body(), QByteArray("abc"));
+    QCOMPARE(p.finishText(), QString("  Getting Image [100% of 0kb]"));
+  }
+
+  void statuses_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<ReplyParser::Result>("result");
+    QTest::newRow("304") << QByteArray("HTTP/1.0 304 Not Modified\r\n\r\n") << R::NotModified;
+    QTest::newRow("404") << QByteArray("HTTP/1.0 404 Nope\r\nContent-Type: text/html\r\n\r\nx")
+                         << R::NotFound;
+    for (int code : {301, 302, 303, 307, 308}) {
+      QTest::newRow(qPrintable(QString("redirect %1").arg(code)))
+          << QByteArray("HTTP/1.0 " + QByteArray::number(code) + " M\r\nLOCATION: /n.jpg\r\n\r\n")
+          << R::Redirect;
+    }
+    QTest::newRow("302 without location") << QByteArray("HTTP/1.0 302 M\r\n\r\n") << R::NotFound;
+    QTest::newRow("location only inside a body")
+        << QByteArray("HTTP/1.0 302 M\r\nX-Location: /a\r\n\r\n") << R::NotFound;
+    QTest::newRow("announced too large")
+        << QByteArray(
+               "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 67108865\r\n\r\n")
+        << R::TooLarge;
+  }
+  void statuses() {
+    QFETCH(QByteArray, reply);
+    ReplyParser p;
+    QTEST(p.feed(reply), "result");
+  }
+
+  void redirectLocation() {
+    ReplyParser p;
+    QCOMPARE(p.feed("HTTP/1.0 301 M\r\nLocation:  http://o/b.jpg \r\n\r\n"), R::Redirect);
+    QCOMPARE(p.location(), QString("http://o/b.jpg"));
+  }
+
+  void headerBlockCap() {
+    ReplyParser p;
+    QCOMPARE(p.feed("HTTP/1.0 200 OK\r\n"), R::NeedMore);
+    QCOMPARE(p.feed(QByteArray("X: ") + QByteArray(ReplyParser::kMaxHeader, 'a')), R::NotFound);
+  }
+
+  void noStatusLineIsBody() {
+    ReplyParser p;
+    QCOMPARE(p.feed("GIF89a..."), R::NeedMore);
+    QVERIFY(p.headersDone());
+    QCOMPARE(p.body(), QByteArray("GIF89a..."));
+    QCOMPARE(p.progressText(), QString("  Getting Image [ 0kb ]"));
+  }
+
+  void noContentTypeKeepsHeader() {
+    const QByteArray reply = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nab";
+    ReplyParser p;
+    QCOMPARE(p.feed(reply), R::NeedMore);
+    QCOMPARE(p.body(), reply);
+    QVERIFY(!p.lengthKnown());
+  }
+
+  void progress() {
+    ReplyParser p;
+    p.feed("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 4096\r\n\r\n");
+    p.feed(QByteArray(1024 + 512 + 512, 'x'));  // half: 50%
+    QCOMPARE(p.progressText(), QString("  Getting Image [50% of 4kb]"));
+    ReplyParser z;
+    z.feed("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 0\r\n\r\n");
+    z.feed(QByteArray(2560, 'x'));  // 2.5 kb rounds to even
+    QCOMPARE(z.progressText(), QString("  Getting Image [ 2kb ]"));
+  }
+
+  void truncatedAtClose() {
+    ReplyParser p;
+    p.feed("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 10\r\n\r\nabc");
+    p.endOfStream();
+    QVERIFY(p.truncated());
+  }
+
+  void bodyCap() {
+    ReplyParser p(100);
+    QCOMPARE(p.feed("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\n\r\n"), R::NeedMore);
+    QCOMPARE(p.feed(QByteArray(60, 'x')), R::NeedMore);
+    QCOMPARE(p.feed(QByteArray(60, 'x')), R::TooLarge);
+  }
+
+  void multipartFirstPart_data() {
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("stream");
+    const QByteArray frames =
+        "--frame\r\nContent-Type: image/jpeg\r\n\r\nFIRST\r\n--frame\r\n"
+        "Content-Type: image/jpeg\r\n\r\nSECOND";
+    QTest::newRow("boundary param")
+        << QByteArray("multipart/x-mixed-replace; boundary=frame") << frames;
+    QTest::newRow("quoted with dashes")
+        << QByteArray("multipart/x-mixed-replace;boundary=\"--frame\"") << frames;
+    QTest::newRow("no param") << QByteArray("multipart/x-mixed-replace") << ("\r\n" + frames);
+    QTest::newRow("part length") << QByteArray("multipart/x-mixed-replace; boundary=frame")
+                                 << QByteArray("--frame\r\nContent-Length: 5\r\n\r\nFIRSTgarbage");
+  }
+  void multipartFirstPart() {
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, stream);
+    ReplyParser p;
+    R r = p.feed("HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\n\r\n");
+    for (qsizetype i = 0; i < stream.size() && r == R::NeedMore; ++i) r = p.feed(stream.mid(i, 1));
+    QCOMPARE(r, R::Complete);
+    QCOMPARE(p.body(), QByteArray("FIRST"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestReplyParser)
+#include "tst_replyparser.moc"

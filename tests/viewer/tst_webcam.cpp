@@ -1,0 +1,519 @@
+#include <QBuffer>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include "common/ProgramDir.h"
+#include "display/ImageView.h"
+#include "display/ThumbView.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestHttpServer.h"
+#include "viewer/HistoryKey.h"
+#include "viewer/PicLabel.h"
+#include "viewer/RefreshMenu.h"
+#include "viewer/TextStrip.h"
+#include "viewer/ViewerToolBar.h"
+#include "viewer/WebCam.h"
+
+namespace {
+
+QByteArray picture(const char* format, QColor colour, QSize size = {8, 6}) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+using Srv = TestHttpServer;
+
+}  // namespace
+
+class TestWebCam : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<WebCam> cam;
+  std::unique_ptr<TestHttpServer> server;
+  QStringList statuses;
+  QStringList events;
+
+  QByteArray red = picture("JPG", Qt::red);
+  QByteArray blue = picture("JPG", Qt::blue);
+
+  // Runs one fetch of the path and waits for its end (Done or Error).
+  void fetch(const QString& path, const QString& extra = {}) {
+    QSignalSpy done(cam.get(), &WebCam::Done);
+    QSignalSpy error(cam.get(), &WebCam::Error);
+    cam->setUrl(server->hostPort() + path + (extra.isEmpty() ? QString() : QChar(1) + extra));
+    cam->Refresh();
+    QTRY_VERIFY(done.count() + error.count() == 1);
+  }
+  QString status() const { return cam->lbl->Tag(); }
+
+ private Q_SLOTS:
+  void init() {
+    cam = std::make_unique<WebCam>();
+    server = std::make_unique<TestHttpServer>();
+    events.clear();
+    connect(cam.get(), &WebCam::Error, this, [this](const QString& e) { events << "Error " + e; });
+    connect(cam.get(), &WebCam::ImageChange, this,
+            [this](const QString&, const QString& u) { events << "ImageChange " + u; });
+    connect(cam.get(), &WebCam::Done, this, [this] { events << "Done"; });
+  }
+  void cleanup() {
+    cam.reset();
+    server.reset();
+  }
+
+  // A keep-alive server that sends the whole reply at once and never closes.
+  void keepAliveReplyArrivesWhole() {
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}, true));
+    fetch("/cam/now.jpg");
+    QCOMPARE(events, QStringList({"ImageChange http://127.0.0.1/cam/now.jpg", "Done"}));
+    QVERIFY(status().startsWith("  Getting Image [100% of "));
+    QCOMPARE(cam->ilHis.count(), 1);
+    QCOMPARE(cam->imgMain->Picture().size(), QSize(8, 6));
+    QCOMPARE(cam->lblPic->text(), QString("Image 1"));
+    QCOMPARE(cam->tvMain->Count(), 1);
+    QVERIFY(!cam->tmrOut->isActive());
+    QVERIFY(!cam->fetching());
+    QVERIFY(cam->tmrFalse->isActive());
+    QCOMPARE(historykey::address(cam->ilHis.key(1)), QString("127.0.0.1/cam/now.jpg"));
+    QFile file(ProgramDir::file("tt.jpg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), red);
+  }
+
+  void replySplitByteByByte() {
+    // Qt writes no GIF; a 1x1 one by hand.
+    const QByteArray gif = QByteArray::fromHex(
+        "47494638396101000100800000ff000000000021f90400000000002c000000000100010000020244010"
+        "03b");
+    const QByteArray reply = Srv::response(200, gif, "image/gif");
+    server->enqueue(Srv::chunked(reply, QList<int>(reply.size(), 1), true));
+    fetch("/a/B.GIF");
+    QCOMPARE(events.last(), QString("Done"));
+    QCOMPARE(cam->imgMain->Picture().size(), QSize(1, 1));
+    QVERIFY(QFile::exists(ProgramDir::file("tt.GIF")));
+  }
+
+  void requestBytesAndStoredDate() {
+    server->enqueue(Srv::chunked(
+        Srv::response(200, red, "image/jpeg", {"Last-Modified: Tue, 03 Mar 2026 10:00:00 GMT"}),
+        {}));
+    server->enqueue(Srv::chunked(Srv::response(200, blue), {}));
+    fetch("/x.jpg?1", "Cookie: id=7");
+    QCOMPARE(server->requests().at(0),
+             QByteArray("GET /x.jpg?1 HTTP/1.0\r\nConnection: Keep-Alive\r\nUser-Agent: Default\r\n"
+                        "Host: 127.0.0.1\r\nAccept: */*\r\nAccept-Language: en\r\n"
+                        "Cookie: id=7\r\n\r\n"));
+    fetch("/x.jpg?1");
+    QVERIFY(server->requests().at(1).startsWith(
+        "GET /x.jpg?1 HTTP/1.0\r\nif-Modified-Since: Tue, 03 Mar 2026 10:00:00 GMT\r\n"
+        "Connection: Keep-Alive\r\n"));
+    cam->setNewOnly(false);
+    fetch("/x.jpg?1");
+    QVERIFY(!server->requests().at(2).contains("if-Modified-Since"));
+  }
+
+  // Failed fetches leave view, history and the remembered body alone.
+  void failures_data() {
+    QTest::addColumn<int>("kind");  // 0 scripted reply, 1 refused, 2 redirect loop
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<QString>("statusText");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("404") << 0 << Srv::response(404, "<html>gone</html>", "text/html") << false
+                         << "  Error: File not found."
+                         << "File not found";
+    QTest::newRow("304") << 0 << QByteArray("HTTP/1.0 304 Not Modified\r\n\r\n") << false
+                         << "  Not a new image: Process stopped."
+                         << "Not a new image";
+    QTest::newRow("html page") << 0 << Srv::response(200, "<html>hello</html>", "text/html")
+                               << false << "  Error: Not a picture."
+                               << "Not a picture";
+    QTest::newRow("reset mid-body")
+        << 0 << Srv::response(200, red).left(Srv::response(200, red).size() - 40) << true
+        << "  Error: Not a picture."
+        << "Not a picture";
+    QTest::newRow("closed mid-body")
+        << 0 << Srv::response(200, red).left(Srv::response(200, red).size() - 40) << false
+        << "  Error: Not a picture."
+        << "Not a picture";
+    QTest::newRow("redirect loop") << 2 << QByteArray() << false << "  Error: Too many redirects."
+                                   << "Too many redirects";
+    QTest::newRow("redirect to a relative name")
+        << 0 << QByteArray("HTTP/1.0 302 Found\r\nLocation: other.jpg\r\n\r\n") << false
+        << "  Error: File not found."
+        << "File not found";
+  }
+  void failures() {
+    QFETCH(int, kind);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, reset);
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    fetch("/p.jpg");
+    cam->tbMain->setTimerPressed(true);
+    events.clear();
+
+    if (kind == 0) {
+      Srv::Script s{Srv::send(reply), reset ? Srv::reset() : Srv::close()};
+      server->enqueue(s);
+      fetch("/p.jpg");
+    } else if (kind == 2) {
+      server->enqueue({Srv::send("HTTP/1.0 302 Found\r\nLocation: /p.jpg\r\n\r\n"), Srv::close()});
+      fetch("/p.jpg");
+      QCOMPARE(server->connections(), 1 + 11);
+    }
+    QFETCH(QString, statusText);
+    QFETCH(QString, error);
+    QCOMPARE(status(), statusText);
+    QCOMPARE(events, QStringList{"Error " + error});
+    QCOMPARE(cam->ilHis.count(), 1);
+    QCOMPARE(cam->imgMain->Picture().pixelColor(0, 0).red() > 200, true);
+    QVERIFY(!cam->fetching());
+    QVERIFY(!cam->tmrRe->isActive());
+    QVERIFY(cam->tmrFalse->isActive());
+
+    // The remembered body is still the red picture.
+    events.clear();
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    fetch("/p.jpg");
+    QCOMPARE(status(), QString("  Not a New Image: Process Stopped."));
+    QCOMPARE(events, QStringList{"Done"});
+    QVERIFY(cam->tmrRe->isActive());
+  }
+
+  void refusedConnection() {
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = closed.serverPort();
+    closed.close();
+    QSignalSpy error(cam.get(), &WebCam::Error);
+    cam->setUrl(QString("127.0.0.1:%1/x.jpg").arg(port));
+    cam->Refresh();
+    QCOMPARE(status(), QString("  Connecting to 127.0.0.1:%1").arg(port));
+    QTRY_COMPARE(error.count(), 1);
+    QVERIFY(!error.at(0).at(0).toString().isEmpty());
+    QCOMPARE(status(), "  " + error.at(0).at(0).toString());
+    QVERIFY(!cam->fetching());
+  }
+
+  void badPortFailsAtStart_data() {
+    QTest::addColumn<QString>("url");
+    QTest::newRow("too large") << "127.0.0.1:70000/x";
+    QTest::newRow("not a number") << "127.0.0.1:ab/x";
+  }
+  void badPortFailsAtStart() {
+    QFETCH(QString, url);
+    QSignalSpy error(cam.get(), &WebCam::Error);
+    cam->Refresh(url);
+    QVERIFY(status().startsWith("  Error: "));
+    QVERIFY(!cam->fetching());
+    QVERIFY(cam->tmrFalse->isActive());
+    QCOMPARE(error.count(), 0);
+  }
+
+  // Silence: the time-out is armed by the first chunk only; then it finishes
+  // with what arrived.
+  void silentServer() {
+    server->enqueueSilence();
+    QSignalSpy request(server.get(), &TestHttpServer::requestReceived);
+    cam->Refresh(server->hostPort() + "/x.jpg");
+    QVERIFY(request.wait());
+    QTRY_COMPARE(status(), QString("  Connected!"));
+    QVERIFY(!cam->tmrOut->isActive());
+    cam->tmrOut_Timer();
+    QCOMPARE(status(), QString("  Error: Not a picture."));
+    QCOMPARE(events, QStringList{"Error Not a picture"});
+    QCOMPARE(cam->ilHis.count(), 0);
+  }
+
+  void timeOutFinishesAReplyWithoutLength() {
+    cam->setInactivityInterval(50);
+    server->enqueue(Srv::chunked(Srv::response(200, red, "image/jpeg", {}, false), {}, true));
+    fetch("/x.jpg");
+    QCOMPARE(events.last(), QString("Done"));
+    QCOMPARE(cam->ilHis.count(), 1);
+  }
+
+  void redirectIsFollowed() {
+    server->enqueue(
+        {Srv::send("HTTP/1.0 301 Moved\r\nLocation: /new/b.jpg\r\n\r\n"), Srv::close()});
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    fetch("/old.jpg", "Cookie: a");
+    QCOMPARE(events, QStringList({"ImageChange http://127.0.0.1/new/b.jpg", "Done"}));
+    QCOMPARE(cam->Url(), server->hostPort() + "/new/b.jpg");
+    QVERIFY(server->requests().at(0).contains("Cookie: a"));
+    QVERIFY(!server->requests().at(1).contains("Cookie"));
+    QVERIFY(server->requests().at(1).startsWith("GET /new/b.jpg HTTP/1.0"));
+  }
+
+  void sameBodyAndNewOnly() {
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    fetch("/x.jpg");
+    fetch("/x.jpg");
+    QCOMPARE(status(), QString("  Not a New Image: Process Stopped."));
+    QCOMPARE(cam->ilHis.count(), 1);
+    cam->setNewOnly(false);
+    fetch("/x.jpg");
+    QCOMPARE(cam->ilHis.count(), 2);
+    // After Delete All the same picture counts as new again.
+    cam->setNewOnly(true);
+    cam->tbMain_ButtonMenuClick(ViewerToolBar::Delete, 2);
+    fetch("/x.jpg");
+    QCOMPARE(cam->ilHis.count(), 1);
+  }
+
+  void mjpegStreamTakesFirstPart() {
+    const QByteArray part1 = "--b\r\nContent-Type: image/jpeg\r\n\r\n" + red + "\r\n";
+    const QByteArray part2 = "--b\r\nContent-Type: image/jpeg\r\n\r\n" + blue + "\r\n--b\r\n";
+    server->enqueue({Srv::send("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; "
+                               "boundary=b\r\n\r\n"),
+                     Srv::send(part1), Srv::send(part2)});
+    fetch("/video.mjpg");
+    QCOMPARE(events.last(), QString("Done"));
+    QCOMPARE(cam->ilHis.bytes(1), red);
+  }
+
+  void fullHistoryDropsOldest() {
+    for (int i = 0; i < History::kCapacity; ++i) {
+      cam->ilHis.addLimited(red, QImage(4, 4, QImage::Format_RGB32), historykey::forOpenedFile());
+      cam->tvMain->AddImage(QImage(4, 4, QImage::Format_RGB32));
+    }
+    const QString oldest = cam->ilHis.key(1);
+    server->enqueue(Srv::chunked(Srv::response(200, blue), {}));
+    fetch("/x.jpg");
+    QCOMPARE(cam->ilHis.count(), 45);
+    QVERIFY(cam->ilHis.key(1) != oldest);
+    QCOMPARE(cam->tvMain->Count(), 45);
+    QCOMPARE(cam->lblPic->text(), QString("Image 45"));
+  }
+
+  void httpsCertificateErrorFails() {
+    if (!QSslSocket::supportsSsl()) QSKIP("no TLS backend");
+    // A peer that answers the TLS greeting with plain text.
+    QTcpServer plain;
+    plain.listen(QHostAddress::LocalHost, 0);
+    connect(&plain, &QTcpServer::newConnection, this, [&plain] {
+      QTcpSocket* s = plain.nextPendingConnection();
+      connect(s, &QTcpSocket::readyRead, s, [s] { s->write("HTTP/1.0 400 Bad\r\n\r\n"); });
+    });
+    QSignalSpy error(cam.get(), &WebCam::Error);
+    const QString url = QString("https://127.0.0.1:%1/x.jpg").arg(plain.serverPort());
+    cam->setUrl(url);
+    QCOMPARE(cam->Url(), url);
+    cam->Refresh();
+    QTRY_COMPARE(error.count(), 1);
+    QCOMPARE(status(), "  " + error.at(0).at(0).toString());
+    QCOMPARE(cam->ilHis.count(), 0);
+  }
+
+  void refreshArgumentWithScheme() {
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    QSignalSpy done(cam.get(), &WebCam::Done);
+    cam->Refresh("http://" + server->hostPort() + "/x.jpg");
+    QCOMPARE(status(), "  Connecting to " + server->hostPort());
+    QVERIFY(done.wait());
+    QCOMPARE(cam->Url(), server->hostPort() + "/x.jpg");
+  }
+
+  void stopEndsTheFetch() {
+    server->enqueueSilence();
+    QSignalSpy request(server.get(), &TestHttpServer::requestReceived);
+    cam->Refresh(server->hostPort() + "/x.jpg");
+    QVERIFY(request.wait());
+    cam->tbMain_ButtonClick(ViewerToolBar::Stop);
+    QCOMPARE(status(), QString("  Stopped"));
+    QCOMPARE(events, QStringList{"Done"});
+    QVERIFY(!cam->fetching());
+    QVERIFY(cam->tmrFalse->isActive());
+    cam->tmrFalse_Timer();
+    QVERIFY(!cam->lbl->isVisible());
+  }
+
+  void urlProperty() {
+    cam->setUrl("HTTP://Cam.Example/x.jpg");
+    QCOMPARE(cam->Url(), QString("Cam.Example/x.jpg"));
+    cam->setUrl("ftp://h/x");
+    QCOMPARE(cam->Url(), QString("ftp://h/x"));
+    cam->tbMain_ButtonClick(ViewerToolBar::Refresh);
+    cam->setUrl("");
+    cam->tbMain_ButtonClick(ViewerToolBar::Refresh);
+    QVERIFY(cam->lbl->Tag().isEmpty() || !cam->fetching());
+    QCOMPARE(cam->WriteProperties(), QVariantMap());
+    cam->setNewOnly(false);
+    QCOMPARE(cam->WriteProperties(), (QVariantMap{{"NewOnly", false}}));
+  }
+
+  // Showing an entry re-targets the viewer to the entry's address.
+  void showingEntriesTakesTheirAddress() {
+    cam->ilHis.addLimited(red, decodePicture(red), historykey::forFetch("h1/a.jpg", ""));
+    cam->ilHis.addLimited(blue, decodePicture(blue), historykey::forFetch("https://h2/b.jpg", "d"));
+    cam->AddOpenedPicture(red, decodePicture(red));
+    cam->ilHis.append(blue, decodePicture(blue));  // a movie frame
+    cam->ilHis.setCurrent(4);
+    cam->tbMain_ButtonClick(ViewerToolBar::Forward);  // wraps to 1
+    QCOMPARE(cam->Url(), QString("h1/a.jpg"));
+    cam->tbMain_ButtonClick(ViewerToolBar::Forward);
+    QCOMPARE(cam->Url(), QString("https://h2/b.jpg"));
+    cam->tbMain_ButtonClick(ViewerToolBar::Forward);
+    QCOMPARE(cam->Url(), QString());
+    cam->setUrl("kept/x.jpg");
+    cam->tbMain_ButtonClick(ViewerToolBar::Forward);
+    QCOMPARE(cam->Url(), QString("kept/x.jpg"));
+    QCOMPARE(events, QStringList({"ImageChange http://h1/a.jpg", "ImageChange https://h2/b.jpg",
+                                  "ImageChange http://"}));
+    QCOMPARE(cam->lblPic->text(), QString("Image 4"));
+    cam->tbMain_ButtonClick(ViewerToolBar::Back);
+    QCOMPARE(cam->lblPic->text(), QString("Image 3"));
+  }
+
+  void deleteCommands() {
+    for (QColor c : {Qt::red, Qt::green, Qt::blue, Qt::white, Qt::black})
+      cam->ilHis.addLimited(picture("PNG", c), QImage(2, 2, QImage::Format_RGB32), "");
+    const QString fifth = cam->ilHis.key(5);
+    cam->ShowHistoryEntry(3);
+    cam->ilHis.setCurrent(3);
+    cam->tbMain_ButtonMenuClick(ViewerToolBar::Delete, 1);  // Current
+    QCOMPARE(cam->lblPic->text(), QString("Image N/A"));
+    QVERIFY(cam->imgMain->Picture().isNull());
+    QCOMPARE(cam->ilHis.current(), 3);
+    cam->tbMain_ButtonClick(ViewerToolBar::Forward);
+    QCOMPARE(cam->lblPic->text(), QString("Image 4"));
+    QCOMPARE(cam->ilHis.key(4), fifth);
+    cam->tbMain_ButtonClick(ViewerToolBar::Delete);  // the newest: shows the one before
+    QCOMPARE(cam->lblPic->text(), QString("Image 3"));
+    QCOMPARE(cam->imgMain->Picture().pixelColor(0, 0), QColor(Qt::white));
+    cam->tbMain_ButtonMenuClick(ViewerToolBar::Delete, 2);  // All
+    QCOMPARE(cam->ilHis.count(), 0);
+    cam->tbMain_ButtonClick(ViewerToolBar::Delete);
+    cam->tbMain_ButtonClick(ViewerToolBar::Back);
+    QCOMPARE(cam->lblPic->text(), QString("Image N/A"));
+  }
+
+  void thumbnailMode() {
+    cam->ilHis.addLimited(red, decodePicture(red), historykey::forFetch("h/a", ""));
+    cam->ilHis.addLimited(blue, decodePicture(blue), historykey::forFetch("h/b", ""));
+    cam->tbMain_ButtonClick(ViewerToolBar::ToggleView);
+    QVERIFY(cam->thumbnailMode());
+    QCOMPARE(cam->tvMain->Count(), 2);
+    for (int i = 1; i <= ViewerToolBar::Count; ++i) {
+      if (cam->tbMain->isSeparator(i)) continue;
+      const bool on = i == 6 || i == 7 || i == 9 || i == 15;
+      QCOMPARE(cam->tbMain->isButtonEnabled(i), on);
+    }
+    Q_EMIT cam->tvMain->ImageClick(1);
+    QVERIFY(!cam->thumbnailMode());
+    QCOMPARE(cam->Url(), QString("h/a"));
+    QCOMPARE(cam->lblPic->text(), QString("Image 1"));
+    QVERIFY(cam->tbMain->isButtonEnabled(ViewerToolBar::Open));
+  }
+
+  void debugLogToggle() {
+    cam->show();
+    cam->lblPic_MouseDown(Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier);
+    QVERIFY(!cam->txtDebug->isVisible());
+    cam->lblPic_MouseDown(Qt::RightButton, Qt::ShiftModifier);
+    QVERIFY(cam->txtDebug->isVisible());
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    fetch("/x.jpg");
+    QVERIFY(cam->txtDebug->toPlainText().startsWith("HTTP/1.0 200"));
+    cam->lblPic_MouseDown(Qt::RightButton, Qt::ShiftModifier);
+    QVERIFY(!cam->txtDebug->isVisible());
+  }
+
+  void toolbarPositions() {
+    const QStringList tips{"Open", "Save",       "",           "Back",  "Forward",
+                           "Stop", "Refresh",    "",           "Timer", "Delete",
+                           "",     "Play Movie", "Stop Movie", "",      "Toogle View"};
+    for (int i = 1; i <= ViewerToolBar::Count; ++i) {
+      if (tips.at(i - 1).isEmpty()) {
+        QVERIFY(cam->tbMain->isSeparator(i));
+      } else {
+        QCOMPARE(cam->tbMain->button(i)->toolTip(), tips.at(i - 1));
+        QVERIFY(!cam->tbMain->button(i)->icon().isNull());
+      }
+    }
+  }
+
+  void keyboardMovesPicture() {
+    cam->show();
+    const QPoint start = cam->imgMain->pos();
+    for (int i = 0; i < 10; ++i) QTest::keyClick(cam.get(), Qt::Key_Right);
+    QCOMPARE(cam->imgMain->pos(), start + QPoint(1000 / 15, 0));
+  }
+
+  // The countdown, driven by calling its tick directly.
+  void countdownFetchesAfterThePeriod() {
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    cam->setUrl(server->hostPort() + "/x.jpg");
+    cam->tbMain_ButtonMenuClick(0, 0);
+    cam->mnuTmrSel_Click(5);
+    cam->tbMain->setTimerPressed(true);
+    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
+    QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer: Refreshing in 5 sec(s)"));
+    QVERIFY(cam->tmrRe->isActive());
+    for (int i = 1; i < 5; ++i) {
+      cam->tmrRe_Timer();
+      QCOMPARE(cam->tbMain->timerToolTip(), QString("Refreshing in %1 sec(s)").arg(5 - i));
+    }
+    QSignalSpy done(cam.get(), &WebCam::Done);
+    cam->tmrRe_Timer();
+    QVERIFY(cam->fetching());
+    QVERIFY(!cam->tmrRe->isActive());
+    QCOMPARE(cam->tbMain->timerToolTip(), QString("Refreshing in 5 sec(s)"));
+    QVERIFY(done.wait());
+    QVERIFY(cam->tmrRe->isActive());
+    cam->tbMain->setTimerPressed(false);
+    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
+    QVERIFY(!cam->tmrRe->isActive());
+    QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer"));
+  }
+
+  void customPeriod_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("2.5") << "2.5"
+                         << "2 sec(s)" << 2 << "";
+    QTest::newRow("3.5") << "3.5"
+                         << "4 sec(s)" << 4 << "";
+    QTest::newRow("exponent") << "1e2"
+                              << "100 sec(s)" << 100 << "";
+    QTest::newRow("negative") << "-3"
+                              << "-3 sec(s)" << -3 << "";
+    QTest::newRow("text") << "soon"
+                          << "Custom" << 30 << "Must be a number!";
+    QTest::newRow("too large") << "40000"
+                               << "Custom" << 30
+                               << "Number is too large, please choose a small number.";
+    QTest::newRow("cancel") << ""
+                            << "Custom" << 30 << "";
+  }
+  void customPeriod() {
+    QFETCH(QString, answer);
+    ScriptedDialogs dialogs;
+    if (!answer.isEmpty()) dialogs.inputs.enqueue(answer);
+    cam->mnuTmrSel_Click(99);
+    QCOMPARE(dialogs.calls.first().text, QString("Enter a Refresh rate in seconds."));
+    QCOMPARE(dialogs.calls.first().title, QString("Custom Refresh"));
+    QTEST(cam->mnuTmr->item(99)->text(), "caption");
+    QTEST(cam->countdown.period(), "period");
+    QFETCH(QString, message);
+    QCOMPARE(dialogs.messages(), message.isEmpty() ? QStringList() : QStringList{message});
+    QVERIFY(cam->mnuTmr->item(99)->isChecked());
+    QVERIFY(!cam->mnuTmr->item(30)->isChecked());
+  }
+};
+
+QTEST_MAIN(TestWebCam)
+#include "tst_webcam.moc"
