@@ -6,16 +6,6 @@
 
 QImage decodePicture(const QByteArray& encoded) { return QImage::fromData(encoded); }
 
-namespace {
-
-QImage makeThumbnail(const QImage& picture) {
-  if (picture.isNull()) return {};
-  return picture.scaled(History::kThumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-      .convertToFormat(QImage::Format_RGB32);
-}
-
-}  // namespace
-
 bool History::addLimited(const QByteArray& encoded, const QImage& decoded, const QString& key) {
   bool dropped = false;
   if (count() >= kCapacity) {
@@ -28,6 +18,16 @@ bool History::addLimited(const QByteArray& encoded, const QImage& decoded, const
 
 void History::append(const QByteArray& encoded, const QImage& decoded, const QString& key) {
   m_entries.append({encoded, makeThumbnail(decoded), decoded.size(), uniqueKey(key)});
+}
+
+void History::appendPrepared(const QByteArray& encoded, const QImage& thumbnail, QSize size) {
+  m_entries.append({encoded, thumbnail, size, QString()});
+}
+
+QImage History::makeThumbnail(const QImage& picture) {
+  if (picture.isNull()) return {};
+  return picture.scaled(History::kThumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+      .convertToFormat(QImage::Format_RGB32);
 }
 
 void History::removeAt(int position) {

@@ -41,11 +41,6 @@ QByteArray jpegSegment(const QByteArray& jpeg, uchar marker) {
   return {};
 }
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 class TestImageFiles : public QObject {
