@@ -103,7 +103,7 @@ void CamList::Remove() {
 void CamList::LoadFile(const QString& FileName) {
   const bool zipped = !FileName.isEmpty();
   listfile::Parsed parsed =
-      listfile::parse(listfile::readText(zipped ? FileName : listPath()), zipped);
+      listfile::parse(listfile::readFile(zipped ? FileName : listPath()), zipped);
   if (parsed.kind == listfile::Parsed::Kind::NotZipped) {
     Dialogs::instance().message(this, tr("Not a valid Zipped Cam List."), title(),
                                 Dialogs::Icon::Critical);
@@ -116,6 +116,7 @@ void CamList::LoadFile(const QString& FileName) {
   {
     CamStore::Batch batch(store_);
     if (!zipped) store_.clear();
+    store_.reserve(parsed.records.size());
     if (parsed.kind == listfile::Parsed::Kind::Empty) {
       AddDefaultCams();
     } else {
