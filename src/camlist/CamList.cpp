@@ -252,6 +252,10 @@ bool CamList::eventFilter(QObject* watched, QEvent* event) {
         Q_EMIT Click(n->text, n->key);
         return true;
       }
+      if (key == Qt::Key_Delete && n) {
+        Remove();
+        return true;
+      }
     } else if (event->type() == QEvent::ContextMenu &&
                static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
       const QRect r = tvwCat->visualRect(tvwCat->currentIndex());
