@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "camlist/CamList.h"
 #include "common/Dialogs.h"
 #include "directory/DirectoryProtocol.h"
 #include "directory/Http.h"
@@ -57,6 +58,11 @@ AddCamPanel::AddCamPanel(AddCamFn addCam, QWidget* parent)
   connect(cmdAdd, &QPushButton::clicked, this, &AddCamPanel::cmdAdd_Click);
   hide();
 }
+
+AddCamPanel::AddCamPanel(CamList* cList, QWidget* parent)
+    : AddCamPanel(
+          [cList](const QString& t, const QString& u, const QString& p) { cList->AddCam(t, u, p); },
+          parent) {}
 
 QLabel* AddCamPanel::label(int index, const QString& caption, int left, int top, int width) {
   auto* l = new QLabel(caption, this);

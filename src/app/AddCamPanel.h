@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+class CamList;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -19,6 +20,7 @@ class AddCamPanel : public QWidget {
   // AddCam(name, URL field, category) is the cam list's.
   using AddCamFn = std::function<void(const QString& t, const QString& u, const QString& p)>;
   explicit AddCamPanel(AddCamFn addCam, QWidget* parent = nullptr);
+  explicit AddCamPanel(CamList* cList, QWidget* parent = nullptr);
 
   // The fields as a new cam starts: category "General", name "New", URL
   // "http://", no extra header. The submission tick is kept.

@@ -3,6 +3,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include "camlist/CamList.h"
+#include "viewer/WebCam.h"
+
 namespace {
 
 bool isEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
@@ -23,6 +26,17 @@ GotoBar::GotoBar(GotoTargets targets, QWidget* parent)
   connect(this, &QComboBox::activated, this, &GotoBar::cmbUrl_Click);
 }
 
+GotoBar::GotoBar(CamList* cList, WebCam* Cam, QWidget* parent)
+    : GotoBar(GotoTargets{[cList](const QString& s) { return cList->Search(s); },
+                          [cList](const QString& s) { return cList->ReturnUrlViaName(s); },
+                          [Cam](const QString& urlField) {
+                            Cam->setUrl(urlField);
+                            Cam->Refresh();
+                          }},
+              parent) {
+  connect(Cam, &WebCam::ImageChange, this, &GotoBar::Cam_ImageChange);
+}
+
 bool GotoBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lineEdit()) {
     if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event)->key())) {
@@ -35,6 +49,13 @@ bool GotoBar::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QComboBox::eventFilter(watched, event);
+}
+
+void GotoBar::focusInEvent(QFocusEvent* event) {
+  // The cam list builds its name index on the first search after a change;
+  // doing that now keeps the first typed key quick.
+  if (m_targets.Search) m_targets.Search(QStringLiteral(" "));
+  QComboBox::focusInEvent(event);
 }
 
 std::optional<GotoBar::Completion> GotoBar::complete(const QString& typed, const QString& found) {

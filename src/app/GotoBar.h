@@ -5,6 +5,9 @@
 #include <functional>
 #include <optional>
 
+class CamList;
+class WebCam;
+
 // The cam list and viewer the goto bar works with.
 struct GotoTargets {
   // First cam whose name begins with the text (any case): its name, or "".
@@ -21,6 +24,9 @@ class GotoBar : public QComboBox {
   Q_OBJECT
  public:
   explicit GotoBar(GotoTargets targets, QWidget* parent = nullptr);
+  // Names come from the main window's cam list, pictures from its viewer,
+  // whose ImageChange the bar follows.
+  GotoBar(CamList* cList, WebCam* Cam, QWidget* parent = nullptr);
 
   struct Completion {
     QString text;
@@ -41,6 +47,7 @@ class GotoBar : public QComboBox {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   void go(const QString& urlField);

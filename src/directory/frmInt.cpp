@@ -8,10 +8,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "camlist/CamList.h"
+#include "camlist/ListFile.h"
 #include "common/Dialogs.h"
 #include "common/ProgramDir.h"
 #include "directory/Http.h"
-#include "directory/ZippedCamList.h"
+#include "viewer/WebCam.h"
 
 namespace {
 
@@ -43,6 +45,17 @@ frmInt::frmInt(InternetListTargets targets, QWidget* parent)
   buildControls();
   resize(px(6375), px(3420) + menuBar()->sizeHint().height());
 }
+
+frmInt::frmInt(CamList* cList, WebCam* Cam, QWidget* parent)
+    : frmInt(InternetListTargets{[cList](const QString& path) { cList->LoadFile(path); },
+                                 [Cam](const QString& urlField) {
+                                   Cam->setUrl(urlField);
+                                   QWidget* main = Cam->window();
+                                   main->show();
+                                   main->raise();
+                                   Cam->Refresh();
+                                 }},
+             parent) {}
 
 void frmInt::buildMenu() {
   QMenu* mnuOpt = menuBar()->addMenu(QStringLiteral("Options"));
@@ -186,22 +199,20 @@ QList<directory::Record> frmInt::rows() const { return collect(false); }
 QList<directory::Record> frmInt::tickedRows() const { return collect(true); }
 
 void frmInt::cmdAdd_Click() {
-  const QByteArray list = directory::zippedCamList(tickedRows());
+  std::vector<listfile::Record> ticked;
+  for (const directory::Record& r : tickedRows()) ticked.push_back({r.category, r.name, r.url});
+  const QByteArray list = listfile::encode(ticked, true);
   if (list.isEmpty()) {
     Dialogs::instance().message(this, QStringLiteral("No Cams Selected."), QStringLiteral("Ovisto"),
                                 Dialogs::Icon::Information);
     return;
   }
   const QString path = ProgramDir::file(QStringLiteral("icl.zip"));
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(list) != list.size()) {
-    file.close();
-    QFile::remove(path);
+  if (!listfile::write(path, list)) {
     Dialogs::instance().message(this, QStringLiteral("Could not write %1.").arg(path),
                                 QStringLiteral("Ovisto"), Dialogs::Icon::Critical);
     return;
   }
-  file.close();
   if (m_targets.LoadFile) m_targets.LoadFile(path);
   QFile::remove(path);
   close();

@@ -7,6 +7,8 @@
 
 #include "directory/DirectoryProtocol.h"
 
+class CamList;
+class WebCam;
 class QAction;
 class QMenu;
 class QPushButton;
@@ -26,6 +28,8 @@ class frmInt : public QMainWindow {
   Q_OBJECT
  public:
   explicit frmInt(InternetListTargets targets, QWidget* parent = nullptr);
+  // Imports into the main window's cam list; previews in its viewer.
+  frmInt(CamList* cList, WebCam* Cam, QWidget* parent = nullptr);
 
   // The rows in list order, and those ticked.
   QList<directory::Record> rows() const;

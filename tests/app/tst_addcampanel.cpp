@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "app/AddCamPanel.h"
+#include "camlist/CamList.h"
 #include "directory/Http.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
@@ -132,6 +133,20 @@ class TestAddCamPanel : public QObject {
     child<QPlainTextEdit>("txtHead")->clear();
     QVERIFY(chk->isEnabled());
     QVERIFY(chk->isChecked());
+  }
+
+  void addsToTheRealCamList() {
+    ScriptedDialogs dialogs;
+    CamList cams;
+    AddCamPanel real(&cams);
+    real.Reset();
+    real.findChild<QLineEdit*>("txtUrl")->setText("cams.example/x.jpg");
+    real.findChild<QPlainTextEdit*>("txtHead")->setPlainText("Cookie: a");
+    real.findChild<QPushButton*>("cmdAdd")->click();
+    QCOMPARE(cams.ReturnUrlViaName("new"), QStringLiteral("cams.example/x.jpg\x01"
+                                                          "Cookie: a"));
+    real.findChild<QPushButton*>("cmdAdd")->click();
+    QCOMPARE(dialogs.messages(), QStringList{"Cam is already in your list."});
   }
 
   void untickedIsNotSubmitted() {

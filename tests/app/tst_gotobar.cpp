@@ -2,30 +2,14 @@
 #include <QtTest>
 
 #include "app/GotoBar.h"
-
-namespace {
-
-// Cams in list order, found by the beginning of their names in any case.
-struct FakeCams {
-  QList<QPair<QString, QString>> cams{{"NewYork, NY", "cams.example/ny.jpg"},
-                                      {"Big Ben",
-                                       "cams.example/ben.jpg\x01"
-                                       "Cookie: a"},
-                                      {"Newark", "cams.example/newark.jpg"}};
-  int find(const QString& s) const {
-    if (s.isEmpty()) return -1;
-    for (int i = 0; i < cams.size(); ++i)
-      if (cams[i].first.startsWith(s, Qt::CaseInsensitive)) return i;
-    return -1;
-  }
-};
-
-}  // namespace
+#include "camlist/CamList.h"
+#include "support/TestHttpServer.h"
+#include "viewer/WebCam.h"
 
 class TestGotoBar : public QObject {
   Q_OBJECT
 
-  FakeCams cams;
+  CamList* cams = nullptr;
   QStringList shown;
   GotoBar* bar = nullptr;
 
@@ -39,21 +23,24 @@ class TestGotoBar : public QObject {
  private Q_SLOTS:
   void init() {
     shown.clear();
-    GotoTargets t;
-    t.Search = [this](const QString& s) {
-      const int i = cams.find(s);
-      return i < 0 ? QString() : cams.cams[i].first;
-    };
-    t.ReturnUrlViaName = [this](const QString& s) {
-      const int i = cams.find(s);
-      return i < 0 ? QString() : cams.cams[i].second;
-    };
-    t.Show = [this](const QString& u) { shown << u; };
-    bar = new GotoBar(t);
+    cams = new CamList;
+    cams->AddCam("NewYork, NY", "cams.example/ny.jpg", "Cities");
+    cams->AddCam("Big Ben",
+                 "cams.example/ben.jpg\x01"
+                 "Cookie: a",
+                 "Sights");
+    cams->AddCam("Newark", "cams.example/newark.jpg", "Cities");
+    GotoTargets viewer{[this](const QString& s) { return cams->Search(s); },
+                       [this](const QString& s) { return cams->ReturnUrlViaName(s); },
+                       [this](const QString& u) { shown << u; }};
+    bar = new GotoBar(viewer);
     bar->show();
     bar->setFocus();
   }
-  void cleanup() { delete bar; }
+  void cleanup() {
+    delete bar;
+    delete cams;
+  }
 
   void startsWithItsHint() {
     QCOMPARE(bar->objectName(), QStringLiteral("cmbUrl"));
@@ -170,6 +157,29 @@ class TestGotoBar : public QObject {
     QCOMPARE(bar->currentText(), QStringLiteral("http://cams.example/ben.jpg"));
     QCOMPARE(shown.size(), 1);
     QCOMPARE(bar->count(), 0);
+  }
+
+  void drivesTheRealViewer() {
+    TestHttpServer server;
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    server.enqueue(TestHttpServer::chunked(TestHttpServer::response(200, jpeg), {}));
+    cams->AddCam("Local Harbor", server.hostPort() + "/harbor.jpg", "Sights");
+    WebCam cam;
+    GotoBar real(cams, &cam);
+    QSignalSpy done(&cam, &WebCam::Done);
+    real.setEditText(QStringLiteral("local"));
+    real.cmbUrl_KeyUp(Qt::Key_Return);
+    QCOMPARE(cam.Url(), server.hostPort() + "/harbor.jpg");
+    QTRY_COMPARE(done.count(), 1);
+    QVERIFY(server.requests().value(0).startsWith("GET /harbor.jpg HTTP/1.0\r\n"));
+    QVERIFY(real.currentText().startsWith("http://"));
+    QVERIFY(real.currentText().endsWith("/harbor.jpg"));
+    QCOMPARE(real.itemText(0), QStringLiteral("local"));
   }
 };
 

@@ -6,10 +6,13 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "camlist/CamList.h"
+#include "common/Cp1252.h"
 #include "common/ProgramDir.h"
 #include "directory/frmInt.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
+#include "viewer/WebCam.h"
 
 namespace {
 
@@ -30,9 +33,8 @@ class TestFrmInt : public QObject {
 
   TestHttpServer* server = nullptr;
   QPointer<frmInt> window;
-  QStringList loaded;  // paths handed to LoadFile
-  QList<QByteArray> loadedBytes;
-  QStringList previewed;
+  CamList* cams = nullptr;  // the main window's cam list and viewer
+  WebCam* cam = nullptr;
 
   QTreeWidget* list() { return window->findChild<QTreeWidget*>("lvwList"); }
   QPushButton* buttonNamed(const char* name) { return window->findChild<QPushButton*>(name); }
@@ -52,22 +54,16 @@ class TestFrmInt : public QObject {
   void init() {
     server = new TestHttpServer(this);
     qputenv("OVISTO_DIRECTORY", server->hostPort().toLatin1());
-    loaded.clear();
-    loadedBytes.clear();
-    previewed.clear();
-    InternetListTargets targets;
-    targets.LoadFile = [this](const QString& path) {
-      loaded << path;
-      QFile f(path);
-      QVERIFY(f.open(QIODevice::ReadOnly));
-      loadedBytes << f.readAll();
-    };
-    targets.Preview = [this](const QString& url) { previewed << url; };
-    window = new frmInt(targets);
+    cams = new CamList;
+    cams->AddCam("Big Ben", "cams.example/ben.jpg", "Sights");
+    cam = new WebCam;
+    window = new frmInt(cams, cam);
     window->show();
   }
   void cleanup() {
     delete window;
+    delete cams;
+    delete cam;
     delete server;
   }
 
@@ -185,14 +181,27 @@ class TestFrmInt : public QObject {
     }
   }
 
-  void previewUsesHighlightedRowOnly() {
-    query("mnuOptNew", kTwoCams);
+  void previewShowsTheHighlightedRowInTheViewer() {
+    TestHttpServer camServer;
+    camServer.enqueue(TestHttpServer::chunked(TestHttpServer::response(200, "not a picture"), {}));
+    const QByteArray url = camServer.hostPort().toLatin1() + "/boston.jpg";
+    query("mnuOptNew",
+          "Sights\xFF"
+          "Big Ben\xFF"
+          "x/ben.jpg\xFF"
+          "Cities\xFF"
+          "Boston\xFF" +
+              url);
     QTest::mouseClick(buttonNamed("cmdPre"), Qt::LeftButton);
-    QVERIFY(previewed.isEmpty());
+    QCOMPARE(cam->Url(), QString());
+    QVERIFY(!cam->isVisible());
     list()->setCurrentItem(list()->topLevelItem(1));
     QCOMPARE(list()->topLevelItem(1)->checkState(0), Qt::Unchecked);
     QTest::mouseClick(buttonNamed("cmdPre"), Qt::LeftButton);
-    QCOMPARE(previewed, QStringList{"cams.example/boston.jpg"});
+    QCOMPARE(cam->Url(), QString::fromLatin1(url));
+    QVERIFY(cam->isVisible());
+    QTRY_COMPARE(camServer.requests().size(), 1);
+    QVERIFY(camServer.requests()[0].startsWith("GET /boston.jpg HTTP/1.0\r\n"));
   }
 
   void selectAllAndNone() {
@@ -210,31 +219,59 @@ class TestFrmInt : public QObject {
     QCOMPARE(dialogs.messages(), QStringList{"No Cams Selected."});
     QCOMPARE(dialogs.calls.value(0).title, QStringLiteral("Ovisto"));
     QCOMPARE(dialogs.calls.value(0).icon, Dialogs::Icon::Information);
-    QVERIFY(loaded.isEmpty());
+    QCOMPARE(cams->ReturnUrlViaName("Boston"), QString());
     QVERIFY(window->isVisible());
   }
 
   void addSelectedImportsTickedRowsThroughIclZip() {
+    ScriptedDialogs dialogs;
     query("mnuOptNew", kTwoCams +
                            "\xFF"
                            "General\xFF"
                            "Caf\xE9 cam\xFF"
                            "cams.example/cafe.jpg\x01"
                            "Cookie: a");
+    list()->topLevelItem(0)->setCheckState(0, Qt::Checked);  // already in the cam list
     list()->topLevelItem(1)->setCheckState(0, Qt::Checked);
     list()->topLevelItem(2)->setCheckState(0, Qt::Checked);
     QTest::mouseClick(buttonNamed("cmdAdd"), Qt::LeftButton);
-    const QString path = ProgramDir::file("icl.zip");
-    QCOMPARE(loaded, QStringList{path});
-    QCOMPARE(loadedBytes.value(0), QByteArray("CAMZCities\xFF"
-                                              "Boston, MA\xFF"
-                                              "cams.example/boston.jpg\xFF"
-                                              "General\xFF"
-                                              "Caf\xE9 cam\xFF"
-                                              "cams.example/cafe.jpg\x01"
-                                              "Cookie: a\r\n"));
-    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(ProgramDir::file("icl.zip")));
+    QCOMPARE(cams->ReturnUrlViaName("Boston"), QStringLiteral("cams.example/boston.jpg"));
+    QCOMPARE(cams->ReturnUrlViaName("caf"), QStringLiteral("cams.example/cafe.jpg\x01"
+                                                           "Cookie: a"));
+    QCOMPARE(cams->Search("caf"), QStringLiteral("Caf\u00E9 cam"));
+    QCOMPARE(dialogs.messages(), QStringList{"Cam is already in your list."});
     QTRY_VERIFY(!window);
+  }
+
+  // The file handed to the cam list holds the ticked rows in list order.
+  void iclZipHoldsTickedRowsInListOrder() {
+    QString path;
+    QByteArray bytes;
+    frmInt probe(InternetListTargets{[&](const QString& p) {
+                                       path = p;
+                                       QFile f(p);
+                                       if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+                                     },
+                                     {}});
+    probe.HTTP1_Finished(cp1252::decode(page(kTwoCams + "\xFF"
+                                                        "General\xFF"
+                                                        "Caf\xE9 cam\xFF"
+                                                        "cams.example/cafe.jpg\x01"
+                                                        "Cookie: a")));
+    auto* rows = probe.findChild<QTreeWidget*>("lvwList");
+    rows->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    rows->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    probe.cmdAdd_Click();
+    QCOMPARE(path, ProgramDir::file("icl.zip"));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(bytes, QByteArray("CAMZSights\xFF"
+                               "Big Ben\xFF"
+                               "cams.example/ben.jpg\xFF"
+                               "General\xFF"
+                               "Caf\xE9 cam\xFF"
+                               "cams.example/cafe.jpg\x01"
+                               "Cookie: a\r\n"));
   }
 };
 
