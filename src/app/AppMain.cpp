@@ -1,13 +1,41 @@
 #include "app/AppMain.h"
 
 #include <QApplication>
-#include <QMainWindow>
+
+#include "app/AppIcon.h"
+#include "app/Handoff.h"
+#include "app/SignalBridge.h"
+#include "app/frmTarvel.h"
+#include "common/ProgramDir.h"
 
 int runOvisto(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ovisto"));
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Ovisto"));
+  QApplication::setWindowIcon(appIcon());
+  // The program ends through the main window's shutdown only, also while it
+  // sits hidden in the tray and another window closes.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  const QString text = handoff::commandText(QApplication::arguments().mid(1));
+  const QString command = handoff::normalise(text);
+  const QString name = handoff::serverName(ProgramDir::path());
+  // A second copy hands its command line over and ends, saving nothing.
+  if (!text.isEmpty() && handoff::send(name, command, 500)) return 0;
+
+  SignalBridge signals;
+  HandoffServer server;
+  server.listen(name);
+
+  frmTarvel window;
+  QObject::connect(&server, &HandoffServer::received, &window, &frmTarvel::txtCom_Change,
+                   Qt::QueuedConnection);
+  // Queued, so texts handed over before the signal are handled first.
+  QObject::connect(
+      &signals, &SignalBridge::terminationRequested, &window, [&window] { window.endProgram(); },
+      Qt::QueuedConnection);
+  QObject::connect(&window, &frmTarvel::ended, &app, &QApplication::quit, Qt::QueuedConnection);
+
+  window.Form_Load(text.isEmpty() ? std::nullopt : std::optional<QString>(command));
   window.show();
   return app.exec();
 }

@@ -103,7 +103,7 @@ void CamList::Remove() {
 void CamList::LoadFile(const QString& FileName) {
   const bool zipped = !FileName.isEmpty();
   listfile::Parsed parsed =
-      listfile::parse(listfile::readText(zipped ? FileName : listPath()), zipped);
+      listfile::parse(listfile::readFile(zipped ? FileName : listPath()), zipped);
   if (parsed.kind == listfile::Parsed::Kind::NotZipped) {
     Dialogs::instance().message(this, tr("Not a valid Zipped Cam List."), title(),
                                 Dialogs::Icon::Critical);
@@ -116,6 +116,7 @@ void CamList::LoadFile(const QString& FileName) {
   {
     CamStore::Batch batch(store_);
     if (!zipped) store_.clear();
+    store_.reserve(parsed.records.size());
     if (parsed.kind == listfile::Parsed::Kind::Empty) {
       AddDefaultCams();
     } else {
@@ -249,6 +250,10 @@ bool CamList::eventFilter(QObject* watched, QEvent* event) {
       const CamNode* n = selectedNode();
       if ((key == Qt::Key_Return || key == Qt::Key_Enter) && n && n->isCam()) {
         Q_EMIT Click(n->text, n->key);
+        return true;
+      }
+      if (key == Qt::Key_Delete && n) {
+        Remove();
         return true;
       }
     } else if (event->type() == QEvent::ContextMenu &&

@@ -155,6 +155,11 @@ void CamStore::clear() {
   changed();
 }
 
+void CamStore::reserve(size_t cams) {
+  nodes_.reserve(nodes_.size() + cams);
+  byKey_.reserve(qsizetype(nodes_.size() + cams));
+}
+
 CamStore::Place CamStore::placeOf(const CamNode* cam) const {
   Place p;
   p.category = cam->parent ? cam->parent->key : QString();

@@ -78,6 +78,8 @@ class CamStore {
   // Removes a cam, or a category with all its cams.
   void remove(const CamNode* node);
   void clear();
+  // Room for this many more cams, before a large load.
+  void reserve(size_t cams);
 
   Place placeOf(const CamNode* cam) const;
   // Puts a removed cam back where it stood; false when its key is taken or

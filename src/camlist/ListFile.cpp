@@ -1,7 +1,10 @@
 #include "camlist/ListFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
+#include <algorithm>
+#include <cstring>
 
 #include "camlist/CamStore.h"
 #include "common/Cp1252.h"
@@ -56,37 +59,49 @@ QByteArray finish(QByteArray body, bool zipped) {
 
 }  // namespace
 
-QString readText(const QString& path) {
+QByteArray readFile(const QString& path) {
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return QString();
-  return cp1252::decode(f.readAll());
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+  return f.readAll();
 }
 
-Parsed parse(QString text, bool zipped) {
+Parsed parse(QByteArrayView all, bool zipped) {
   Parsed result;
-  if (text.endsWith(QLatin1String("\r\n"))) text.chop(2);
+  if (all.endsWith("\r\n")) all.chop(2);
   if (zipped) {
-    if (!text.startsWith(QLatin1String(kZipMagic))) {
+    if (!all.startsWith(kZipMagic)) {
       result.kind = Parsed::Kind::NotZipped;
       return result;
     }
-    text.remove(0, 4);
+    all = all.sliced(4);
   }
-  if (text.isEmpty()) return result;
+  if (all.isEmpty()) return result;
   result.kind = Parsed::Kind::Records;
-  const QStringView all(text);
+  result.records.reserve(size_t(std::count(all.begin(), all.end(), kSep) + 1) / 3);
+  // Fields are decoded one by one from the bytes, so a large list is never
+  // held as one long text as well.
   QString fields[3];
   int filled = 0;
-  qsizetype from = 0;
+  QHash<QByteArrayView, QString> categories;
+  const char* from = all.data();
+  const char* const end = from + all.size();
   for (;;) {
-    const qsizetype cut = all.indexOf(camlist::kSeparator, from);
-    const qsizetype end = cut < 0 ? all.size() : cut;
-    fields[filled++] = all.mid(from, end - from).toString();
+    const auto* cut = static_cast<const char*>(std::memchr(from, kSep, size_t(end - from)));
+    const char* fieldEnd = cut ? cut : end;
+    const QByteArrayView field(from, fieldEnd - from);
+    if (filled == 0) {
+      // Few categories, many cams: their names are shared, not copied.
+      auto known = categories.constFind(field);
+      if (known == categories.cend()) known = categories.insert(field, cp1252::decode(field));
+      fields[filled++] = *known;
+    } else {
+      fields[filled++] = cp1252::decode(field);
+    }
     if (filled == 3) {
       result.records.push_back({std::move(fields[0]), std::move(fields[1]), std::move(fields[2])});
       filled = 0;
     }
-    if (cut < 0) break;
+    if (!cut) break;
     from = cut + 1;
   }
   return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <vector>
 
@@ -29,12 +30,12 @@ struct Parsed {
   std::vector<Record> records;
 };
 
-// The whole file as text; "" when it cannot be read.
-QString readText(const QString& path);
+// The whole file; empty when it cannot be read.
+QByteArray readFile(const QString& path);
 
-// Splits a list text into records. A last group of one or two fields is
-// dropped; only a final CR LF is taken as the line end.
-Parsed parse(QString text, bool zipped);
+// Splits the bytes of a list file into records. A last group of one or two
+// fields is dropped; only a final CR LF is taken as the line end.
+Parsed parse(QByteArrayView bytes, bool zipped);
 
 // The bytes of list.dat (or, with zipped, of a zipped cam list) for these
 // records; empty when there are none.

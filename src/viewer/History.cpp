@@ -4,13 +4,32 @@
 
 #include "viewer/HistoryKey.h"
 
-QImage decodePicture(const QByteArray& encoded) { return QImage::fromData(encoded); }
+QImage decodePicture(const QByteArray& encoded) {
+  // Naming the format spares probing every image plugin.
+  const char* format = nullptr;
+  if (encoded.startsWith("\xff\xd8"))
+    format = "JPG";
+  else if (encoded.startsWith("GIF8"))
+    format = "GIF";
+  else if (encoded.startsWith("BM"))
+    format = "BMP";
+  else if (encoded.startsWith("\x89PNG"))
+    format = "PNG";
+  QImage image = QImage::fromData(encoded, format);
+  if (image.isNull() && format) image = QImage::fromData(encoded);
+  return image;
+}
 
 namespace {
 
 QImage makeThumbnail(const QImage& picture) {
   if (picture.isNull()) return {};
-  return picture.scaled(History::kThumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+  // A cheap first step keeps a large picture from being filtered pixel by pixel.
+  const QSize coarse = History::kThumbnailSize * 4;
+  const QImage source = picture.width() > coarse.width() && picture.height() > coarse.height()
+                            ? picture.scaled(coarse, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                            : picture;
+  return source.scaled(History::kThumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
       .convertToFormat(QImage::Format_RGB32);
 }
 

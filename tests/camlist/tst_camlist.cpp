@@ -368,6 +368,9 @@ class TestCamList : public QObject {
     tree->setFocus();
     QTest::keyClick(tree, Qt::Key_Return);
     QCOMPARE(clicks.size(), 3);
+    // Delete removes it, as the menu's Remove does.
+    QTest::keyClick(tree, Qt::Key_Delete);
+    QVERIFY(!list.store().find(boston));
 
     // On a category, Select and Add to Favorites pass its name twice.
     QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, at(QStringLiteral("Sights")));
@@ -391,7 +394,7 @@ class TestCamList : public QObject {
       list.findChild<QAction*>(QLatin1String(name))->trigger();
     QCOMPARE(int(clicks.size()), clicksBefore);
     QCOMPARE(favorites.size(), 1);
-    QCOMPARE(int(list.store().camCount()), 12);
+    QCOMPARE(int(list.store().camCount()), 11);
     QVERIFY(dialogs.calls.isEmpty());
   }
 

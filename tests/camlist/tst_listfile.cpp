@@ -109,7 +109,7 @@ class TestListFile : public QObject {
     QFETCH(bool, zipped);
     QFETCH(int, kind);
     QFETCH(QStringList, fields);
-    const Parsed p = listfile::parse(cp1252::decode(bytes), zipped);
+    const Parsed p = listfile::parse(bytes, zipped);
     QCOMPARE(int(p.kind), kind);
     QCOMPARE(flatten(p.records), fields);
   }
@@ -127,7 +127,7 @@ class TestListFile : public QObject {
         "Sights\xff"
         "Big Ben\xffhttp://x/y.jpg\x01"
         "Cookie: a\r\nReferer: b\r\n");
-    const Parsed p = listfile::parse(cp1252::decode(bytes), false);
+    const Parsed p = listfile::parse(bytes, false);
     QCOMPARE(p.records.size(), size_t(3));
     QCOMPARE(listfile::encode(p.records), bytes);
     QCOMPARE(listfile::encode(p.records, true), "CAMZ" + bytes);
@@ -151,7 +151,7 @@ class TestListFile : public QObject {
     CamStore s;
     s.addCam(QStringLiteral("L'Ha\u00FF-les-Roses"), QStringLiteral("u1"), QStringLiteral("C"));
     s.addCam(QStringLiteral("Next"), QStringLiteral("u2"), QStringLiteral("C"));
-    const Parsed p = listfile::parse(cp1252::decode(listfile::encode(s)), false);
+    const Parsed p = listfile::parse(listfile::encode(s), false);
     QCOMPARE(flatten(p.records), (QStringList{"C", "L'Hay-les-Roses", "u1", "C", "Next", "u2"}));
   }
 
@@ -177,11 +177,11 @@ class TestListFile : public QObject {
     }
     for (const QByteArray& in : std::as_const(inputs)) {
       for (const bool zipped : {false, true}) {
-        const Parsed p = listfile::parse(cp1252::decode(in), zipped);
+        const Parsed p = listfile::parse(in, zipped);
         const qsizetype fields = p.kind == Parsed::Kind::Records ? 1 + in.count('\xff') : 0;
         QVERIFY(qsizetype(p.records.size()) <= fields / 3);
         if (p.records.empty()) continue;
-        const Parsed again = listfile::parse(cp1252::decode(listfile::encode(p.records)), false);
+        const Parsed again = listfile::parse(listfile::encode(p.records), false);
         QCOMPARE(flatten(again.records), flatten(p.records));
       }
     }

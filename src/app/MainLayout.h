@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QRect>
+
+// Placement of the main window's pieces, in twips. The window's size is its
+// outer size; frame, caption and menu bar take 100 twips of the width and
+// 675 of the height.
+namespace mainlayout {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int kListWidth = 2415;
+constexpr int kGotoHeight = 315;
+constexpr int kTabHeight = 345;
+constexpr int kTabWidth = 1215;
+constexpr int kMinWidth = 8670;
+constexpr int kFrameWidth = 100;
+constexpr int kFrameHeight = 675;
+
+struct Input {
+  int width = 0;   // outer width
+  int height = 0;  // outer height
+  bool listShown = true;
+  bool gotoShown = true;
+  bool toolBarShown = true;
+};
+
+struct Result {
+  QRect viewer;
+  QRect gotoBar;
+  QRect list;        // the add-cam panel takes the same place
+  QRect tabAdd;      // opt(0)
+  QRect tabList;     // opt(1)
+  int minWidth = 0;  // outer; 0 for none
+};
+
+Result place(const Input& in);
+
+inline int toPixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+QRect toPixels(const QRect& twips);
+
+}  // namespace mainlayout

@@ -1,0 +1,523 @@
+#include "app/frmTarvel.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/AddCamPanel.h"
+#include "app/AppIcon.h"
+#include "app/GotoBar.h"
+#include "app/Handoff.h"
+#include "app/Language.h"
+#include "app/MainLayout.h"
+#include "app/Preferences.h"
+#include "app/Steps.h"
+#include "app/TrayIcon.h"
+#include "app/frmMan.h"
+#include "app/frmWhat.h"
+#include "common/BuildInfo.h"
+#include "common/Dialogs.h"
+#include "common/IniFile.h"
+#include "common/ProgramDir.h"
+#include "directory/frmInt.h"
+
+using mainlayout::toPixels;
+
+namespace {
+
+QString prefPath() { return ProgramDir::file(QStringLiteral("pref.ini")); }
+
+// Menu captions treat "&" as a mnemonic; a favorite's name is shown as it is.
+QString menuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+bool hasScheme(const QString& url) { return url.contains(QStringLiteral("://")); }
+
+}  // namespace
+
+frmTarvel::frmTarvel(QWidget* parent)
+    : QMainWindow(parent),
+      central_(new QWidget(this)),
+      tray_(new TrayIcon(this)),
+      openUrl_([](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }) {
+  setObjectName(QStringLiteral("frmTarvel"));
+  setWindowTitle(QStringLiteral("Ovisto"));
+  setWindowIcon(appIcon());
+  central_->setObjectName(QStringLiteral("centralWidget"));
+  setCentralWidget(central_);
+
+  cList_ = new CamListWidget(central_);
+  cList_->setObjectName(QStringLiteral("cList"));
+  picAdd_ = new AddCamPanel(
+      [this](const QString& t, const QString& u, const QString& p) { cList_->AddCam(t, u, p); },
+      central_);
+  Cam_ = new Viewer(central_);
+  Cam_->setObjectName(QStringLiteral("Cam"));
+  GotoTargets targets;
+  targets.Search = [this](const QString& s) { return cList_->Search(s); };
+  targets.ReturnUrlViaName = [this](const QString& s) { return cList_->ReturnUrlViaName(s); };
+  targets.Show = [this](const QString& url) {
+    Cam_->setUrl(url);
+    Cam_->Refresh();
+  };
+  cmbUrl_ = new GotoBar(std::move(targets), central_);
+
+  auto* tabs = new QButtonGroup(this);
+  const char* tabCaptions[] = {"Add", "List"};
+  for (int i = 0; i < 2; ++i) {
+    opt_[i] = new QPushButton(QString::fromLatin1(tabCaptions[i]), central_);
+    opt_[i]->setObjectName(QStringLiteral("opt%1").arg(i));
+    opt_[i]->setCheckable(true);
+    tabs->addButton(opt_[i], i);
+    connect(opt_[i], &QPushButton::clicked, this, [this, i] { opt_Click(i); });
+  }
+  opt_[1]->setChecked(true);
+
+  // Kept for the last handed-over text; never shown.
+  txtCom_ = new QLineEdit(central_);
+  txtCom_->setObjectName(QStringLiteral("txtCom"));
+  txtCom_->hide();
+
+  connect(cList_, &CamListWidget::Click, this, &frmTarvel::cList_Click);
+  connect(cList_, &CamListWidget::AddFavorite, this, &frmTarvel::cList_AddFavorite);
+  connect(Cam_, &Viewer::ImageChange, this, &frmTarvel::Cam_ImageChange);
+  connect(tray_, &TrayIcon::showWindowRequested, this, &frmTarvel::showFromTray);
+  connect(picAdd_, &AddCamPanel::Added, this, [this] {
+    opt_[1]->setChecked(true);
+    opt_Click(1);
+  });
+  if (auto* extraLabel = picAdd_->findChild<QLabel*>(QStringLiteral("lbl_3"))) {
+    extraLabel->setCursor(Qt::PointingHandCursor);
+    extraLabel->installEventFilter(this);
+  }
+
+  buildMenus();
+  central_->installEventFilter(this);
+  resize(toPixels(11700 - mainlayout::kFrameWidth), toPixels(8700 - mainlayout::kFrameHeight));
+}
+
+frmTarvel::~frmTarvel() = default;
+
+QAction* frmTarvel::addItem(QMenu* menu, const char* name, const char* caption,
+                            void (frmTarvel::*slot)(), bool checkable, bool checked) {
+  QAction* action = menu->addAction(QString::fromLatin1(caption));
+  action->setObjectName(QString::fromLatin1(name));
+  action->setCheckable(checkable);
+  action->setChecked(checked);
+  connect(action, &QAction::triggered, this, [this, action, slot] {
+    // The handlers flip their own tick.
+    if (action->isCheckable()) action->setChecked(!action->isChecked());
+    (this->*slot)();
+  });
+  return action;
+}
+
+void frmTarvel::buildMenus() {
+  const auto separator = [](QMenu* menu, const char* name) {
+    menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+  };
+  const auto topMenu = [this](const char* name, const char* caption) {
+    QMenu* menu = menuBar()->addMenu(QString::fromLatin1(caption));
+    menu->setObjectName(QString::fromLatin1(name));
+    return menu;
+  };
+
+  mnuOpt_ = topMenu("mnuOpt", "Options");
+  addItem(mnuOpt_, "mnuOptInt", "Internet List", &frmTarvel::mnuOptInt_Click);
+  separator(mnuOpt_, "mnuLine43");
+  addItem(mnuOpt_, "mnuOptImport", "Import List", &frmTarvel::mnuOptImport_Click);
+  addItem(mnuOpt_, "mnuOptReload", "Reload List", &frmTarvel::mnuOptReload_Click);
+  separator(mnuOpt_, "mnuLine");
+  addItem(mnuOpt_, "mnuOptExit", "Exit", &frmTarvel::mnuOptExit_Click);
+  addItem(mnuOpt_, "mnuOptExitWO", "Exit Without Saving", &frmTarvel::mnuOptExitWO_Click);
+  separator(mnuOpt_, "mnuLine22");
+  mnuOptOnTop_ =
+      addItem(mnuOpt_, "mnuOptOnTop", "Always on Top", &frmTarvel::mnuOptOnTop_Click, true, false);
+  mnuViewTray_ = addItem(mnuOpt_, "mnuViewTray", "System Tray Icon", &frmTarvel::mnuViewTray_Click,
+                         true, true);
+
+  mnuFav_ = topMenu("mnuFav", "Favorites");
+  buildFavoritesMenu();
+
+  mnuView_ = topMenu("mnuView", "View");
+  mnuViewList_ =
+      addItem(mnuView_, "mnuViewList", "List", &frmTarvel::mnuViewList_Click, true, true);
+  mnuViewTb_ = addItem(mnuView_, "mnuViewTb", "Toolbar", &frmTarvel::mnuViewTb_Click, true, true);
+  mnuViewGoto_ =
+      addItem(mnuView_, "mnuViewGoto", "Goto Bar", &frmTarvel::mnuViewGoto_Click, true, true);
+  separator(mnuView_, "mnuLinek2");
+  mnuViewNew_ =
+      addItem(mnuView_, "mnuViewNew", "New Images Only", &frmTarvel::mnuViewNew_Click, true, true);
+  mnuViewOSize_ = addItem(mnuView_, "mnuViewOSize", "Original Size", &frmTarvel::mnuViewOSize_Click,
+                          true, false);
+  mnuViewList_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  mnuViewTb_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  mnuViewGoto_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  mnuViewNew_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+  mnuViewOSize_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+
+  mnuHelp_ = topMenu("mnuHelp", "Help");
+  addItem(mnuHelp_, "mnuHelpAb", "About", &frmTarvel::mnuHelpAb_Click);
+  separator(mnuHelp_, "mnuLine32");
+  addItem(mnuHelp_, "mnuHelpH", "Online Help", &frmTarvel::mnuHelpH_Click);
+}
+
+void frmTarvel::buildFavoritesMenu() {
+  const QString manCaption = mnuFav_->actions().isEmpty() ? QStringLiteral("Manage Favorites")
+                                                          : mnuFav_->actions().constFirst()->text();
+  mnuFav_->clear();
+  mnuFavGo_.clear();
+  addItem(mnuFav_, "mnuFavMan", "", &frmTarvel::mnuFavMan_Click)->setText(manCaption);
+  mnuFav_->addSeparator()->setObjectName(QStringLiteral("mnuLine322"));
+  const QList<Favorites::Item>& items = favorites_.items();
+  for (int i = 0; i < items.size(); ++i) {
+    QAction* action = mnuFav_->addAction(menuText(items[i].favorite.name));
+    action->setObjectName(QStringLiteral("mnuFavGo%1").arg(i));
+    action->setData(items[i].favorite.url);
+    action->setVisible(items[i].visible);
+    connect(action, &QAction::triggered, this, [this, i] { mnuFavGo_Click(i); });
+    mnuFavGo_.append(action);
+  }
+}
+
+// ---- start-up and shutdown ----
+
+void frmTarvel::Form_Load(const std::optional<QString>& command) {
+  runSteps({
+      [this] { cList_->LoadFile(); },
+      [this, &command] {
+        if (command) dispatch(*command, handoff::isMovieAtStartup(*command));
+      },
+      [this] { applyLanguage(); },
+      [this] { applyViewPreferences(); },
+      [this] {
+        favorites_.load(IniFile::load(prefPath()));
+        buildFavoritesMenu();
+      },
+  });
+}
+
+void frmTarvel::dispatch(const QString& path, bool movie) {
+  if (movie)
+    Cam_->LoadMovie(path);
+  else
+    cList_->LoadFile(path);
+}
+
+void frmTarvel::txtCom_Change(const QString& text) {
+  txtCom_->setText(text);
+  if (text.isEmpty()) return;
+  dispatch(text, handoff::isMovieOnHandoff(text));
+}
+
+void frmTarvel::applyLanguage() {
+  const QString path = ProgramDir::file(QStringLiteral("lan.ini"));
+  if (!FileExists(path)) return;
+  for (const Caption& c : LoadLanguage(path)) {
+    if (auto* menu = findChild<QMenu*>(c.target)) {
+      menu->setTitle(c.text);
+    } else if (auto* action = findChild<QAction*>(c.target)) {
+      action->setText(c.text);
+    } else if (auto* button = findChild<QAbstractButton*>(c.target)) {
+      button->setText(c.text);
+    } else if (auto* label = findChild<QLabel*>(c.target)) {
+      label->setTextFormat(Qt::PlainText);
+      label->setText(c.text);
+    }
+  }
+}
+
+void frmTarvel::applyViewPreferences() {
+  const ViewPrefs p = ViewPrefs::read(IniFile::load(prefPath()));
+  if (p.list) {
+    mnuViewList_->setChecked(*p.list);
+    cList_->setVisible(*p.list);
+    opt_[1]->setVisible(*p.list);
+    opt_[0]->setVisible(*p.list);
+  }
+  if (p.toolBar) {
+    mnuViewTb_->setChecked(*p.toolBar);
+    Cam_->setShowToolBar(*p.toolBar);
+  }
+  if (p.gotoBar) {
+    mnuViewGoto_->setChecked(*p.gotoBar);
+    cmbUrl_->setVisible(*p.gotoBar);
+  }
+  if (p.newOnly) {
+    mnuViewNew_->setChecked(*p.newOnly);
+    Cam_->setNewOnly(*p.newOnly);
+  }
+  if (const auto tray = toTruth(p.tray)) mnuViewTray_->setChecked(*tray);
+  if (trayWanted(p.tray)) tray_->setShown(true);
+  if (p.onTop) {
+    mnuOptOnTop_->setChecked(*p.onTop);
+    setTopMost(this, *p.onTop);
+  }
+  if (!p.originalSize.isEmpty()) {
+    if (const auto osize = toTruth(p.originalSize)) mnuViewOSize_->setChecked(!*osize);
+    mnuViewOSize_Click();
+  }
+  layoutWindow();
+}
+
+void frmTarvel::Form_QueryUnload() {
+  runSteps({
+      [this] {
+        // Gathered into one atomic write of pref.ini.
+        IniFile ini = IniFile::load(prefPath());
+        ViewTicks ticks;
+        ticks.list = mnuViewList_->isChecked();
+        ticks.toolBar = mnuViewTb_->isChecked();
+        ticks.gotoBar = mnuViewGoto_->isChecked();
+        ticks.newOnly = mnuViewNew_->isChecked();
+        ticks.tray = mnuViewTray_->isChecked();
+        ticks.originalSize = mnuViewOSize_->isChecked();
+        ticks.onTop = mnuOptOnTop_->isChecked();
+        ticks.write(ini);
+        favorites_.save(ini);
+        ini.save(prefPath());
+      },
+      [this] { Cam_->CleanUp(); },
+      [this] { tray_->setShown(false); },
+      [this] {
+        if (!DiscardListOnExit_) cList_->SaveFile();
+      },
+  });
+}
+
+void frmTarvel::endProgram() {
+  if (ended_) return;
+  ended_ = true;
+  Form_QueryUnload();
+  // Other windows close with the program, without their own handlers.
+  if (manager_) manager_->deleteLater();
+  if (internetList_) internetList_->deleteLater();
+  Q_EMIT ended();
+}
+
+void frmTarvel::closeEvent(QCloseEvent* event) {
+  endProgram();
+  event->accept();
+}
+
+// ---- events of the parts ----
+
+void frmTarvel::setGotoText(const QString& text) { cmbUrl_->setEditText(text); }
+
+void frmTarvel::cList_Click(const QString& name, const QString& url) {
+  cmbUrl_->cList_Click(name, url);
+}
+
+void frmTarvel::cList_AddFavorite(const QString& name, const QString& url) {
+  if (favorites_.add(name, url)) buildFavoritesMenu();
+}
+
+void frmTarvel::Cam_ImageChange(const QString& name, const QString& url) {
+  cmbUrl_->Cam_ImageChange(name, url);
+}
+
+// ---- Options ----
+
+void frmTarvel::mnuOptInt_Click() {
+  if (!internetList_) {
+    InternetListTargets targets;
+    targets.LoadFile = [this](const QString& path) { cList_->LoadFile(path); };
+    targets.Preview = [this](const QString& url) {
+      Cam_->setUrl(url);
+      Cam_->Refresh();
+    };
+    internetList_ = new frmInt(std::move(targets), this);
+  }
+  internetList_->show();
+  internetList_->raise();
+  internetList_->activateWindow();
+}
+
+void frmTarvel::mnuOptImport_Click() {
+  const QString file = Dialogs::instance().openFile(
+      this, QString(), QStringLiteral("Zipped Cam List (*.zip)|*.zip|"));
+  if (!file.isEmpty()) cList_->LoadFile(file);
+}
+
+void frmTarvel::mnuOptReload_Click() { cList_->LoadFile(); }
+
+void frmTarvel::mnuOptExit_Click() { close(); }
+
+void frmTarvel::mnuOptExitWO_Click() {
+  const auto answer = Dialogs::instance().message(
+      this,
+      QStringLiteral("This option allows you to exit and NOT save the Cam List.\r\n\r\n"
+                     "Are you sure you want to exit?"),
+      QStringLiteral("Exit Without Saving"), Dialogs::Icon::Question, Dialogs::Buttons::YesNo);
+  if (answer != Dialogs::Answer::Yes) return;
+  DiscardListOnExit_ = true;
+  close();
+}
+
+void frmTarvel::mnuOptOnTop_Click() {
+  mnuOptOnTop_->setChecked(!mnuOptOnTop_->isChecked());
+  setTopMost(this, mnuOptOnTop_->isChecked());
+}
+
+void frmTarvel::mnuViewTray_Click() {
+  mnuViewTray_->setChecked(!mnuViewTray_->isChecked());
+  tray_->setShown(mnuViewTray_->isChecked());
+}
+
+void frmTarvel::setTopMost(QWidget* window, bool onTop) {
+  if (window->testAttribute(Qt::WA_WState_Created) &&
+      window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+    return;
+  const bool wasVisible = window->isVisible();
+  window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  if (wasVisible) window->show();  // changing the flags hides the window
+}
+
+void frmTarvel::showFromTray() {
+  show();
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  raise();
+  activateWindow();
+}
+
+void frmTarvel::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
+  if (!mnuViewTray_->isChecked()) return;
+  // Leave the minimise to finish before hiding; shown again it comes back normal.
+  QTimer::singleShot(0, this, [this] {
+    if (!isMinimized()) return;
+    hide();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+  });
+}
+
+// ---- View ----
+
+void frmTarvel::mnuViewList_Click() {
+  if (mnuViewList_->isChecked()) {
+    picAdd_->hide();
+    cList_->hide();
+    opt_[0]->hide();
+    opt_[1]->hide();
+    mnuViewList_->setChecked(false);
+  } else {
+    cList_->show();
+    opt_[0]->show();
+    opt_[1]->show();
+    mnuViewList_->setChecked(true);
+    opt_[1]->setChecked(true);
+    opt_Click(1);
+  }
+  layoutWindow();
+}
+
+void frmTarvel::mnuViewTb_Click() {
+  Cam_->setShowToolBar(!Cam_->ShowToolBar());
+  mnuViewTb_->setChecked(Cam_->ShowToolBar());
+  layoutWindow();
+}
+
+void frmTarvel::mnuViewGoto_Click() {
+  const bool show = !mnuViewGoto_->isChecked();
+  mnuViewGoto_->setChecked(show);
+  cmbUrl_->setVisible(show);
+  layoutWindow();
+}
+
+void frmTarvel::mnuViewNew_Click() {
+  mnuViewNew_->setChecked(!mnuViewNew_->isChecked());
+  Cam_->setNewOnly(mnuViewNew_->isChecked());
+}
+
+void frmTarvel::mnuViewOSize_Click() {
+  mnuViewOSize_->setChecked(!mnuViewOSize_->isChecked());
+  Cam_->setOriginalSize(mnuViewOSize_->isChecked());
+}
+
+void frmTarvel::opt_Click(int index) {
+  if (index == 1) {
+    picAdd_->hide();
+    cList_->show();
+  } else {
+    picAdd_->Reset();
+    picAdd_->show();
+    cList_->hide();
+  }
+}
+
+bool frmTarvel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == central_ && event->type() == QEvent::Resize) layoutWindow();
+  if (watched->objectName() == QLatin1String("lbl_3") &&
+      event->type() == QEvent::MouseButtonRelease)
+    lbl_Click(3);
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void frmTarvel::layoutWindow() {
+  if (isMinimized()) return;
+  mainlayout::Input in;
+  in.width = central_->width() * mainlayout::kTwipsPerPixel + mainlayout::kFrameWidth;
+  in.height = central_->height() * mainlayout::kTwipsPerPixel + mainlayout::kFrameHeight;
+  in.listShown = mnuViewList_->isChecked();
+  in.gotoShown = mnuViewGoto_->isChecked();
+  in.toolBarShown = mnuViewTb_->isChecked();
+  const mainlayout::Result r = mainlayout::place(in);
+  central_->setMinimumWidth(r.minWidth > 0 ? toPixels(r.minWidth - mainlayout::kFrameWidth) : 0);
+  Cam_->setGeometry(toPixels(r.viewer));
+  cmbUrl_->setGeometry(toPixels(r.gotoBar));
+  cList_->setGeometry(toPixels(r.list));
+  picAdd_->setFixedSize(toPixels(r.list).size());
+  picAdd_->move(0, 0);
+  opt_[0]->setGeometry(toPixels(r.tabAdd));
+  opt_[1]->setGeometry(toPixels(r.tabList));
+}
+
+// ---- Favorites ----
+
+void frmTarvel::mnuFavGo_Click(int index) {
+  if (index < 0 || index >= mnuFavGo_.size()) return;
+  Cam_->setUrl(mnuFavGo_[index]->data().toString());
+  Cam_->Refresh();
+  const QString url = Cam_->Url();
+  setGotoText(hasScheme(url) ? url : QStringLiteral("http://") + url);
+}
+
+void frmTarvel::mnuFavMan_Click() {
+  if (manager_) {
+    manager_->raise();
+    manager_->activateWindow();
+    return;
+  }
+  manager_ = new frmMan(favorites_.compacted(), this);
+  connect(manager_, &frmMan::accepted, this, [this](const QList<Favorite>& rows) {
+    favorites_.rebuild(rows);
+    buildFavoritesMenu();
+  });
+  manager_->show();
+}
+
+// ---- Help ----
+
+void frmTarvel::mnuHelpAb_Click() {
+  frmWhat about(this);
+  connect(&about, &frmWhat::linkRequested, this, [this](const QString& url) { openUrl_(url); });
+  setTopMost(&about, mnuOptOnTop_->isChecked());
+  about.exec();
+}
+
+void frmTarvel::mnuHelpH_Click() {
+  openUrl_(BuildInfo::website() + QStringLiteral("/ovisto/help.html"));
+}
+
+void frmTarvel::lbl_Click(int index) {
+  if (index == 3) openUrl_(BuildInfo::website() + QStringLiteral("/ovisto/http.html"));
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+#include "app/Favorites.h"
+#include "camlist/CamList.h"
+#include "viewer/WebCam.h"
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class AddCamPanel;
+class GotoBar;
+class TrayIcon;
+class frmInt;
+class frmMan;
+
+// The main window: cam list on the left, viewer on the right, goto bar under
+// it. It owns the program's start-up and its one shutdown sequence.
+class frmTarvel : public QMainWindow {
+  Q_OBJECT
+ public:
+  using Viewer = WebCam;
+  using CamListWidget = CamList;
+
+  explicit frmTarvel(QWidget* parent = nullptr);
+  ~frmTarvel() override;
+
+  // Start-up after the hand-off: command is the normalised command line, or
+  // nothing when the program was started without one.
+  void Form_Load(const std::optional<QString>& command);
+
+  // Every way of ending comes here: runs the shutdown once, then ended().
+  void endProgram();
+
+  Viewer* cam() const { return Cam_; }
+  CamListWidget* camList() const { return cList_; }
+  const Favorites& favorites() const { return favorites_; }
+  TrayIcon* tray() const { return tray_; }
+  bool discardListOnExit() const { return DiscardListOnExit_; }
+
+  // Opens web addresses; tests replace it.
+  void setUrlOpener(std::function<void(const QString&)> opener) { openUrl_ = std::move(opener); }
+
+ Q_SIGNALS:
+  void ended();
+
+ public Q_SLOTS:
+  void txtCom_Change(const QString& text);
+
+  void cList_Click(const QString& name, const QString& url);
+  void cList_AddFavorite(const QString& name, const QString& url);
+  void Cam_ImageChange(const QString& name, const QString& url);
+
+  void mnuOptInt_Click();
+  void mnuOptImport_Click();
+  void mnuOptReload_Click();
+  void mnuOptExit_Click();
+  void mnuOptExitWO_Click();
+  void mnuOptOnTop_Click();
+  void mnuViewTray_Click();
+
+  void mnuViewList_Click();
+  void mnuViewTb_Click();
+  void mnuViewGoto_Click();
+  void mnuViewNew_Click();
+  void mnuViewOSize_Click();
+
+  void mnuFavGo_Click(int index);
+  void mnuFavMan_Click();
+
+  void mnuHelpAb_Click();
+  void mnuHelpH_Click();
+  void lbl_Click(int index);
+
+  void opt_Click(int index);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QAction* addItem(QMenu* menu, const char* name, const char* caption, void (frmTarvel::*slot)(),
+                   bool checkable = false, bool checked = false);
+  void buildMenus();
+  void buildFavoritesMenu();
+  void applyLanguage();
+  void applyViewPreferences();
+  void Form_QueryUnload();
+  void layoutWindow();
+  void setTopMost(QWidget* window, bool onTop);
+  void showFromTray();
+  void setGotoText(const QString& text);
+  void dispatch(const QString& path, bool movie);
+
+  Viewer* Cam_;
+  CamListWidget* cList_;
+  GotoBar* cmbUrl_;
+  AddCamPanel* picAdd_;
+  QPushButton* opt_[2];
+  QLineEdit* txtCom_;
+  QWidget* central_;
+
+  QMenu* mnuOpt_ = nullptr;
+  QMenu* mnuFav_ = nullptr;
+  QMenu* mnuView_ = nullptr;
+  QMenu* mnuHelp_ = nullptr;
+  QAction* mnuOptOnTop_ = nullptr;
+  QAction* mnuViewTray_ = nullptr;
+  QAction* mnuViewList_ = nullptr;
+  QAction* mnuViewTb_ = nullptr;
+  QAction* mnuViewGoto_ = nullptr;
+  QAction* mnuViewNew_ = nullptr;
+  QAction* mnuViewOSize_ = nullptr;
+  QList<QAction*> mnuFavGo_;
+
+  Favorites favorites_;
+  TrayIcon* tray_;
+  QPointer<frmMan> manager_;
+  QPointer<frmInt> internetList_;
+  std::function<void(const QString&)> openUrl_;
+  bool DiscardListOnExit_ = false;
+  bool ended_ = false;
+};

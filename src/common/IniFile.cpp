@@ -1,0 +1,159 @@
+#include "common/IniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "common/Cp1252.h"
+
+namespace {
+
+constexpr char kEscapedCr = '\x0e';
+constexpr char kEscapedLf = '\x0f';
+
+QByteArray trimmedBlanks(QByteArrayView text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return text.sliced(begin, end - begin).toByteArray();
+}
+
+QByteArray escapeLineBreaks(QByteArray bytes) {
+  bytes.replace('\r', kEscapedCr);
+  bytes.replace('\n', kEscapedLf);
+  return bytes;
+}
+
+QString unescapeLineBreaks(QString text) {
+  text.replace(QLatin1Char(kEscapedCr), QLatin1Char('\r'));
+  text.replace(QLatin1Char(kEscapedLf), QLatin1Char('\n'));
+  return text;
+}
+
+}  // namespace
+
+IniFile::IniFile(const QByteArray& bytes) { parse(bytes); }
+
+IniFile IniFile::load(const QString& path) {
+  IniFile ini;
+  QFile file(path);
+  if (!file.exists()) return ini;
+  if (file.size() > kMaxFileSize || !file.open(QIODevice::ReadOnly)) {
+    ini.readable_ = false;
+    return ini;
+  }
+  const QByteArray bytes = file.read(kMaxFileSize + 1);
+  if (bytes.size() > kMaxFileSize || file.error() != QFileDevice::NoError) {
+    ini.readable_ = false;
+    return ini;
+  }
+  ini.parse(bytes);
+  return ini;
+}
+
+void IniFile::parse(const QByteArray& bytes) {
+  lines_.clear();
+  QList<QByteArray> raw = bytes.split('\n');
+  if (!raw.isEmpty() && raw.last().isEmpty()) raw.removeLast();  // the final line end
+  lines_.reserve(raw.size());
+  for (QByteArray& text : raw) {
+    if (text.endsWith('\r')) text.chop(1);
+    lines_.append({std::move(text), {}, {}, false});
+  }
+  reindex();
+}
+
+void IniFile::reindex() {
+  index_.clear();
+  QString section;
+  for (qsizetype i = 0; i < lines_.size(); ++i) {
+    Line& line = lines_[i];
+    line.key.clear();
+    line.isHeader = false;
+    const QByteArray text = trimmedBlanks(line.text);
+    if (text.startsWith('[')) {
+      qsizetype close = text.indexOf(']');
+      if (close < 0) close = text.size();
+      section = cp1252::decode(text.sliced(1, close - 1)).toLower();
+      line.section = section;
+      line.isHeader = true;
+      continue;
+    }
+    line.section = section;
+    const qsizetype eq = text.indexOf('=');
+    if (eq <= 0 || text.startsWith(';')) continue;
+    line.key = cp1252::decode(trimmedBlanks(text.first(eq))).toLower();
+    if (line.key.isEmpty()) continue;
+    const QString k = lookupKey(section, line.key);
+    if (!index_.contains(k)) index_.insert(k, i);
+  }
+}
+
+QString IniFile::lookupKey(const QString& section, const QString& key) {
+  return section.toLower() + QLatin1Char('\n') + key.toLower();
+}
+
+QString IniFile::value(const QString& section, const QString& key) const {
+  const auto it = index_.constFind(lookupKey(section, key));
+  if (it == index_.cend()) return {};
+  const QByteArray& text = lines_[*it].text;
+  const QByteArray value = trimmedBlanks(QByteArrayView(text).sliced(text.indexOf('=') + 1));
+  return unescapeLineBreaks(cp1252::decode(value.first(qMin(value.size(), kMaxValueLength))));
+}
+
+void IniFile::setValue(const QString& section, const QString& key, const QString& value) {
+  const QByteArray text = cp1252::encode(key) + '=' + escapeLineBreaks(cp1252::encode(value));
+  const auto it = index_.constFind(lookupKey(section, key));
+  if (it != index_.cend()) {
+    lines_[*it].text = text;
+    return;
+  }
+  const QString wanted = section.toLower();
+  qsizetype header = -1;
+  for (qsizetype i = 0; i < lines_.size() && header < 0; ++i)
+    if (lines_[i].isHeader && lines_[i].section == wanted) header = i;
+  if (header < 0) {
+    lines_.append({QByteArray('[' + cp1252::encode(section) + ']'), {}, {}, true});
+    lines_.append({text, {}, {}, false});
+  } else {
+    // After the section's last non-blank line, so blank lines between sections stay put.
+    qsizetype at = header + 1;
+    for (qsizetype i = header + 1; i < lines_.size() && !lines_[i].isHeader; ++i)
+      if (!trimmedBlanks(lines_[i].text).isEmpty()) at = i + 1;
+    lines_.insert(at, {text, {}, {}, false});
+  }
+  reindex();
+}
+
+QByteArray IniFile::toBytes() const {
+  QByteArray out;
+  for (const Line& line : lines_) out += line.text + "\r\n";
+  return out;
+}
+
+bool IniFile::save(const QString& path) const {
+  if (!readable_) return false;
+  const QFileInfo info(path);
+  if (info.exists() && (!info.isFile() || !info.isWritable())) return false;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  const QByteArray bytes = toBytes();
+  if (file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+QString GetFromINI(const QString& section, const QString& key, const QString& fileName) {
+  return IniFile::load(fileName).value(section, key.toLower());
+}
+
+bool WriteToINI(const QString& section, const QString& key, const QString& value,
+                const QString& fileName) {
+  IniFile ini = IniFile::load(fileName);
+  if (!ini.isReadable()) return false;
+  ini.setValue(section, key.toUpper(), value);
+  return ini.save(fileName);
+}

@@ -1,0 +1,500 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QtTest>
+
+#include "app/TrayIcon.h"
+#include "app/frmMan.h"
+#include "app/frmTarvel.h"
+#include "app/frmWhat.h"
+#include "common/BuildInfo.h"
+#include "common/Cp1252.h"
+#include "common/IniFile.h"
+#include "common/ProgramDir.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+QString home(const char* name) { return ProgramDir::file(QString::fromLatin1(name)); }
+
+void writeFile(const char* name, const QByteArray& bytes) {
+  QFile f(home(name));
+  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+QByteArray readFile(const char* name) {
+  QFile f(home(name));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A list of two cams as list.dat holds it.
+const QByteArray kList =
+    "Cities\xff"
+    "Boston, MA\xff"
+    "cam.example/boston.jpg\xff"
+    "Sights\xff"
+    "Big Ben\xff"
+    "cam.example/ben.jpg\x01"
+    "Cookie: a=b\r\n";
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void init() {
+    QDir(ProgramDir::path()).removeRecursively();
+    QDir().mkpath(ProgramDir::path());
+    dialogs_ = std::make_unique<ScriptedDialogs>();
+    window_ = std::make_unique<frmTarvel>();
+    opened_.clear();
+    window_->setUrlOpener([this](const QString& url) { opened_ << url; });
+  }
+  void cleanup() {
+    window_.reset();
+    dialogs_.reset();
+  }
+
+  void firstStartInAnEmptyDirectory() {
+    window_->Form_Load(std::nullopt);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QCOMPARE(window_->camList()->store().camCount(), size_t(12));
+    QCOMPARE(menu("mnuOpt")->title(), QStringLiteral("Options"));
+    QCOMPARE(action("mnuOptOnTop")->text(), QStringLiteral("Always on Top"));
+    for (const char* name :
+         {"mnuViewList", "mnuViewTb", "mnuViewGoto", "mnuViewNew", "mnuViewTray"})
+      QVERIFY2(action(name)->isChecked(), name);
+    QVERIFY(!action("mnuViewOSize")->isChecked());
+    QVERIFY(!action("mnuOptOnTop")->isChecked());
+    QVERIFY(window_->tray()->isShown());
+    QCOMPARE(visibleFavorites(), QStringList());
+    QCOMPARE(window_->windowTitle(), QStringLiteral("Ovisto"));
+
+    QSignalSpy ended(window_.get(), &frmTarvel::ended);
+    window_->close();
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!window_->tray()->isShown());
+    QCOMPARE(readFile("pref.ini"),
+             QByteArray("[VIEW]\r\nLIST=True\r\nTB=True\r\nGOTO=True\r\nNEW=True\r\nTRAY=True\r\n"
+                        "OSIZE=False\r\nONTOP=False\r\n[FAVORITES]\r\nCOUNT=0\r\n"));
+    QVERIFY(readFile("list.dat").endsWith("\r\n"));
+    // Any further close runs nothing again.
+    window_->endProgram();
+    QCOMPARE(ended.size(), 1);
+  }
+
+  void storedViewSettingsAreApplied_data() {
+    QTest::addColumn<QByteArray>("view");
+    QTest::addColumn<bool>("list");
+    QTest::addColumn<bool>("osize");
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<bool>("onTop");
+    QTest::newRow("zeros and words") << QByteArray(
+                                            "list=0\r\ntb=false\r\ngoto=FALSE\r\nnew=0\r\n"
+                                            "tray=False\r\nosize=True\r\nontop=True\r\n")
+                                     << false << true << false << true;
+    QTest::newRow("unreadable values keep the created state")
+        << QByteArray("LIST=yes\r\nTB=\r\nTRAY=maybe\r\nONTOP=1e999\r\n") << true << false << true
+        << false;
+    QTest::newRow("OSIZE neither empty nor a truth value ends ticked")
+        << QByteArray("OSIZE=yes\r\n") << true << true << true << false;
+  }
+  void storedViewSettingsAreApplied() {
+    QFETCH(QByteArray, view);
+    QFETCH(bool, list);
+    QFETCH(bool, osize);
+    QFETCH(bool, tray);
+    QFETCH(bool, onTop);
+    writeFile("pref.ini", "[VIEW]\r\n" + view);
+    window_->Form_Load(std::nullopt);
+    window_->show();
+    QCOMPARE(action("mnuViewList")->isChecked(), list);
+    QCOMPARE(widget("cList")->isVisible(), list);
+    QCOMPARE(widget("opt0")->isVisible(), list);
+    QCOMPARE(widget("opt1")->isVisible(), list);
+    QCOMPARE(action("mnuViewOSize")->isChecked(), osize);
+    QCOMPARE(window_->cam()->OriginalSize(), osize);
+    QCOMPARE(action("mnuViewTray")->isChecked(), tray);
+    QCOMPARE(window_->tray()->isShown(), tray);
+    QCOMPARE(action("mnuOptOnTop")->isChecked(), onTop);
+    QCOMPARE(window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+    QCOMPARE(window_->cam()->ShowToolBar(), action("mnuViewTb")->isChecked());
+    QCOMPARE(window_->cam()->NewOnly(), action("mnuViewNew")->isChecked());
+    QCOMPARE(widget("cmbUrl")->isVisible(), action("mnuViewGoto")->isChecked());
+
+    // Shutdown stores exactly the ticks, upper case, True/False.
+    window_->endProgram();
+    const IniFile ini = IniFile::load(home("pref.ini"));
+    const QString view7[] = {QStringLiteral("LIST"), QStringLiteral("TB"),
+                             QStringLiteral("GOTO"), QStringLiteral("NEW"),
+                             QStringLiteral("TRAY"), QStringLiteral("OSIZE"),
+                             QStringLiteral("ONTOP")};
+    for (const QString& key : view7) {
+      QVERIFY2(readFile("pref.ini").contains("\r\n" + key.toLatin1() + "="), qPrintable(key));
+      QVERIFY(ini.value(QStringLiteral("VIEW"), key) == QLatin1String("True") ||
+              ini.value(QStringLiteral("VIEW"), key) == QLatin1String("False"));
+    }
+    QCOMPARE(ini.value(QStringLiteral("VIEW"), QStringLiteral("LIST")) == QLatin1String("True"),
+             list);
+    QCOMPARE(ini.value(QStringLiteral("VIEW"), QStringLiteral("OSIZE")) == QLatin1String("True"),
+             osize);
+  }
+
+  void brokenPreferenceFilesGiveDefaults_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("binary") << QByteArray("\x00\xff\x01[VIEW\x00\r\nLIST=\x00\x01", 16);
+    QTest::newRow("no sections") << QByteArray("LIST=False\r\nCOUNT=5\r\n");
+    QTest::newRow("huge count") << QByteArray("[FAVORITES]\r\nCOUNT=2147483648\r\n");
+    QTest::newRow("negative count")
+        << QByteArray("[FAVORITES]\r\nCOUNT=-5\r\nNAME[0]=a\r\nURL[0]=b\r\n");
+  }
+  void brokenPreferenceFilesGiveDefaults() {
+    QFETCH(QByteArray, bytes);
+    writeFile("pref.ini", bytes);
+    writeFile("lan.ini", bytes);
+    window_->Form_Load(std::nullopt);
+    QVERIFY(action("mnuViewList")->isChecked());
+    QVERIFY(window_->tray()->isShown());
+    QCOMPARE(visibleFavorites(), QStringList());
+    QCOMPARE(menu("mnuFav")->actions().size(), 3);  // Manage, separator, hidden item 0
+    window_->endProgram();
+    QVERIFY(readFile("pref.ini").contains("[VIEW]\r\nLIST=True\r\n"));
+  }
+
+  void hugePreferenceFileIsLeftAlone() {
+    writeFile("pref.ini", "[VIEW]\r\nLIST=False\r\n");
+    QFile f(home("pref.ini"));
+    QVERIFY(f.resize(IniFile::kMaxFileSize + 10));
+    window_->Form_Load(std::nullopt);
+    QVERIFY(action("mnuViewList")->isChecked());
+    window_->endProgram();
+    QCOMPARE(QFileInfo(home("pref.ini")).size(), IniFile::kMaxFileSize + 10);
+    QVERIFY(!readFile("list.dat").isEmpty());  // the rest of the shutdown still ran
+  }
+
+  void languageFileReplacesCaptions() {
+    writeFile("lan.ini", "[Main]\r\nOPTION=Optionen\r\nlist=Liste\r\nVTB=\r\nEXTRA=<b>x</b>\r\n");
+    window_->Form_Load(std::nullopt);
+    QCOMPARE(menu("mnuOpt")->title(), QStringLiteral("Optionen"));
+    QCOMPARE(action("mnuViewList")->text(), QStringLiteral("Liste"));
+    QCOMPARE(findButton("opt1")->text(), QStringLiteral("Liste"));
+    QCOMPARE(action("mnuViewTb")->text(), QStringLiteral("ToolBar"));
+    QCOMPARE(action("mnuOptOnTop")->text(), QStringLiteral("Always On Top"));
+    QCOMPARE(action("mnuViewTray")->text(), QStringLiteral("System Tray Icon"));
+    QCOMPARE(action("mnuFavMan")->text(), QStringLiteral("Manage Favorites"));
+    auto* extra = window_->findChild<QLabel*>(QStringLiteral("lbl_3"));
+    QCOMPARE(extra->text(), QStringLiteral("<b>x</b>"));
+    QCOMPARE(extra->textFormat(), Qt::PlainText);  // shown, never interpreted
+    QCOMPARE(window_->findChild<QLabel*>(QStringLiteral("lbl_0"))->text(),
+             QStringLiteral("Category"));
+  }
+
+  void addCamPanelAddsAndGoesBackToTheList() {
+    writeFile("list.dat", kList);
+    window_->Form_Load(std::nullopt);
+    window_->show();
+    findButton("opt0")->click();
+    QVERIFY(widget("picAdd")->isVisible());
+    auto* url = window_->findChild<QLineEdit*>(QStringLiteral("txtUrl"));
+    QCOMPARE(url->text(), QStringLiteral("http://"));
+    url->setText(QStringLiteral("http://new.example/n.jpg"));
+    findButton("cmdAdd")->click();
+    QVERIFY(window_->camList()->store().find(QStringLiteral("http://new.example/n.jpg")));
+    QVERIFY(widget("cList")->isVisible());
+    QVERIFY(!widget("picAdd")->isVisible());
+    QVERIFY(findButton("opt1")->isChecked());
+
+    QTest::mouseClick(window_->findChild<QLabel*>(QStringLiteral("lbl_3")), Qt::LeftButton);
+    QCOMPARE(opened_, QStringList{BuildInfo::website() + QStringLiteral("/ovisto/http.html")});
+  }
+
+  void favoritesFromTheListAndBack() {
+    writeFile("list.dat", kList);
+    writeFile("pref.ini",
+              "[FAVORITES]\r\nCOUNT=1\r\nNAME[0]=Old\r\nURL[0]=http://old.example/a.jpg\r\n");
+    window_->Form_Load(std::nullopt);
+    QCOMPARE(visibleFavorites(), QStringList{QStringLiteral("Old")});
+
+    Q_EMIT window_->camList()->AddFavorite(QStringLiteral("Big Ben"),
+                                           QStringLiteral("cam.example/ben.jpg\x01"
+                                                          "Cookie: a=b"));
+    Q_EMIT window_->camList()->AddFavorite(QStringLiteral("Big Ben"),
+                                           QStringLiteral("cam.example/ben.jpg\x01"
+                                                          "Cookie: a=b"));
+    Q_EMIT window_->camList()->AddFavorite(QString(), QStringLiteral("x"));
+    QCOMPARE(visibleFavorites(), (QStringList{QStringLiteral("Old"), QStringLiteral("Big Ben"),
+                                              QStringLiteral("Big Ben")}));
+
+    // A stored address with http:// shows once in the goto bar.
+    action("mnuFavGo0")->trigger();
+    QCOMPARE(window_->cam()->Url(), QStringLiteral("old.example/a.jpg"));
+    QCOMPARE(gotoText(), QStringLiteral("http://old.example/a.jpg"));
+    action("mnuFavGo1")->trigger();
+    QCOMPARE(window_->cam()->Url(), QStringLiteral("cam.example/ben.jpg\x01"
+                                                   "Cookie: a=b"));
+
+    window_->endProgram();
+    const IniFile ini = IniFile::load(home("pref.ini"));
+    QCOMPARE(ini.value(QStringLiteral("FAVORITES"), QStringLiteral("count")), QStringLiteral("3"));
+    QCOMPARE(ini.value(QStringLiteral("FAVORITES"), QStringLiteral("URL[2]")),
+             QStringLiteral("cam.example/ben.jpg\x01"
+                            "Cookie: a=b"));
+    QCOMPARE(readFile("list.dat"), kList);
+  }
+
+  void manageFavorites() {
+    writeFile("pref.ini",
+              "[FAVORITES]\r\nCOUNT=4\r\nNAME[0]=delta\r\nURL[0]=d\r\nNAME[1]=Alpha\r\nURL[1]=a\r\n"
+              "NAME[2]=charlie\r\nURL[2]=same\r\nNAME[3]=bravo\r\nURL[3]=same\r\n");
+    window_->Form_Load(std::nullopt);
+
+    // Cancel after Remove keeps everything.
+    action("mnuFavMan")->trigger();
+    frmMan* man = manager();
+    QVERIFY(man);
+    man->findChild<QPushButton*>(QStringLiteral("cmdAll"))->click();
+    man->findChild<QPushButton*>(QStringLiteral("cmdRem"))->click();
+    QCOMPARE(man->rows().size(), 0);
+    man->findChild<QPushButton*>(QStringLiteral("cmdCan"))->click();
+    QTRY_VERIFY(!manager());
+    QCOMPARE(visibleFavorites().size(), 4);
+
+    // Sort, untick all, tick one, remove it, Ok.
+    action("mnuFavMan")->trigger();
+    man = manager();
+    man->findChild<QPushButton*>(QStringLiteral("cmdRem"))->click();  // nothing ticked
+    QCOMPARE(man->rows().size(), 4);
+    man->findChild<QPushButton*>(QStringLiteral("cmdSort"))->click();
+    auto* list = man->findChild<QListWidget*>(QStringLiteral("lvwList"));
+    man->findChild<QPushButton*>(QStringLiteral("cmdAll"))->click();
+    man->findChild<QPushButton*>(QStringLiteral("cmdNone"))->click();
+    list->item(2)->setCheckState(Qt::Checked);  // charlie
+    man->findChild<QPushButton*>(QStringLiteral("cmdRem"))->click();
+    man->findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
+    QTRY_VERIFY(!manager());
+    QCOMPARE(visibleFavorites(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("bravo"),
+                                              QStringLiteral("delta")}));
+    QCOMPARE(action("mnuFavGo1")->data().toString(), QStringLiteral("same"));
+
+    window_->endProgram();
+    const IniFile ini = IniFile::load(home("pref.ini"));
+    QCOMPARE(ini.value(QStringLiteral("FAVORITES"), QStringLiteral("COUNT")), QStringLiteral("3"));
+    QCOMPARE(ini.value(QStringLiteral("FAVORITES"), QStringLiteral("NAME[0]")),
+             QStringLiteral("Alpha"));
+    // The stale fourth entry stays but is beyond COUNT.
+    QCOMPARE(ini.value(QStringLiteral("FAVORITES"), QStringLiteral("NAME[3]")),
+             QStringLiteral("bravo"));
+  }
+
+  void viewMenu() {
+    window_->Form_Load(std::nullopt);
+    window_->show();
+    window_->resize(900, 600);
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QWidget* cam = widget("Cam");
+    QWidget* gotoBar = widget("cmbUrl");
+    QTRY_COMPARE(cam->x(), (2415 + 60) / 15);
+    const int camHeight = cam->height();
+
+    // The add-cam tab, then hiding and showing the list brings back the list tab.
+    findButton("opt0")->click();
+    QVERIFY(widget("picAdd")->isVisible());
+    QVERIFY(!widget("cList")->isVisible());
+    action("mnuViewList")->trigger();
+    QVERIFY(!widget("picAdd")->isVisible());
+    QVERIFY(!widget("opt1")->isVisible());
+    QCOMPARE(cam->x(), 0);
+    action("mnuViewList")->trigger();
+    QVERIFY(widget("cList")->isVisible());
+    QVERIFY(!widget("picAdd")->isVisible());
+    QVERIFY(findButton("opt1")->isChecked());
+
+    action("mnuViewGoto")->trigger();
+    QVERIFY(!gotoBar->isVisible());
+    QCOMPARE(cam->height(), camHeight + (315 + 60) / 15);
+    action("mnuViewGoto")->trigger();
+    QVERIFY(gotoBar->isVisible());
+    QCOMPARE(gotoBar->y(), cam->height() + 4);
+
+    action("mnuViewTb")->trigger();
+    QVERIFY(!window_->cam()->ShowToolBar());
+    QVERIFY(!action("mnuViewTb")->isChecked());
+    QCOMPARE(window_->centralWidget()->minimumWidth(), 0);
+    action("mnuViewTb")->trigger();
+    QVERIFY(window_->centralWidget()->minimumWidth() > 0);
+
+    action("mnuViewNew")->trigger();
+    QVERIFY(!window_->cam()->NewOnly());
+    action("mnuViewOSize")->trigger();
+    QVERIFY(window_->cam()->OriginalSize());
+  }
+
+  void minimiseGoesToTheTray() {
+    window_->Form_Load(std::nullopt);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!window_->isVisible());
+    QVERIFY(!window_->isMinimized());
+    Q_EMIT window_->tray()->showWindowRequested();
+    QVERIFY(window_->isVisible());
+
+    action("mnuViewTray")->trigger();
+    QVERIFY(!window_->tray()->isShown());
+    window_->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    QVERIFY(window_->isVisible());
+  }
+
+  void exitWithoutSaving() {
+    writeFile("list.dat", kList);
+    window_->Form_Load(std::nullopt);
+    window_->show();
+    window_->camList()->AddCam(QStringLiteral("New"), QStringLiteral("new.example/x.jpg"),
+                               QStringLiteral("General"));
+    Q_EMIT window_->camList()->AddFavorite(QStringLiteral("Fav"),
+                                           QStringLiteral("f.example/f.jpg"));
+    QSignalSpy ended(window_.get(), &frmTarvel::ended);
+
+    dialogs_->answers.enqueue(Dialogs::Answer::No);
+    action("mnuOptExitWO")->trigger();
+    QCOMPARE(ended.size(), 0);
+    QVERIFY(window_->isVisible());
+    const ScriptedDialogs::Call asked = dialogs_->calls.last();
+    QCOMPARE(asked.text, QStringLiteral("This option allows you to exit and NOT save the Cam "
+                                        "List.\r\n\r\nAre you sure you want to exit?"));
+    QCOMPARE(asked.title, QStringLiteral("Exit Without Saving"));
+    QCOMPARE(asked.icon, Dialogs::Icon::Question);
+    QCOMPARE(asked.buttons, Dialogs::Buttons::YesNo);
+
+    dialogs_->answers.enqueue(Dialogs::Answer::Yes);
+    action("mnuOptExitWO")->trigger();
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(readFile("list.dat"), kList);
+    QCOMPARE(IniFile::load(home("pref.ini"))
+                 .value(QStringLiteral("FAVORITES"), QStringLiteral("NAME[0]")),
+             QStringLiteral("Fav"));
+  }
+
+  void importReloadAndHandOff() {
+    writeFile("list.dat", kList);
+    writeFile("one.zip",
+              "CAMZTraffic\xff"
+              "Bridge\xff"
+              "bridge.example/b.jpg\r\n");
+    writeFile("bad.zip", "not a list\r\n");
+    window_->Form_Load(std::nullopt);
+    CamList* list = window_->camList();
+    QCOMPARE(list->store().camCount(), size_t(2));
+
+    action("mnuOptImport")->trigger();  // cancelled
+    QCOMPARE(dialogs_->calls.last().filter, QStringLiteral("Zipped Cam List (*.zip)|*.zip|"));
+    QCOMPARE(list->store().camCount(), size_t(2));
+    dialogs_->files.enqueue(home("one.zip"));
+    action("mnuOptImport")->trigger();
+    QCOMPARE(list->store().camCount(), size_t(3));
+
+    action("mnuOptReload")->trigger();
+    QCOMPARE(list->store().camCount(), size_t(2));
+
+    window_->txtCom_Change(QString());
+    window_->txtCom_Change(home("bad.zip"));
+    QCOMPARE(dialogs_->messages().last(), QStringLiteral("Not a valid Zipped Cam List."));
+    window_->txtCom_Change(home("one.zip"));
+    QCOMPARE(list->store().camCount(), size_t(3));
+    QVERIFY(list->store().find(QStringLiteral("bridge.example/b.jpg")));
+  }
+
+  void commandLineAtStartUp() {
+    writeFile("list.dat", kList);
+    writeFile("one.zip",
+              "CAMZTraffic\xff"
+              "Bridge\xff"
+              "bridge.example/b.jpg\r\n");
+    window_->Form_Load(home("one.zip"));
+    // Added to the loaded list, not replacing it.
+    QCOMPARE(window_->camList()->store().camCount(), size_t(3));
+  }
+
+  void camClickAndPictureFollowTheGotoBar() {
+    window_->Form_Load(std::nullopt);
+    Q_EMIT window_->camList()->Click(QStringLiteral("Big Ben"),
+                                     QStringLiteral("http://cam.example/ben.jpg\x01"
+                                                    "X: y"));
+    QCOMPARE(gotoText(), QStringLiteral("http://cam.example/ben.jpg\x01"
+                                        "X: y"));
+    QCOMPARE(window_->cam()->Url(), QStringLiteral("cam.example/ben.jpg\x01"
+                                                   "X: y"));
+    Q_EMIT window_->cam()->ImageChange(QString(), QStringLiteral("http://cam.example/ben.jpg"));
+    QCOMPARE(gotoText(), QStringLiteral("http://cam.example/ben.jpg"));
+  }
+
+  void aboutAndHelp() {
+    window_->Form_Load(std::nullopt);
+    window_->show();
+    action("mnuOptOnTop")->trigger();
+    QVERIFY(window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(window_->isVisible());
+    bool checked = false;
+    QTimer::singleShot(0, this, [&] {
+      QWidget* about = QApplication::activeModalWidget();
+      QVERIFY(about);
+      QCOMPARE(about->objectName(), QStringLiteral("frmWhat"));
+      QCOMPARE(about->windowTitle(), QStringLiteral("About"));
+      QVERIFY(about->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+      auto* tabs = about->findChild<QTabWidget*>(QStringLiteral("tabMain"));
+      QCOMPARE(tabs->currentIndex(), 0);
+      QCOMPARE(tabs->tabText(1), QStringLiteral("What's New"));
+      qobject_cast<frmWhat*>(about)->lbl_Click(1);
+      checked = true;
+      about->close();
+    });
+    action("mnuHelpAb")->trigger();
+    QVERIFY(checked);
+    action("mnuHelpH")->trigger();
+    window_->lbl_Click(2);
+    window_->lbl_Click(3);
+    const QString site = BuildInfo::website();
+    QCOMPARE(opened_, (QStringList{site + QStringLiteral("/ovisto/"),
+                                   site + QStringLiteral("/ovisto/help.html"),
+                                   site + QStringLiteral("/ovisto/http.html")}));
+  }
+
+ private:
+  QAction* action(const char* name) {
+    auto* a = window_->findChild<QAction*>(QString::fromLatin1(name));
+    if (!a) qFatal("no action %s", name);
+    return a;
+  }
+  QMenu* menu(const char* name) { return window_->findChild<QMenu*>(QString::fromLatin1(name)); }
+  QWidget* widget(const char* name) {
+    auto* w = window_->findChild<QWidget*>(QString::fromLatin1(name));
+    if (!w) qFatal("no widget %s", name);
+    return w;
+  }
+  QAbstractButton* findButton(const char* name) {
+    return window_->findChild<QAbstractButton*>(QString::fromLatin1(name));
+  }
+  QString gotoText() {
+    return window_->findChild<QComboBox*>(QStringLiteral("cmbUrl"))->currentText();
+  }
+  frmMan* manager() { return window_->findChild<frmMan*>(QStringLiteral("frmMan")); }
+  QStringList visibleFavorites() {
+    QStringList out;
+    for (QAction* a : menu("mnuFav")->actions())
+      if (a->objectName().startsWith(QLatin1String("mnuFavGo")) && a->isVisible()) out << a->text();
+    return out;
+  }
+
+  std::unique_ptr<ScriptedDialogs> dialogs_;
+  std::unique_ptr<frmTarvel> window_;
+  QStringList opened_;
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
