@@ -43,6 +43,12 @@ http::http(QObject* parent) : QObject(parent) {
   connect(&sckMain, &QTcpSocket::errorOccurred, this, &http::sckMain_Error);
 }
 
+// Going away ends the retrieval silently.
+http::~http() {
+  sckMain.disconnect(this);
+  closeSocket();
+}
+
 void http::Retrieve(const QString& address) {
   if (address.isEmpty()) return;
   m_reply.clear();

@@ -13,6 +13,7 @@ class http : public QObject {
   Q_OBJECT
  public:
   explicit http(QObject* parent = nullptr);
+  ~http() override;
 
   // Starts fetching the page at the address ("http://" optional, "host[:port]/path").
   void Retrieve(const QString& address);

@@ -57,6 +57,14 @@ frmInt::frmInt(CamList* cList, WebCam* Cam, QWidget* parent)
                                  }},
              parent) {}
 
+frmInt* frmInt::open(QPointer<frmInt>& window, CamList* cList, WebCam* Cam, QWidget* parent) {
+  if (!window) window = new frmInt(cList, Cam, parent);
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return window;
+}
+
 void frmInt::buildMenu() {
   QMenu* mnuOpt = menuBar()->addMenu(QStringLiteral("Options"));
   mnuOpt->setObjectName(QStringLiteral("mnuOpt"));

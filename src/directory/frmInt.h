@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -30,6 +31,11 @@ class frmInt : public QMainWindow {
   explicit frmInt(InternetListTargets targets, QWidget* parent = nullptr);
   // Imports into the main window's cam list; previews in its viewer.
   frmInt(CamList* cList, WebCam* Cam, QWidget* parent = nullptr);
+
+  // The "Internet List" command: shows the window, modeless, making it first
+  // when there is none (window holds it while it lives).
+  static frmInt* open(QPointer<frmInt>& window, CamList* cList, WebCam* Cam,
+                      QWidget* parent = nullptr);
 
   // The rows in list order, and those ticked.
   QList<directory::Record> rows() const;

@@ -12,6 +12,7 @@ void TextStrip::print(const QString& text, bool centred) {
   m_tag = text;
   m_centred = centred;
   update();
+  Q_EMIT Printed(text);
 }
 
 void TextStrip::paintEvent(QPaintEvent*) {

@@ -16,6 +16,8 @@ class TextStrip : public QWidget {
 
  Q_SIGNALS:
   void Click();
+  // Every text printed, as it is printed.
+  void Printed(const QString& text);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

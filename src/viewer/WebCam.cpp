@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QSslSocket>
 #include <QTimer>
@@ -17,11 +18,12 @@
 #include "viewer/RefreshMenu.h"
 #include "viewer/ReplyParser.h"
 #include "viewer/TextStrip.h"
+#include "viewer/ViewerLayout.h"
 #include "viewer/ViewerToolBar.h"
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
+constexpr int kTwipsPerPixel = ViewerLayout::kTwipsPerPixel;
 
 QTimer* makeTimer(QObject* parent, int ms) {
   auto* t = new QTimer(parent);
@@ -418,18 +420,36 @@ void WebCam::layoutViewer() {
   m_keyOffsetTwips = {};
   const int tbH = tbMain->sizeHint().height();
   tbMain->setGeometry(0, 0, width(), tbH);
-  const int top = m_showToolBar ? tbH : 0;
-  if (m_originalSize && !imgMain->Picture().isNull()) {
-    const QSize s = imgMain->Picture().size();
-    const int minTop = top + 10;
-    imgMain->move(qMax(width() / 2 - s.width() / 2, 10),
-                  qMax(height() / 2 - s.height() / 2, minTop));
-  } else {
-    imgMain->setGeometry(0, top, width(), height() - top);
-  }
-  lblURl->setGeometry(imgMain->x(), imgMain->y(), imgMain->width(), lblURl->height());
-  txtDebug->setGeometry(0, top, width(), height() - top);
-  tvMain->setGeometry(0, top, width(), height() - top);
-  lbl->setGeometry(0, height() - lbl->height(), width(), lbl->height());
+  ViewerLayout::Input in;
+  in.width = ViewerLayout::toTwips(width());
+  in.height = ViewerLayout::toTwips(height());
+  in.toolBarVisible = m_showToolBar;
+  in.toolBarHeight = ViewerLayout::toTwips(tbH);
+  in.originalSize = m_originalSize;
+  const QSize natural = imgMain->Picture().isNull() ? imgMain->size() : imgMain->Picture().size();
+  in.pictureWidth = ViewerLayout::toTwips(natural.width());
+  in.pictureHeight = ViewerLayout::toTwips(natural.height());
+  in.thumbnailMode = m_thumbnailMode;
+  in.debugShown = txtDebug->isVisible();
+  const ViewerLayout::Result r = ViewerLayout::compute(in);
+
+  imgMain->setGeometry(ViewerLayout::toPixels(r.picture));
+  lblURl->setGeometry(ViewerLayout::toPixels(r.urlStrip));
+  txtDebug->setGeometry(ViewerLayout::toPixels(r.debugLog));
+  tvMain->setGeometry(ViewerLayout::toPixels(r.thumbnails));
+  const QRect status = ViewerLayout::toPixels(r.status);
+  lbl->setGeometry(status.x(), status.y(), status.width(), lbl->height());
+  m_frame.clear();
+  if (r.linesVisible)
+    for (const QLine& line : r.lines) m_frame.append(ViewerLayout::toPixels(line));
   lbl->raise();
+  tbMain->raise();
+  update();
+}
+
+void WebCam::paintEvent(QPaintEvent*) {
+  if (m_frame.isEmpty()) return;
+  QPainter painter(this);
+  painter.setPen(Qt::white);
+  painter.drawLines(m_frame);
 }

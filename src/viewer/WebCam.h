@@ -2,6 +2,8 @@
 
 #include <QAbstractSocket>
 #include <QFile>
+#include <QLine>
+#include <QList>
 #include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
@@ -11,10 +13,14 @@
 #include "viewer/History.h"
 #include "viewer/RefreshCountdown.h"
 
+class frmMovie;
 class ImageView;
+class MoviePlayer;
+class MovieReader;
+class MovieWriter;
 class PicLabel;
 class QPlainTextEdit;
-class QSslSocket;
+class QTcpSocket;
 class QTimer;
 class RefreshMenu;
 class ReplyParser;
@@ -64,10 +70,16 @@ class WebCam : public QWidget {
   void TakeEntryAddress(int position);
   // An opened image file: added under an opened-file key, shown as current.
   void AddOpenedPicture(const QByteArray& encoded, const QImage& picture);
+  // A fetched picture from its encoded bytes, as a finished fetch adds it:
+  // shown, stored, announced. False when the bytes are not a picture.
+  bool AddFetchedPicture(const QByteArray& encoded, const QString& address,
+                         const QString& lastModified = QString());
   // "Image n", or "Image N/A" for 0.
   void SetImageLabel(int position);
   bool thumbnailMode() const { return m_thumbnailMode; }
   bool fetching() const { return m_fetching; }
+  // Body bytes received by the current or last fetch.
+  qint64 receivedBytes() const;
 
   // Milliseconds of silence that end a fetch (10 s; tests shorten it).
   void setInactivityInterval(int ms);
@@ -87,7 +99,7 @@ class WebCam : public QWidget {
   QTimer* tmrOut = nullptr;
   QTimer* tmrFalse = nullptr;
   QTimer* tmrTop = nullptr;
-  QPointer<QSslSocket> sckMain;
+  QPointer<QTcpSocket> sckMain;  // a QSslSocket for https
 
  Q_SIGNALS:
   void Error(const QString& Err);
@@ -95,6 +107,8 @@ class WebCam : public QWidget {
   void Done();
   // A stored setting changed (the name as in WriteProperties).
   void PropertyChanged(const QString& name);
+  // A movie save or load has ended, whether or not it succeeded.
+  void MovieFinished();
 
  public Q_SLOTS:
   void sckMain_Connect();
@@ -129,9 +143,12 @@ class WebCam : public QWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void finish();
+  void addFetchedPicture(const QByteArray& encoded, const QImage& picture, const QString& address,
+                         const QString& lastModified);
   void failFetch(const QString& status, const QString& event);
   void endFetch();
   void writeNewBody();
@@ -147,6 +164,22 @@ class WebCam : public QWidget {
   void SaveMovieCommand();
   void PlayMovie(int item);
   void StopMovie();
+  void SaveMovie(const QString& path);
+  void movieLoadEnded(int result);
+  frmMovie* openMovieWindow(QPointer<frmMovie>& window, const QString& caption);
+  static void closeMovieWindow(QPointer<frmMovie>& window);
+  MovieReader* movieReader();
+  MovieWriter* movieWriter();
+  MoviePlayer* moviePlayer();
+
+  // Movie state; the helpers are made on first use (WebCamFiles.cpp).
+  MovieReader* m_movieReader = nullptr;
+  MovieWriter* m_movieWriter = nullptr;
+  MoviePlayer* m_moviePlayer = nullptr;
+  QPointer<frmMovie> m_loadWindow;
+  QPointer<frmMovie> m_saveWindow;
+  float m_frameDelay = 0;  // seconds per picture while playing
+  bool m_loadFromMenu = false;
 
   QString m_url;
   bool m_showStatus = true;
@@ -165,4 +198,5 @@ class WebCam : public QWidget {
   int m_redirects = 0;
   bool m_following = false;
   QPoint m_keyOffsetTwips;
+  QList<QLine> m_frame;  // the two white rectangles around an original-size picture
 };

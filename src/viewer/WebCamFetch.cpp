@@ -51,19 +51,22 @@ void WebCam::Refresh(const QString& address) {
     return startError(QStringLiteral("TLS is not available"));
 
   // A fresh socket per fetch: nothing of an old connection can arrive later.
-  auto* socket = new QSslSocket(this);
+  // Plain fetches skip the TLS machinery altogether.
+  QTcpSocket* socket = m_address.tls ? new QSslSocket(this) : new QTcpSocket(this);
   sckMain = socket;
-  connect(socket, &QSslSocket::readyRead, this, &WebCam::sckMain_DataArrival);
-  connect(socket, &QSslSocket::disconnected, this, &WebCam::sckMain_Close);
-  connect(socket, &QSslSocket::errorOccurred, this, &WebCam::sckMain_Error);
-  if (m_address.tls) {
-    connect(socket, &QSslSocket::encrypted, this, &WebCam::sckMain_Connect);
-    socket->connectToHostEncrypted(connectHost(m_address.host), port);
+  connect(socket, &QTcpSocket::readyRead, this, &WebCam::sckMain_DataArrival);
+  connect(socket, &QTcpSocket::disconnected, this, &WebCam::sckMain_Close);
+  connect(socket, &QTcpSocket::errorOccurred, this, &WebCam::sckMain_Error);
+  if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
+    connect(tls, &QSslSocket::encrypted, this, &WebCam::sckMain_Connect);
+    tls->connectToHostEncrypted(connectHost(m_address.host), port);
   } else {
-    connect(socket, &QSslSocket::connected, this, &WebCam::sckMain_Connect);
+    connect(socket, &QTcpSocket::connected, this, &WebCam::sckMain_Connect);
     socket->connectToHost(connectHost(m_address.host), port);
   }
 }
+
+qint64 WebCam::receivedBytes() const { return m_parser ? m_parser->received() : 0; }
 
 void WebCam::startError(const QString& description) {
   m_fetching = false;
@@ -74,7 +77,7 @@ void WebCam::startError(const QString& description) {
 void WebCam::closeSocket() {
   if (!sckMain) return;
   // A close of our own raises no Close event.
-  QSslSocket* old = sckMain;
+  QTcpSocket* old = sckMain;
   sckMain = nullptr;
   old->disconnect(this);
   old->abort();
@@ -167,7 +170,7 @@ void WebCam::endFetch() {
 
 void WebCam::sckMain_Close() {
   // Bytes that came with the close are still part of the reply.
-  QSslSocket* closing = sckMain;
+  QTcpSocket* closing = sckMain;
   if (closing && closing->bytesAvailable() > 0) {
     sckMain_DataArrival();
     if (!m_fetching || sckMain != closing) return;
@@ -206,18 +209,31 @@ void WebCam::finish() {
     return;
   }
 
-  imgMain->setPicture(picture);
-  const QString key = historykey::forFetch(m_address.historyAddress(), m_parser->lastModified());
-  if (ilHis.addLimited(body, picture, key)) tvMain->RemImage(1);
-  Q_EMIT ImageChange(QString(), m_address.eventAddress());
-  ilHis.setCurrent(ilHis.count());
-  SetImageLabel(ilHis.count());
+  addFetchedPicture(body, picture, m_address.historyAddress(), m_parser->lastModified());
   m_fetching = false;
   tmrFalse->start();
-  tvMain->AddImage(ilHis.thumbnail(ilHis.count()));
   Q_EMIT Done();
   if (tbMain->timerPressed()) tmrRe->start();
   m_previousBody = body;
+}
+
+bool WebCam::AddFetchedPicture(const QByteArray& encoded, const QString& address,
+                               const QString& lastModified) {
+  const QImage picture = decodePicture(encoded);
+  if (picture.isNull()) return false;
+  addFetchedPicture(encoded, picture, address, lastModified);
+  return true;
+}
+
+void WebCam::addFetchedPicture(const QByteArray& encoded, const QImage& picture,
+                               const QString& address, const QString& lastModified) {
+  imgMain->setPicture(picture);
+  if (ilHis.addLimited(encoded, picture, historykey::forFetch(address, lastModified)))
+    tvMain->RemImage(1);
+  Q_EMIT ImageChange(QString(), camaddress::withScheme(address));
+  ilHis.setCurrent(ilHis.count());
+  SetImageLabel(ilHis.count());
+  tvMain->AddImage(ilHis.thumbnail(ilHis.count()));
 }
 
 void WebCam::sckMain_Error(QAbstractSocket::SocketError error) {

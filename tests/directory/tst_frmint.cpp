@@ -67,6 +67,22 @@ class TestFrmInt : public QObject {
     delete server;
   }
 
+  void openMakesTheWindowOnceAndKeepsItsRows() {
+    delete window;
+    QPointer<frmInt> slot;
+    frmInt* first = frmInt::open(slot, cams, cam);
+    QVERIFY(first->isVisible());
+    QVERIFY(!first->isModal());
+    first->HTTP1_Finished(cp1252::decode(page(kTwoCams)));
+    QCOMPARE(frmInt::open(slot, cams, cam), first);
+    QCOMPARE(first->rows().size(), 2);
+    first->close();
+    QTRY_VERIFY(!slot);
+    frmInt* second = frmInt::open(slot, cams, cam);
+    QCOMPARE(second->rows().size(), 0);
+    window = second;
+  }
+
   void startsWithItsCaptionsAndDisabledButtons() {
     QCOMPARE(window->windowTitle(), QStringLiteral("Internet List"));
     QCOMPARE(list()->headerItem()->text(0), QStringLiteral("Catagory"));

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "common/BuildInfo.h"
 #include "common/ProgramDir.h"
 #include "display/ImageView.h"
 #include "display/ThumbView.h"
@@ -442,6 +443,52 @@ class TestWebCam : public QObject {
         QVERIFY(!cam->tbMain->button(i)->icon().isNull());
       }
     }
+  }
+
+  void layoutFollowsToolBarAndOriginalSize() {
+    cam->resize(600, 400);
+    cam->show();
+    QVERIFY(cam->imgMain->y() > 0);
+    cam->setShowToolBar(false);
+    QVERIFY(!cam->tbMain->isVisible());
+    QCOMPARE(cam->imgMain->geometry(), QRect(0, 0, 600, 400));
+    QCOMPARE(cam->lblURl->y(), 0);
+    QCOMPARE(cam->lbl->geometry().bottom(), 399);
+    cam->setOriginalSize(true);
+    cam->imgMain->setPicture(decodePicture(picture("PNG", Qt::red, {100, 50})));
+    QCOMPARE(cam->imgMain->geometry(), QRect(250, 175, 100, 50));
+    QCOMPARE(cam->lblURl->geometry().topLeft(), QPoint(250, 175));
+  }
+
+  void urlStrip_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("host and port") << "cam.example:8080/a/b.jpg" << "http://cam.example:8080";
+    QTest::newRow("https") << "https://cam.example/a.jpg" << "https://cam.example";
+    QTest::newRow("no cam") << "" << BuildInfo::website();
+  }
+  void urlStrip() {
+    QFETCH(QString, url);
+    cam->show();
+    cam->setUrl(url);
+    cam->imgMain_MouseMove(Qt::LeftButton, Qt::NoModifier, 5, 5);
+    QVERIFY(!cam->lblURl->isVisible());
+    cam->imgMain_MouseMove(Qt::NoButton, Qt::NoModifier, 5, 17);
+    QVERIFY(!cam->lblURl->isVisible());
+    cam->imgMain_MouseMove(Qt::NoButton, Qt::NoModifier, 5, 16);
+    QVERIFY(cam->lblURl->isVisible());
+    QTEST(cam->lblURl->Tag(), "shown");
+    QVERIFY(cam->lblURl->centred());
+    QVERIFY(cam->tmrTop->isActive());
+    // The pointer inside the strip keeps it; outside hides it.
+    QCursor::setPos(cam->lblURl->mapToGlobal(QPoint(3, 3)));
+    cam->tmrTop_Timer();
+    QVERIFY(cam->lblURl->isVisible());
+    QCursor::setPos(cam->mapToGlobal(QPoint(3, cam->height() - 3)));
+    cam->tmrTop_Timer();
+    QVERIFY(!cam->lblURl->isVisible());
+    QVERIFY(cam->lblURl->Tag().isEmpty());
+    QVERIFY(!cam->tmrTop->isActive());
   }
 
   void keyboardMovesPicture() {

@@ -1,0 +1,84 @@
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include "Bench.h"
+#include "display/ImageView.h"
+#include "viewer/TextStrip.h"
+#include "viewer/WebCam.h"
+
+namespace {
+
+QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+int fetch(const QStringList& args) {
+  if (args.isEmpty()) {
+    return bench::badArgs(
+        QStringLiteral("usage: fetch URLFIELD [--count N] [--new-only on|off] [--extra TEXT]"));
+  }
+  QString field = args.first();
+  int count = 1;
+  bool newOnly = true;
+  for (int i = 1; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return bench::badArgs(QStringLiteral("missing value for ") + args[i]);
+    const QString& value = args[i + 1];
+    if (args[i] == QLatin1String("--count")) {
+      bool ok = false;
+      count = value.toInt(&ok);
+      if (!ok || count < 1) return bench::badArgs(QStringLiteral("bad --count: ") + value);
+    } else if (args[i] == QLatin1String("--new-only")) {
+      if (value != QLatin1String("on") && value != QLatin1String("off"))
+        return bench::badArgs(QStringLiteral("bad --new-only: ") + value);
+      newOnly = value == QLatin1String("on");
+    } else if (args[i] == QLatin1String("--extra")) {
+      QString extra = value;
+      extra.replace(QLatin1String("\\r"), QLatin1String("\r"));
+      extra.replace(QLatin1String("\\n"), QLatin1String("\n"));
+      field += QChar(1) + extra;
+    } else {
+      return bench::badArgs(QStringLiteral("unknown option: ") + args[i]);
+    }
+  }
+
+  WebCam cam;
+  cam.setNewOnly(newOnly);
+  cam.setUrl(field);
+  QEventLoop loop;
+  bool ended = false;
+  bool failed = false;
+  QObject::connect(cam.lbl, &TextStrip::Printed,
+                   [](const QString& t) { bench::out() << "status " << quoted(t) << Qt::endl; });
+  QObject::connect(&cam, &WebCam::Error, [&](const QString& e) {
+    bench::out() << "event Error " << quoted(e) << Qt::endl;
+    ended = failed = true;
+    loop.quit();
+  });
+  QObject::connect(&cam, &WebCam::ImageChange, [](const QString&, const QString& url) {
+    bench::out() << "event ImageChange " << quoted(url) << Qt::endl;
+  });
+  QObject::connect(&cam, &WebCam::Done, [&] {
+    bench::out() << "event Done" << Qt::endl;
+    ended = true;
+    loop.quit();
+  });
+
+  for (int i = 1; i <= count; ++i) {
+    ended = failed = false;
+    QElapsedTimer clock;
+    clock.start();
+    cam.Refresh();
+    // A fetch that cannot start ends at once, without an event.
+    if (!cam.fetching() && !ended) ended = failed = true;
+    if (!ended) loop.exec();
+    const qint64 ns = clock.nsecsElapsed();
+    const QImage& shown = cam.imgMain->Picture();
+    bench::out() << "fetch " << i << (failed ? " error " : " ok ") << bench::ms(ns) << " ms "
+                 << cam.receivedBytes() << " bytes " << shown.width() << 'x' << shown.height()
+                 << " history " << cam.ilHis.count() << Qt::endl;
+  }
+  bench::out() << "rss " << QString::number(bench::rssMb(), 'f', 1) << Qt::endl;
+  return 0;
+}
+
+BenchRegistrar reg("fetch", fetch);
+
+}  // namespace
