@@ -20,7 +20,7 @@ int runOvisto(int argc, char** argv) {
   const QString command = handoff::normalise(text);
   const QString name = handoff::serverName(ProgramDir::path());
   // A second copy hands its command line over and ends, saving nothing.
-  if (!text.isEmpty() && handoff::send(name, command, 500)) return 0;
+  if (!text.isEmpty() && handoff::send(name, command, 900)) return 0;
 
   SignalBridge signals;
   HandoffServer server;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -32,9 +33,10 @@ QString serverName(const QString& programDir) {
 }
 
 bool send(const QString& name, const QString& text, int timeoutMs) {
+  const QDeadlineTimer deadline(timeoutMs);
   QLocalSocket socket;
   socket.connectToServer(name);
-  if (!socket.waitForConnected(timeoutMs)) return false;
+  if (!socket.waitForConnected(int(deadline.remainingTime()))) return false;
   const QByteArray payload = text.toUtf8();
   QByteArray message(4, '\0');
   qToBigEndian(quint32(payload.size()), message.data());
@@ -42,7 +44,8 @@ bool send(const QString& name, const QString& text, int timeoutMs) {
   // The answer says the text has arrived, so it is handled before anything
   // that happens to the running copy later (a SIGTERM, say).
   while (socket.bytesAvailable() < 1)
-    if (!socket.waitForReadyRead(timeoutMs)) return false;
+    if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
+      return false;
   return socket.read(1) == QByteArray(1, kReceived);
 }
 

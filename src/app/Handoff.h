@@ -26,7 +26,7 @@ QString serverName(const QString& programDir);
 constexpr char kReceived = '\x06';
 
 // Sends text to a running copy: its length as 4 bytes, big-endian, then the
-// text in UTF-8. False when none answers within timeoutMs.
+// text in UTF-8. False when none answers within timeoutMs in all.
 bool send(const QString& name, const QString& text, int timeoutMs);
 
 }  // namespace handoff

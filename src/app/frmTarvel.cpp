@@ -222,13 +222,14 @@ void frmTarvel::applyLanguage() {
   const QString path = ProgramDir::file(QStringLiteral("lan.ini"));
   if (!FileExists(path)) return;
   for (const Caption& c : LoadLanguage(path)) {
-    if (auto* menu = findChild<QMenu*>(c.target)) {
+    // Only this window's own menus and controls, not those of windows it owns.
+    if (auto* menu = menuBar()->findChild<QMenu*>(c.target)) {
       menu->setTitle(c.text);
-    } else if (auto* action = findChild<QAction*>(c.target)) {
+    } else if (auto* action = menuBar()->findChild<QAction*>(c.target)) {
       action->setText(c.text);
-    } else if (auto* button = findChild<QAbstractButton*>(c.target)) {
+    } else if (auto* button = central_->findChild<QAbstractButton*>(c.target)) {
       button->setText(c.text);
-    } else if (auto* label = findChild<QLabel*>(c.target)) {
+    } else if (auto* label = central_->findChild<QLabel*>(c.target)) {
       label->setTextFormat(Qt::PlainText);
       label->setText(c.text);
     }

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -460,6 +461,19 @@ class TestMainWindow : public QObject {
     QCOMPARE(gotoText(), QStringLiteral("http://cam.example/ben.jpg"));
   }
 
+  void internetListIsMadeOnceAndClosesWithTheProgram() {
+    window_->Form_Load(std::nullopt);
+    action("mnuOptInt")->trigger();
+    QPointer<QWidget> list = window_->findChild<QWidget*>(QStringLiteral("frmInt"));
+    QVERIFY(list);
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->windowTitle(), QStringLiteral("Internet List"));
+    action("mnuOptInt")->trigger();
+    QCOMPARE(window_->findChildren<QWidget*>(QStringLiteral("frmInt")).size(), 1);
+    window_->endProgram();
+    QTRY_VERIFY(!list);
+  }
+
   void aboutAndHelp() {
     window_->Form_Load(std::nullopt);
     window_->show();
@@ -493,11 +507,13 @@ class TestMainWindow : public QObject {
 
  private:
   QAction* action(const char* name) {
-    auto* a = window_->findChild<QAction*>(QString::fromLatin1(name));
+    auto* a = window_->menuBar()->findChild<QAction*>(QString::fromLatin1(name));
     if (!a) qFatal("no action %s", name);
     return a;
   }
-  QMenu* menu(const char* name) { return window_->findChild<QMenu*>(QString::fromLatin1(name)); }
+  QMenu* menu(const char* name) {
+    return window_->menuBar()->findChild<QMenu*>(QString::fromLatin1(name));
+  }
   QWidget* widget(const char* name) {
     auto* w = window_->findChild<QWidget*>(QString::fromLatin1(name));
     if (!w) qFatal("no widget %s", name);
