@@ -1,7 +1,8 @@
 #include "app/frmMan.h"
 
-#include <QListWidget>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <algorithm>
 
 #include "app/MainLayout.h"
@@ -13,7 +14,7 @@ constexpr int kUrlRole = Qt::UserRole;
 }
 
 frmMan::frmMan(const QList<Favorite>& favorites, QWidget* parent)
-    : QWidget(parent, Qt::Window), lvwList_(new QListWidget(this)) {
+    : QWidget(parent, Qt::Window), lvwList_(new QTreeWidget(this)) {
   setObjectName(QStringLiteral("frmMan"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Manage Favorites"));
@@ -41,36 +42,47 @@ frmMan::frmMan(const QList<Favorite>& favorites, QWidget* parent)
   }
   lvwList_->setObjectName(QStringLiteral("lvwList"));
   lvwList_->setGeometry(toPixels(QRect(1320, 0, 2895, 4095)));
+  lvwList_->setRootIsDecorated(false);
+  lvwList_->setColumnCount(1);
+  lvwList_->setHeaderLabels({QStringLiteral("Name")});
+  lvwList_->setColumnWidth(0, toPixels(2895 - 400));
   fill(favorites);
 }
 
 void frmMan::fill(const QList<Favorite>& favorites) {
   lvwList_->clear();
   for (const Favorite& f : favorites) {
-    auto* item = new QListWidgetItem(f.name, lvwList_);
+    auto* item = new QTreeWidgetItem(lvwList_, {f.name});
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Unchecked);
-    item->setData(kUrlRole, f.url);
+    item->setCheckState(0, Qt::Unchecked);
+    item->setData(0, kUrlRole, f.url);
   }
 }
 
 QList<Favorite> frmMan::rows() const {
   QList<Favorite> out;
-  for (int i = 0; i < lvwList_->count(); ++i) {
-    const QListWidgetItem* item = lvwList_->item(i);
-    out.append({item->text(), item->data(kUrlRole).toString()});
+  for (int i = 0; i < lvwList_->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = lvwList_->topLevelItem(i);
+    out.append({item->text(0), item->data(0, kUrlRole).toString()});
   }
   return out;
 }
 
+bool frmMan::isTicked(int row) const {
+  return lvwList_->topLevelItem(row)->checkState(0) == Qt::Checked;
+}
+
+void frmMan::setTicked(int row, bool ticked) {
+  lvwList_->topLevelItem(row)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+}
+
 void frmMan::cmdRem_Click() {
-  for (int i = lvwList_->count() - 1; i >= 0; --i)
-    if (lvwList_->item(i)->checkState() == Qt::Checked) delete lvwList_->takeItem(i);
+  for (int i = lvwList_->topLevelItemCount() - 1; i >= 0; --i)
+    if (isTicked(i)) delete lvwList_->takeTopLevelItem(i);
 }
 
 void frmMan::tickAll(bool ticked) {
-  for (int i = 0; i < lvwList_->count(); ++i)
-    lvwList_->item(i)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+  for (int i = 0; i < lvwList_->topLevelItemCount(); ++i) setTicked(i, ticked);
 }
 
 void frmMan::cmdAll_Click() { tickAll(true); }
@@ -80,16 +92,14 @@ void frmMan::cmdSort_Click() {
   QList<Favorite> list = rows();
   // Keep each row's tick with it through the sort.
   QList<std::pair<Favorite, bool>> tagged;
-  for (int i = 0; i < list.size(); ++i)
-    tagged.append({list[i], lvwList_->item(i)->checkState() == Qt::Checked});
+  for (int i = 0; i < list.size(); ++i) tagged.append({list[i], isTicked(i)});
   std::stable_sort(tagged.begin(), tagged.end(), [](const auto& a, const auto& b) {
     return a.first.name.compare(b.first.name, Qt::CaseInsensitive) < 0;
   });
   list.clear();
   for (const auto& t : tagged) list.append(t.first);
   fill(list);
-  for (int i = 0; i < tagged.size(); ++i)
-    lvwList_->item(i)->setCheckState(tagged[i].second ? Qt::Checked : Qt::Unchecked);
+  for (int i = 0; i < tagged.size(); ++i) setTicked(i, tagged[i].second);
 }
 
 void frmMan::cmdOk_Click() {

@@ -5,7 +5,7 @@
 
 #include "app/Favorites.h"
 
-class QListWidget;
+class QTreeWidget;
 
 // Manage Favorites: works on a copy of the favorites and hands the edited
 // list back only on Ok.
@@ -30,5 +30,7 @@ class frmMan : public QWidget {
  private:
   void fill(const QList<Favorite>& favorites);
   void tickAll(bool ticked);
-  QListWidget* lvwList_;
+  bool isTicked(int row) const;
+  void setTicked(int row, bool ticked);
+  QTreeWidget* lvwList_;
 };

@@ -1,10 +1,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "app/TrayIcon.h"
@@ -273,10 +273,11 @@ class TestMainWindow : public QObject {
     man->findChild<QPushButton*>(QStringLiteral("cmdRem"))->click();  // nothing ticked
     QCOMPARE(man->rows().size(), 4);
     man->findChild<QPushButton*>(QStringLiteral("cmdSort"))->click();
-    auto* list = man->findChild<QListWidget*>(QStringLiteral("lvwList"));
+    auto* list = man->findChild<QTreeWidget*>(QStringLiteral("lvwList"));
     man->findChild<QPushButton*>(QStringLiteral("cmdAll"))->click();
     man->findChild<QPushButton*>(QStringLiteral("cmdNone"))->click();
-    list->item(2)->setCheckState(Qt::Checked);  // charlie
+    QCOMPARE(list->topLevelItem(2)->text(0), QStringLiteral("charlie"));
+    list->topLevelItem(2)->setCheckState(0, Qt::Checked);
     man->findChild<QPushButton*>(QStringLiteral("cmdRem"))->click();
     man->findChild<QPushButton*>(QStringLiteral("cmdOk"))->click();
     QTRY_VERIFY(!manager());
