@@ -340,6 +340,27 @@ class TestWebCam : public QObject {
     QVERIFY(!cam->lbl->isVisible());
   }
 
+  // A new Refresh drops the running fetch; nothing of the old connection comes back.
+  void refreshDuringAFetchStartsOver() {
+    cam->show();
+    server->enqueueSilence();
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    QSignalSpy request(server.get(), &TestHttpServer::requestReceived);
+    cam->setShowStatus(false);
+    cam->Refresh(server->hostPort() + "/slow.jpg");
+    QVERIFY(!cam->lbl->isVisible());
+    QVERIFY(request.wait());
+    cam->setShowStatus(true);
+    QVERIFY(!cam->lbl->isVisible());
+    QSignalSpy done(cam.get(), &WebCam::Done);
+    cam->Refresh(server->hostPort() + "/fast.jpg");
+    QVERIFY(cam->lbl->isVisible());
+    QVERIFY(done.wait());
+    QCOMPARE(events, QStringList({"ImageChange http://127.0.0.1/fast.jpg", "Done"}));
+    QCOMPARE(cam->ilHis.count(), 1);
+    QVERIFY(!cam->fetching());
+  }
+
   void urlProperty() {
     cam->setUrl("HTTP://Cam.Example/x.jpg");
     QCOMPARE(cam->Url(), QString("Cam.Example/x.jpg"));
