@@ -366,10 +366,11 @@ class TestWebCam : public QObject {
     QCOMPARE(cam->Url(), QString("Cam.Example/x.jpg"));
     cam->setUrl("ftp://h/x");
     QCOMPARE(cam->Url(), QString("ftp://h/x"));
-    cam->tbMain_ButtonClick(ViewerToolBar::Refresh);
+    // Refresh with no cam set does nothing.
     cam->setUrl("");
     cam->tbMain_ButtonClick(ViewerToolBar::Refresh);
-    QVERIFY(cam->lbl->Tag().isEmpty() || !cam->fetching());
+    QVERIFY(!cam->fetching());
+    QVERIFY(cam->lbl->Tag().isEmpty());
     QCOMPARE(cam->WriteProperties(), QVariantMap());
     cam->setNewOnly(false);
     QCOMPARE(cam->WriteProperties(), (QVariantMap{{"NewOnly", false}}));
