@@ -1,16 +1,21 @@
 #include <QElapsedTimer>
 
 #include "Bench.h"
-#include "viewer/ImageFiles.h"
+#include "BenchDialogs.h"
+#include "viewer/ViewerToolBar.h"
+#include "viewer/WebCam.h"
 
 namespace {
 
 int convert(const QStringList& args) {
   if (args.size() != 2) return bench::badArgs(QStringLiteral("usage: convert IN OUT"));
+  BenchDialogs dialogs;
+  WebCam cam;
+  dialogs.files << args[0] << args[1];
   QElapsedTimer clock;
   clock.start();
-  const QImage picture = ImageFiles::open(args[0]);
-  if (!picture.isNull()) ImageFiles::saveByName(args[1], picture);
+  cam.tbMain_ButtonClick(ViewerToolBar::Open);
+  cam.tbMain_ButtonClick(ViewerToolBar::Save);
   bench::out() << "ms " << bench::ms(clock.nsecsElapsed()) << Qt::endl;
   return 0;
 }

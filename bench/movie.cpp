@@ -4,46 +4,49 @@
 #include <QFileInfo>
 
 #include "Bench.h"
-#include "viewer/ImageFiles.h"
-#include "viewer/MovieReader.h"
-#include "viewer/MovieWriter.h"
+#include "BenchDialogs.h"
+#include "viewer/ViewerToolBar.h"
+#include "viewer/WebCam.h"
 
 namespace {
 
+// Runs the event loop until the viewer reports the end of a movie save or load.
+void waitForMovie(WebCam& cam) {
+  QEventLoop loop;
+  QObject::connect(&cam, &WebCam::MovieFinished, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 int save(const QString& dir, const QString& out) {
   if (!QFileInfo(dir).isDir()) return bench::badArgs(QStringLiteral("no such folder: ") + dir);
-  QList<QImage> pictures;
+  BenchDialogs dialogs;
+  WebCam cam;
   const QDir folder(dir);
   for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
-    const QImage picture = ImageFiles::open(folder.filePath(name));
-    if (!picture.isNull()) pictures << picture;
+    dialogs.files.enqueue(folder.filePath(name));
+    cam.tbMain_ButtonMenuClick(ViewerToolBar::Open, 1);
   }
-  MovieWriter writer;
-  QEventLoop loop;
-  QObject::connect(&writer, &MovieWriter::finished, &loop, &QEventLoop::quit);
+  dialogs.files.enqueue(out);
   QElapsedTimer clock;
   clock.start();
-  writer.start(out, pictures);
-  loop.exec();
+  cam.tbMain_ButtonMenuClick(ViewerToolBar::Save, 2);
+  waitForMovie(cam);
   const qint64 ns = clock.nsecsElapsed();
-  bench::out() << "frames " << pictures.size() << Qt::endl
+  bench::out() << "frames " << cam.ilHis.count() << Qt::endl
                << "save " << bench::ms(ns) << Qt::endl
                << "bytes " << QFileInfo(out).size() << Qt::endl;
   return 0;
 }
 
 int load(const QString& file) {
-  MovieReader reader;
-  int frames = 0;
-  QObject::connect(&reader, &MovieReader::frameLoaded, [&] { ++frames; });
-  QEventLoop loop;
-  QObject::connect(&reader, &MovieReader::finished, &loop, &QEventLoop::quit);
+  WebCam cam;
   QElapsedTimer clock;
   clock.start();
-  reader.start(file);
-  loop.exec();
+  cam.LoadMovie(file);
+  waitForMovie(cam);
   const qint64 ns = clock.nsecsElapsed();
-  bench::out() << "frames " << frames << Qt::endl << "load " << bench::ms(ns) << Qt::endl;
+  bench::out() << "frames " << cam.ilHis.count() << Qt::endl
+               << "load " << bench::ms(ns) << Qt::endl;
   return 0;
 }
 

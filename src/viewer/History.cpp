@@ -20,21 +20,6 @@ QImage decodePicture(const QByteArray& encoded) {
   return image;
 }
 
-namespace {
-
-QImage makeThumbnail(const QImage& picture) {
-  if (picture.isNull()) return {};
-  // A cheap first step keeps a large picture from being filtered pixel by pixel.
-  const QSize coarse = History::kThumbnailSize * 4;
-  const QImage source = picture.width() > coarse.width() && picture.height() > coarse.height()
-                            ? picture.scaled(coarse, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                            : picture;
-  return source.scaled(History::kThumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-      .convertToFormat(QImage::Format_RGB32);
-}
-
-}  // namespace
-
 bool History::addLimited(const QByteArray& encoded, const QImage& decoded, const QString& key) {
   bool dropped = false;
   if (count() >= kCapacity) {
@@ -47,6 +32,21 @@ bool History::addLimited(const QByteArray& encoded, const QImage& decoded, const
 
 void History::append(const QByteArray& encoded, const QImage& decoded, const QString& key) {
   m_entries.append({encoded, makeThumbnail(decoded), decoded.size(), uniqueKey(key)});
+}
+
+void History::appendPrepared(const QByteArray& encoded, const QImage& thumbnail, QSize size) {
+  m_entries.append({encoded, thumbnail, size, QString()});
+}
+
+QImage History::makeThumbnail(const QImage& picture) {
+  if (picture.isNull()) return {};
+  // A cheap first step keeps a large picture from being filtered pixel by pixel.
+  const QSize coarse = History::kThumbnailSize * 4;
+  const QImage source = picture.width() > coarse.width() && picture.height() > coarse.height()
+                            ? picture.scaled(coarse, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                            : picture;
+  return source.scaled(History::kThumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+      .convertToFormat(QImage::Format_RGB32);
 }
 
 void History::removeAt(int position) {

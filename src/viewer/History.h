@@ -31,6 +31,10 @@ class History {
   bool addLimited(const QByteArray& encoded, const QImage& decoded, const QString& key);
   // A movie frame: no capacity limit.
   void append(const QByteArray& encoded, const QImage& decoded, const QString& key = QString());
+  // The same, with the thumbnail already made (off the UI thread).
+  void appendPrepared(const QByteArray& encoded, const QImage& thumbnail, QSize size);
+  // The thumbnail kept for a picture; safe to call from any thread.
+  static QImage makeThumbnail(const QImage& picture);
   void removeAt(int position);
   void clear();
 

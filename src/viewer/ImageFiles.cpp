@@ -2,27 +2,12 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 #include <QImageWriter>
 
 #include "viewer/GifWriter.h"
+#include "viewer/History.h"
 
 namespace ImageFiles {
-
-namespace {
-
-bool isOpenableFormat(const QByteArray& format) {
-  return format == "bmp" || format == "gif" || format == "jpeg" || format == "jpg";
-}
-
-QImage read(QIODevice* device) {
-  QImageReader reader(device);
-  reader.setDecideFormatFromContent(true);
-  if (!isOpenableFormat(reader.format())) return {};
-  return reader.read();
-}
-
-}  // namespace
 
 QByteArray encodeJpeg(const QImage& picture) {
   if (picture.isNull()) return {};
@@ -41,17 +26,12 @@ QByteArray encodeJpeg(const QImage& picture) {
   return out;
 }
 
-QImage decode(const QByteArray& bytes) {
-  QByteArray copy = bytes;  // QBuffer needs a non-const array
-  QBuffer buffer(&copy);
-  if (!buffer.open(QIODevice::ReadOnly)) return {};
-  return read(&buffer);
-}
+QImage decode(const QByteArray& bytes) { return decodePicture(bytes); }
 
 QImage open(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  return read(&file);
+  return decode(file.readAll());
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {

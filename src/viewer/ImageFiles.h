@@ -11,11 +11,11 @@ namespace ImageFiles {
 // JPEG at 24 bits per pixel, quality 75, baseline; empty on failure.
 QByteArray encodeJpeg(const QImage& picture);
 
-// A BMP, GIF or JPEG picture, told by its content; a null image when the
-// bytes are none of these or cannot be decoded.
+// The picture in these bytes, told by its content (BMP, GIF, JPEG or any
+// other format Qt reads); a null image when they hold none.
 QImage decode(const QByteArray& bytes);
 
-// The picture in a BMP, GIF or JPEG file; null when unreadable.
+// The picture in a file, as decode(); null when unreadable.
 QImage open(const QString& path);
 
 // Writes picture as JPEG when type is "jpg" and as GIF for any other type,

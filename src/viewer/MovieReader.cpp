@@ -1,11 +1,36 @@
 #include "viewer/MovieReader.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QTimer>
 #include <new>
 
+#include "viewer/History.h"
 #include "viewer/ImageFiles.h"
 #include "viewer/MovieFormat.h"
+
+namespace {
+// Only the thumbnail is kept, so the frame is decoded straight to that size,
+// which lets the JPEG decoder skip most of its work; all of the data is
+// still read, so a broken frame is still found.
+MovieReader::Frame decodeFrame(const QByteArray& piece) {
+  QByteArray bytes = piece;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
+  const QSize size = reader.size();
+  if (!size.isValid()) {
+    const QImage picture = ImageFiles::decode(piece);
+    return {History::makeThumbnail(picture), picture.size()};
+  }
+  reader.setScaledSize(History::kThumbnailSize);
+  const QImage thumbnail = reader.read();
+  if (thumbnail.isNull()) return {};
+  return {History::makeThumbnail(thumbnail), size};
+}
+}  // namespace
 
 MovieReader::MovieReader(QObject* parent) : QObject(parent) {}
 
@@ -19,13 +44,14 @@ void MovieReader::start(const QString& path) {
 
 void MovieReader::cancel() {
   decoder_.cancel();
+  pieces_.clear();
   running_ = false;
   ++generation_;
 }
 
 void MovieReader::read(quint64 generation) {
   if (generation != generation_) return;
-  QList<QByteArray> pieces;
+  QList<QByteArray>& pieces = pieces_;
   try {
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly)) return finish(Result::Failed);
@@ -40,18 +66,19 @@ void MovieReader::read(quint64 generation) {
   if (generation != generation_) return;
   if (pieces.isEmpty()) return finish(Result::Failed);
   decoder_.start(
-      pieces, &ImageFiles::decode,
-      [this](qsizetype index, const QImage& frame) { return frameDecoded(index, frame); },
+      pieces, &decodeFrame,
+      [this](qsizetype index, const Frame& frame) { return frameDecoded(index, frame); },
       [this] { finish(Result::Loaded); });
 }
 
-bool MovieReader::frameDecoded(qsizetype index, const QImage& frame) {
-  if (frame.isNull()) {
+bool MovieReader::frameDecoded(qsizetype index, const Frame& frame) {
+  if (frame.size.isEmpty()) {
     finish(Result::Failed);
     return false;
   }
   const quint64 generation = generation_;
-  Q_EMIT frameLoaded(frame);
+  const QByteArray bytes = pieces_.at(index);  // a handler may cancel us
+  Q_EMIT frameLoaded(bytes, frame.thumbnail, frame.size);
   if (generation != generation_) return false;
   Q_EMIT progress(int(index) + 1, count_);
   return generation == generation_;
@@ -59,5 +86,6 @@ bool MovieReader::frameDecoded(qsizetype index, const QImage& frame) {
 
 void MovieReader::finish(Result result) {
   running_ = false;
+  pieces_.clear();
   Q_EMIT finished(result);
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include "viewer/OrderedMap.h"
@@ -17,6 +18,12 @@ class MovieReader : public QObject {
   enum class Result { Loaded, Failed, OutOfMemory };
   Q_ENUM(Result)
 
+  // What the history keeps of a decoded frame, made on the thread pool.
+  struct Frame {
+    QImage thumbnail;
+    QSize size;
+  };
+
   explicit MovieReader(QObject* parent = nullptr);
 
   // Reading begins once the event loop runs again, so a progress window can
@@ -28,17 +35,19 @@ class MovieReader : public QObject {
 
  Q_SIGNALS:
   void progress(int value, int maximum);
-  void frameLoaded(const QImage& frame);
+  // A frame's JPEG bytes, with its history thumbnail and size.
+  void frameLoaded(const QByteArray& bytes, const QImage& thumbnail, QSize size);
   // Loaded when every frame decoded and there was at least one; otherwise
   // the frames handed out before the fault stand.
   void finished(MovieReader::Result result);
 
  private:
   void read(quint64 generation);
-  bool frameDecoded(qsizetype index, const QImage& frame);
+  bool frameDecoded(qsizetype index, const Frame& frame);
   void finish(Result result);
 
-  OrderedMap<QImage> decoder_;
+  OrderedMap<Frame> decoder_;
+  QList<QByteArray> pieces_;
   QString path_;
   int count_ = 0;
   bool running_ = false;

@@ -7,9 +7,15 @@
 #include "viewer/ImageFiles.h"
 #include "viewer/MovieFormat.h"
 
+namespace {
+QByteArray toFrame(const QByteArray& picture) {
+  return ImageFiles::encodeJpeg(ImageFiles::decode(picture));
+}
+}  // namespace
+
 MovieWriter::MovieWriter(QObject* parent) : QObject(parent) {}
 
-void MovieWriter::start(const QString& path, const QList<QImage>& pictures) {
+void MovieWriter::start(const QString& path, const QList<QByteArray>& pictures) {
   cancel();
   path_ = path;
   frames_.clear();
@@ -18,7 +24,7 @@ void MovieWriter::start(const QString& path, const QList<QImage>& pictures) {
   value_ = 0;
   running_ = true;
   encoder_.start(
-      pictures, &ImageFiles::encodeJpeg,
+      pictures, &toFrame,
       [this](qsizetype index, const QByteArray& jpeg) { return frameEncoded(index, jpeg); },
       [this] { writeMovie(); });
 }

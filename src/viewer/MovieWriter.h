@@ -1,14 +1,14 @@
 #pragma once
 
 #include <QByteArray>
-#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include "viewer/OrderedMap.h"
 
-// Saves pictures as a movie file. Frames are encoded on the thread pool while
+// Saves pictures as a movie file. Each picture comes as the bytes of its
+// picture file and is decoded and encoded as JPEG on the thread pool while
 // the event loop runs; progress is reported frame by frame, in order. The
 // movie is written to a temporary file beside the target and renamed over it
 // only when complete, so a failed or cancelled save leaves the old file.
@@ -19,7 +19,7 @@ class MovieWriter : public QObject {
 
   // Progress runs from 0 to pictures.size() + 2: one step per frame
   // ("Saving Image n"), one for "Saving Movie..." and one for "Done!".
-  void start(const QString& path, const QList<QImage>& pictures);
+  void start(const QString& path, const QList<QByteArray>& pictures);
   // Abandons a running save without finished().
   void cancel();
   bool isRunning() const;

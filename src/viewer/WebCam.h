@@ -13,7 +13,11 @@
 #include "viewer/History.h"
 #include "viewer/RefreshCountdown.h"
 
+class frmMovie;
 class ImageView;
+class MoviePlayer;
+class MovieReader;
+class MovieWriter;
 class PicLabel;
 class QPlainTextEdit;
 class QTcpSocket;
@@ -103,6 +107,8 @@ class WebCam : public QWidget {
   void Done();
   // A stored setting changed (the name as in WriteProperties).
   void PropertyChanged(const QString& name);
+  // A movie save or load has ended, whether or not it succeeded.
+  void MovieFinished();
 
  public Q_SLOTS:
   void sckMain_Connect();
@@ -158,6 +164,22 @@ class WebCam : public QWidget {
   void SaveMovieCommand();
   void PlayMovie(int item);
   void StopMovie();
+  void SaveMovie(const QString& path);
+  void movieLoadEnded(int result);
+  frmMovie* openMovieWindow(QPointer<frmMovie>& window, const QString& caption);
+  static void closeMovieWindow(QPointer<frmMovie>& window);
+  MovieReader* movieReader();
+  MovieWriter* movieWriter();
+  MoviePlayer* moviePlayer();
+
+  // Movie state; the helpers are made on first use (WebCamFiles.cpp).
+  MovieReader* m_movieReader = nullptr;
+  MovieWriter* m_movieWriter = nullptr;
+  MoviePlayer* m_moviePlayer = nullptr;
+  QPointer<frmMovie> m_loadWindow;
+  QPointer<frmMovie> m_saveWindow;
+  float m_frameDelay = 0;  // seconds per picture while playing
+  bool m_loadFromMenu = false;
 
   QString m_url;
   bool m_showStatus = true;

@@ -41,11 +41,6 @@ QByteArray jpegSegment(const QByteArray& jpeg, uchar marker) {
   return {};
 }
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 }  // namespace
 
 class TestImageFiles : public QObject {
@@ -224,25 +219,22 @@ class TestImageFiles : public QObject {
     QVERIFY(!ImageFiles::saveBitmap(path("null.bmp"), QImage()));
   }
 
-  void opensTheThreeFormatsByContent_data() {
+  void opensPicturesByContent_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("opens");
     const QImage picture = testPicture(6, 20, 10);
-    QByteArray bmp, png;
-    QBuffer b(&bmp), p(&png);
+    QByteArray bmp;
+    QBuffer b(&bmp);
     b.open(QIODevice::WriteOnly);
-    p.open(QIODevice::WriteOnly);
     picture.save(&b, "BMP");
-    picture.save(&p, "PNG");
     QTest::newRow("bmp") << bmp << true;
     QTest::newRow("gif") << GifWriter::encode(picture) << true;
     QTest::newRow("jpeg") << ImageFiles::encodeJpeg(picture) << true;
-    QTest::newRow("png is none of them") << png << false;
     QTest::newRow("text") << QByteArray("not a picture") << false;
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("truncated jpeg header") << ImageFiles::encodeJpeg(picture).left(20) << false;
   }
-  void opensTheThreeFormatsByContent() {
+  void opensPicturesByContent() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, opens);
     // The name's extension is no hint: every file is called .gif here.

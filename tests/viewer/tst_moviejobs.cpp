@@ -5,6 +5,7 @@
 
 #include "TestPictures.h"
 #include "common/ProgramDir.h"
+#include "viewer/History.h"
 #include "viewer/ImageFiles.h"
 #include "viewer/MovieFormat.h"
 #include "viewer/MovieReader.h"
@@ -12,14 +13,10 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QList<QImage> pictures(int n, int w = 32, int h = 24) {
-  QList<QImage> list;
-  for (int i = 0; i < n; ++i) list << testPicture(i, w, h);
+// Lossless picture files, so each frame is the JPEG of the test picture.
+QList<QByteArray> pictures(int n, int w = 32, int h = 24) {
+  QList<QByteArray> list;
+  for (int i = 0; i < n; ++i) list << bitmapOf(testPicture(i, w, h));
   return list;
 }
 
@@ -35,7 +32,9 @@ QByteArray jpegHoldingDelimiter() {
 }
 
 struct Load {
-  QList<QImage> frames;
+  QList<QImage> thumbnails;
+  QList<QSize> sizes;
+  QList<QByteArray> bytes;
   QList<QPair<int, int>> progress;
   MovieReader::Result result = MovieReader::Result::Failed;
 };
@@ -44,7 +43,11 @@ Load load(const QString& path) {
   MovieReader reader;
   Load got;
   QObject::connect(&reader, &MovieReader::frameLoaded,
-                   [&](const QImage& frame) { got.frames << frame; });
+                   [&](const QByteArray& bytes, const QImage& thumbnail, QSize size) {
+                     got.thumbnails << thumbnail;
+                     got.sizes << size;
+                     got.bytes << bytes;
+                   });
   QObject::connect(&reader, &MovieReader::progress,
                    [&](int value, int max) { got.progress << qMakePair(value, max); });
   QSignalSpy done(&reader, &MovieReader::finished);
@@ -54,7 +57,7 @@ Load load(const QString& path) {
   return got;
 }
 
-bool save(const QString& path, const QList<QImage>& pictures, QStringList* captions = nullptr,
+bool save(const QString& path, const QList<QByteArray>& pictures, QStringList* captions = nullptr,
           QList<int>* values = nullptr) {
   MovieWriter writer;
   QObject::connect(&writer, &MovieWriter::progress, [&](int value, int, const QString& caption) {
@@ -86,7 +89,7 @@ class TestMovieJobs : public QObject {
     const QString file = path(QStringLiteral("m%1.ovm").arg(count));
     QVERIFY(save(file, pictures(count)));
     QList<QByteArray> expected;
-    for (const QImage& p : pictures(count)) expected << ImageFiles::encodeJpeg(p);
+    for (int i = 0; i < count; ++i) expected << ImageFiles::encodeJpeg(testPicture(i, 32, 24));
     QCOMPARE(readAll(file), MovieFormat::join(expected));
     QVERIFY(QFileInfo::exists(file));
   }
@@ -95,12 +98,8 @@ class TestMovieJobs : public QObject {
     QStringList captions;
     QList<int> values;
     QVERIFY(save(path("ten.ovm"), pictures(10), &captions, &values));
-    QStringList expected;
-    for (int i = 1; i <= 10; ++i) expected << QStringLiteral("Saving Image %1").arg(i);
-    expected << "Saving Movie..."
-             << "Done!";
-    QCOMPARE(captions, expected);
-    QCOMPARE(values, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    QCOMPARE(captions, savingCaptions(10));
+    QCOMPARE(values, savingSteps(10));
     // The last frame stays behind in the program directory.
     QCOMPARE(readAll(ProgramDir::file("ovm.jpg")), ImageFiles::encodeJpeg(testPicture(9, 32, 24)));
   }
@@ -118,7 +117,7 @@ class TestMovieJobs : public QObject {
     QVERIFY(save(file, pictures(2)));
     const QByteArray before = readAll(file);
     // A picture that cannot be encoded fails the save after other frames.
-    QVERIFY(!save(file, pictures(3) << QImage() << testPicture(5)));
+    QVERIFY(!save(file, pictures(3) << QByteArray("not a picture") << pictures(1)));
     QCOMPARE(readAll(file), before);
     {
       MovieWriter writer;
@@ -139,11 +138,14 @@ class TestMovieJobs : public QObject {
     QVERIFY(save(file, pictures(3)));
     const Load got = load(file);
     QCOMPARE(got.result, MovieReader::Result::Loaded);
-    QCOMPARE(got.frames.size(), 3);
     QCOMPARE(got.progress.first(), qMakePair(0, 3));
     QCOMPARE(got.progress.last(), qMakePair(3, 3));
-    for (int i = 0; i < 3; ++i)
-      QCOMPARE(got.frames[i], ImageFiles::decode(ImageFiles::encodeJpeg(testPicture(i, 32, 24))));
+    QCOMPARE(got.sizes, QList<QSize>(3, QSize(32, 24)));
+    for (int i = 0; i < 3; ++i) {
+      const QByteArray jpeg = ImageFiles::encodeJpeg(testPicture(i, 32, 24));
+      QCOMPARE(got.bytes[i], jpeg);
+      QCOMPARE(got.thumbnails[i], History::makeThumbnail(ImageFiles::decode(jpeg)));
+    }
   }
 
   void loadsMoreThanAHistoryHolds() {
@@ -152,7 +154,7 @@ class TestMovieJobs : public QObject {
     ImageFiles::writeFile(path("sixty.ovm"), MovieFormat::join(frames));
     const Load got = load(path("sixty.ovm"));
     QCOMPARE(got.result, MovieReader::Result::Loaded);
-    QCOMPARE(got.frames.size(), 60);
+    QCOMPARE(got.bytes, frames);
   }
 
   void delimiterInsideAFrameIsJoinedBack() {
@@ -162,9 +164,7 @@ class TestMovieJobs : public QObject {
     ImageFiles::writeFile(path("odd.ovm"), MovieFormat::join({odd, plain, odd}));
     const Load got = load(path("odd.ovm"));
     QCOMPARE(got.result, MovieReader::Result::Loaded);
-    QCOMPARE(got.frames.size(), 3);
-    QCOMPARE(got.frames[0], ImageFiles::decode(odd));
-    QCOMPARE(got.frames[1], ImageFiles::decode(plain));
+    QCOMPARE(got.bytes, (QList<QByteArray>{odd, plain, odd}));
   }
 
   // The frames before a fault stay; the rest is dropped.
@@ -185,7 +185,7 @@ class TestMovieJobs : public QObject {
     QFETCH(int, frames);
     ImageFiles::writeFile(path("bad.ovm"), content);
     const Load got = load(path("bad.ovm"));
-    QCOMPARE(got.frames.size(), frames);
+    QCOMPARE(got.bytes.size(), frames);
     const bool whole = QTest::currentDataTag() == QByteArray("garbage after a frame is part of it");
     QCOMPARE(got.result, whole ? MovieReader::Result::Loaded : MovieReader::Result::Failed);
   }
@@ -196,17 +196,10 @@ class TestMovieJobs : public QObject {
   }
 
   void fileTooLargeToHoldIsOutOfMemory() {
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("the sanitizer aborts on huge allocations instead of failing them");
-#endif
-    if (readAll("/proc/sys/vm/overcommit_memory").trimmed() == "1")
-      QSKIP("with unlimited overcommit the allocation would not fail");
-    QFile huge(path("huge.ovm"));
-    QVERIFY(huge.open(QIODevice::WriteOnly));
-    if (!huge.resize(qint64(1) << 44)) QSKIP("no sparse files here");
-    huge.close();
-    QCOMPARE(load(huge.fileName()).result, MovieReader::Result::OutOfMemory);
-    huge.remove();
+    const QString huge = path("huge.ovm");
+    if (const QString why = makeHugeFile(huge); !why.isEmpty()) QSKIP(qPrintable(why));
+    QCOMPARE(load(huge).result, MovieReader::Result::OutOfMemory);
+    QFile::remove(huge);
   }
 
   // Loading writes no temporary picture, so a fetch's tt.jpg is left alone.
@@ -214,7 +207,7 @@ class TestMovieJobs : public QObject {
     const QString tt = ProgramDir::file("tt.jpg");
     ImageFiles::writeFile(tt, "fetch in progress");
     QVERIFY(save(path("tt.ovm"), pictures(3)));
-    QCOMPARE(load(path("tt.ovm")).frames.size(), 3);
+    QCOMPARE(load(path("tt.ovm")).bytes.size(), 3);
     QCOMPARE(readAll(tt), QByteArray("fetch in progress"));
   }
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QQueue>
+
+#include "common/Dialogs.h"
+
+// Answers the viewer's file dialogs with names queued in advance, so a
+// benchmark can drive the real commands. Messages are answered Ok.
+class BenchDialogs final : public Dialogs {
+ public:
+  BenchDialogs() { Dialogs::setInstance(this); }
+  ~BenchDialogs() override { Dialogs::setInstance(nullptr); }
+
+  QQueue<QString> files;
+
+  Answer message(QWidget*, const QString&, const QString&, Icon, Buttons) override {
+    return Answer::Ok;
+  }
+  std::optional<QString> input(QWidget*, const QString&, const QString&, const QString&) override {
+    return std::nullopt;
+  }
+  QString openFile(QWidget*, const QString&, const QString&, const QString&) override {
+    return files.isEmpty() ? QString() : files.dequeue();
+  }
+  QString saveFile(QWidget*, const QString&, const QString&, const QString&) override {
+    return files.isEmpty() ? QString() : files.dequeue();
+  }
+};

@@ -1,0 +1,371 @@
+#include <QBuffer>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+#include "TestPictures.h"
+#include "common/ProgramDir.h"
+#include "display/ImageView.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestHttpServer.h"
+#include "viewer/HistoryKey.h"
+#include "viewer/ImageFiles.h"
+#include "viewer/MovieFormat.h"
+#include "viewer/MoviePlayer.h"
+#include "viewer/PicLabel.h"
+#include "viewer/TextStrip.h"
+#include "viewer/ViewerToolBar.h"
+#include "viewer/WebCam.h"
+#include "viewer/frmMovie.h"
+
+namespace {
+
+using TB = ViewerToolBar;
+
+}  // namespace
+
+class TestWebCamFiles : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<WebCam> cam;
+  std::unique_ptr<ScriptedDialogs> dialogs;
+  QTemporaryDir dir;
+  QStringList events;
+
+  QString path(const QString& name) const { return dir.filePath(name); }
+  QString label() const { return cam->lblPic->text(); }
+  QList<int> enabledButtons() const {
+    QList<int> out;
+    for (int i = 1; i <= TB::Count; ++i)
+      if (cam->tbMain->button(i) && cam->tbMain->isButtonEnabled(i)) out << i;
+    return out;
+  }
+  const QList<int> all{1, 2, 4, 5, 6, 7, 9, 10, 12, 13, 15};
+
+  // Opens picture files through the Open button, as the user does.
+  void openPictures(int count, int width = 32, int height = 24) {
+    for (int i = 0; i < count; ++i) {
+      const QString file = path(QStringLiteral("p%1.bmp").arg(i));
+      ImageFiles::writeFile(file, bitmapOf(testPicture(i, width, height)));
+      dialogs->files.enqueue(file);
+      cam->tbMain_ButtonClick(TB::Open);
+    }
+  }
+  void runMovieCommand(int button, const QString& file) {
+    QSignalSpy finished(cam.get(), &WebCam::MovieFinished);
+    dialogs->files.enqueue(file);
+    cam->tbMain_ButtonMenuClick(button, 2);
+    QVERIFY(finished.wait(20000));
+  }
+  void loadMovie(const QString& file) {
+    QSignalSpy finished(cam.get(), &WebCam::MovieFinished);
+    cam->LoadMovie(file);
+    QVERIFY(finished.wait(20000));
+  }
+  MoviePlayer* player() const { return cam->findChild<MoviePlayer*>(); }
+
+ private Q_SLOTS:
+  void init() {
+    dialogs = std::make_unique<ScriptedDialogs>();
+    cam = std::make_unique<WebCam>();
+    events.clear();
+    connect(cam.get(), &WebCam::ImageChange, this,
+            [this](const QString&, const QString& u) { events << "ImageChange " + u; });
+  }
+  void cleanup() {
+    cam.reset();
+    dialogs.reset();
+  }
+
+  void openImageAddsToTheHistory() {
+    cam->setUrl("cam.example/a.jpg");
+    cam->tbMain_ButtonClick(TB::Open);  // cancelled
+    QCOMPARE(dialogs->calls.last().filter, "Image Files (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif|");
+    QCOMPARE(cam->ilHis.count(), 0);
+    openPictures(1);
+    cam->tbMain_ButtonMenuClick(TB::Open, 1);  // the menu's "Image", cancelled
+    QCOMPARE(dialogs->calls.size(), 3);
+    openPictures(1);  // the same file again
+    QCOMPARE(cam->ilHis.count(), 2);
+    QVERIFY(cam->ilHis.key(1) != cam->ilHis.key(2));
+    QVERIFY(historykey::hasAddress(cam->ilHis.key(2)));
+    QCOMPARE(historykey::address(cam->ilHis.key(2)), QString());
+    QCOMPARE(cam->ilHis.current(), 2);
+    QCOMPARE(label(), "Image 2");
+    QCOMPARE(cam->imgMain->Picture(), testPicture(0, 32, 24));
+    QCOMPARE(cam->Url(), "cam.example/a.jpg");
+    QVERIFY(events.isEmpty());
+  }
+
+  void openImageIgnoresWhatIsNoPicture() {
+    openPictures(1);
+    ImageFiles::writeFile(path("bad.jpg"), "no picture here");
+    dialogs->files << path("bad.jpg") << path("missing.gif");
+    cam->tbMain_ButtonClick(TB::Open);
+    cam->tbMain_ButtonClick(TB::Open);
+    QCOMPARE(cam->ilHis.count(), 1);
+    QCOMPARE(cam->imgMain->Picture(), testPicture(0, 32, 24));
+    QVERIFY(dialogs->messages().isEmpty());
+  }
+
+  void saveImageByTheNamesEnding_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::newRow("JPG in capitals") << "s.JPG" << QByteArray("\xFF\xD8");
+    QTest::newRow("gif") << "s.gif" << QByteArray("GIF8");
+    QTest::newRow("bmp") << "s.bmp" << QByteArray("BM");
+    QTest::newRow("jpeg gets a bitmap") << "s.jpeg" << QByteArray("BM");
+  }
+  void saveImageByTheNamesEnding() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, signature);
+    cam->tbMain_ButtonClick(TB::Save);  // nothing shown: no dialog
+    QVERIFY(dialogs->calls.isEmpty());
+    openPictures(1, 40, 30);
+    dialogs->files << path(name);
+    cam->tbMain_ButtonClick(TB::Save);
+    QCOMPARE(dialogs->calls.last().kind, "save");
+    QCOMPARE(dialogs->calls.last().filter,
+             "Bitmap (*.bmp)|*.bmp|GIF (*.gif)|*.gif|JPEG (*.jpg)|*.jpg|");
+    const QByteArray saved = readAll(path(name));
+    QVERIFY(saved.startsWith(signature));
+    QCOMPARE(ImageFiles::decode(saved).size(), QSize(40, 30));
+  }
+
+  void saveMovieShowsProgressAndWritesFrames() {
+    openPictures(10);
+    QStringList captions;
+    QList<int> values;
+    dialogs->files.enqueue(path("ten.ovm"));
+    QSignalSpy finished(cam.get(), &WebCam::MovieFinished);
+    cam->tbMain_ButtonMenuClick(TB::Save, 2);
+    QCOMPARE(dialogs->calls.last().filter, "Ovisto Movie (*.ovm)|*.ovm|");
+    QPointer<frmMovie> window = cam->findChild<frmMovie*>();
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(window->windowTitle(), "Saving Movie");
+    QCOMPARE(window->pBar()->maximum(), 12);
+    connect(window, &QWidget::windowTitleChanged, this, [&](const QString& t) { captions << t; });
+    connect(window->pBar(), &QProgressBar::valueChanged, this, [&](int v) { values << v; });
+    QCOMPARE(enabledButtons(), all);  // buttons keep their state while saving
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(captions, savingCaptions(10));
+    QCOMPARE(values, savingSteps(10));
+    QVERIFY(!window || !window->isVisible());
+    QList<QByteArray> frames;
+    for (int i = 0; i < 10; ++i) frames << ImageFiles::encodeJpeg(testPicture(i, 32, 24));
+    QCOMPARE(readAll(path("ten.ovm")), MovieFormat::join(frames));
+  }
+
+  void emptyHistorySavesAnEmptyMovie() {
+    ImageFiles::writeFile(path("empty.ovm"), "an older, longer movie");
+    runMovieCommand(TB::Save, path("empty.ovm"));
+    QVERIFY(QFileInfo::exists(path("empty.ovm")));
+    QCOMPARE(QFileInfo(path("empty.ovm")).size(), 0);
+  }
+
+  void openMovieReplacesTheHistory() {
+    openPictures(3);
+    runMovieCommand(TB::Save, path("three.ovm"));
+    cam->DeleteAll();
+    openPictures(5);
+    cam->setUrl("cam.example/a.jpg");
+    events.clear();
+    dialogs->files.enqueue(path("three.ovm"));
+    QSignalSpy finished(cam.get(), &WebCam::MovieFinished);
+    cam->tbMain_ButtonMenuClick(TB::Open, 2);
+    QCOMPARE(dialogs->calls.last().filter, "Ovisto Movie (*.ovm)|*.ovm|");
+    QCOMPARE(enabledButtons(), QList<int>{});  // nothing reacts while it loads
+    QCOMPARE(cam->findChild<frmMovie*>()->windowTitle(), "Loading Movie...");
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(enabledButtons(), all);
+    QCOMPARE(cam->ilHis.count(), 3);
+    for (int i = 1; i <= 3; ++i) QCOMPARE(cam->ilHis.key(i), QString());
+    QCOMPARE(cam->ilHis.current(), 1);
+    QCOMPARE(label(), "Image 1");
+    QCOMPARE(cam->imgMain->Picture().size(), QSize(32, 24));
+    QCOMPARE(cam->imgMain->Picture(), ImageFiles::decode(cam->ilHis.bytes(1)));
+    QCOMPARE(cam->Url(), "cam.example/a.jpg");
+    QVERIFY(events.isEmpty());
+    QVERIFY(!cam->findChild<frmMovie*>());
+  }
+
+  // Frames before a fault stay, the view stays cleared, and the label and
+  // position keep what they were; no message.
+  void badMoviesLeaveTheViewerUsable_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("frames");
+    const QByteArray j = ImageFiles::encodeJpeg(testPicture(1));
+    QTest::newRow("0-byte file") << QByteArray() << 0;
+    QTest::newRow("garbage frame") << j + MovieFormat::kDelimiter + "\xFF\xD8zz" << 1;
+    QTest::newRow("not a movie") << QByteArray("plain text") << 0;
+  }
+  void badMoviesLeaveTheViewerUsable() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, frames);
+    openPictures(2);
+    ImageFiles::writeFile(path("bad.ovm"), content);
+    runMovieCommand(TB::Open, path("bad.ovm"));
+    QCOMPARE(cam->ilHis.count(), frames);
+    QVERIFY(cam->imgMain->Picture().isNull());
+    QCOMPARE(label(), "Image 2");
+    QCOMPARE(cam->ilHis.current(), 2);
+    QCOMPARE(enabledButtons(), all);
+    QVERIFY(dialogs->messages().isEmpty());
+    openPictures(1);  // still usable
+    QCOMPARE(cam->ilHis.count(), frames + 1);
+  }
+
+  void unreadableMovieFromTheHost() {
+    openPictures(1);
+    loadMovie(path("missing.ovm"));
+    QCOMPARE(cam->ilHis.count(), 0);
+    QVERIFY(dialogs->messages().isEmpty());
+    QCOMPARE(enabledButtons(), all);
+  }
+
+  void movieTooLargeSaysOutOfMemory() {
+    const QString huge = path("huge.ovm");
+    if (const QString why = makeHugeFile(huge); !why.isEmpty()) QSKIP(qPrintable(why));
+    loadMovie(huge);
+    QCOMPARE(dialogs->calls.size(), 1);
+    QCOMPARE(dialogs->calls[0].text, "Out of memory");
+    QCOMPARE(dialogs->calls[0].title, "Error");
+    QCOMPARE(dialogs->calls[0].icon, Dialogs::Icon::Critical);
+    QFile::remove(huge);
+  }
+
+  void playOnAnEmptyHistoryEnablesEverything() {
+    cam->ToggleView();
+    cam->ToggleView();
+    cam->tbMain_ButtonClick(TB::PlayMovie);
+    QCOMPARE(enabledButtons(), all);
+    QVERIFY(!player() || !player()->isPlaying());
+  }
+
+  void playSpeeds_data() {
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("button") << 0 << 1000;
+    QTest::newRow("Fast") << 1 << 200;
+    QTest::newRow("Normal") << 2 << 500;
+    QTest::newRow("Slow") << 3 << 1000;
+  }
+  void playSpeeds() {
+    QFETCH(int, item);
+    QFETCH(int, ms);
+    openPictures(2);
+    if (item == 0)
+      cam->tbMain_ButtonClick(TB::PlayMovie);
+    else
+      cam->tbMain_ButtonMenuClick(TB::PlayMovie, item);
+    QVERIFY(player()->isPlaying());
+    QCOMPARE(player()->interval(), ms);
+  }
+
+  void playLoopsUntilStopMovie() {
+    openPictures(3);
+    QCOMPARE(historykey::address(cam->ilHis.key(1)), QString());
+    cam->setUrl("cam.example/a.jpg");
+    cam->ilHis.setCurrent(3);
+    cam->tbMain_ButtonMenuClick(TB::PlayMovie, 1);
+    QCOMPARE(enabledButtons(), QList<int>{TB::StopMovie});
+    QCOMPARE(label(), "Image 1");
+    QCOMPARE(cam->ilHis.current(), 1);
+    QCOMPARE(cam->imgMain->Picture(), testPicture(0, 32, 24));
+    player()->tmrPlay_Timer();
+    player()->tmrPlay_Timer();
+    player()->tmrPlay_Timer();
+    QCOMPARE(label(), "Image 1");
+    player()->tmrPlay_Timer();
+    QCOMPARE(label(), "Image 2");
+    QCOMPARE(cam->imgMain->Picture(), testPicture(1, 32, 24));
+    QVERIFY(events.isEmpty());
+    QCOMPARE(cam->Url(), "cam.example/a.jpg");
+    // Stop Movie keeps the picture and label, and takes the entry's address
+    // (an opened file has an empty one).
+    cam->tbMain_ButtonClick(TB::StopMovie);
+    QVERIFY(!player()->isPlaying());
+    QCOMPARE(enabledButtons(), all);
+    QCOMPARE(label(), "Image 2");
+    QCOMPARE(cam->imgMain->Picture(), testPicture(1, 32, 24));
+    QCOMPARE(events, QStringList{"ImageChange http://"});
+    QCOMPARE(cam->Url(), QString());
+  }
+
+  void playRunsOnItsTimer() {
+    openPictures(2);
+    cam->tbMain_ButtonMenuClick(TB::PlayMovie, 1);
+    QTRY_COMPARE(label(), "Image 2");
+    QTRY_COMPARE(label(), "Image 1");  // and round again
+    cam->tbMain_ButtonClick(TB::StopMovie);
+  }
+
+  void stopMovieAfterAMovieFrameLeavesUrl() {
+    openPictures(2);
+    runMovieCommand(TB::Save, path("two.ovm"));
+    loadMovie(path("two.ovm"));
+    cam->setUrl("cam.example/a.jpg");
+    events.clear();
+    cam->tbMain_ButtonClick(TB::PlayMovie);
+    cam->tbMain_ButtonClick(TB::StopMovie);
+    QCOMPARE(cam->Url(), "cam.example/a.jpg");
+    QVERIFY(events.isEmpty());
+  }
+
+  // The loader writes no temporary file: a fetch running meanwhile keeps its
+  // tt.jpg and its picture.
+  void movieLoadDuringAFetch() {
+    openPictures(3);
+    runMovieCommand(TB::Save, path("three.ovm"));
+    TestHttpServer server;
+    const QByteArray body = ImageFiles::encodeJpeg(testPicture(7, 50, 40));
+    const QByteArray reply = TestHttpServer::response(200, body);
+    server.enqueue({TestHttpServer::send(reply.left(reply.size() - 100)),
+                    TestHttpServer::delay(400), TestHttpServer::send(reply.right(100)),
+                    TestHttpServer::close()});
+    QSignalSpy done(cam.get(), &WebCam::Done);
+    QSignalSpy loaded(cam.get(), &WebCam::MovieFinished);
+    cam->setUrl(server.hostPort() + "/cam.jpg");
+    cam->Refresh();
+    QTRY_VERIFY(cam->lbl->Tag().startsWith("  Getting Image"));
+    cam->LoadMovie(path("three.ovm"));
+    QVERIFY(loaded.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
+    QCOMPARE(readAll(ProgramDir::file("tt.jpg")), body);
+    QCOMPARE(cam->ilHis.count(), 4);
+    QCOMPARE(cam->ilHis.bytes(4), body);
+  }
+
+  void longMovieThenAFetchDropsOnlyTheOldest() {
+    QList<QByteArray> frames;
+    for (int i = 0; i < 60; ++i) frames << ImageFiles::encodeJpeg(testPicture(i, 8, 8));
+    ImageFiles::writeFile(path("sixty.ovm"), MovieFormat::join(frames));
+    loadMovie(path("sixty.ovm"));
+    QCOMPARE(cam->ilHis.count(), 60);
+    TestHttpServer server;
+    server.enqueue(TestHttpServer::chunked(
+        TestHttpServer::response(200, ImageFiles::encodeJpeg(testPicture(99))), {}));
+    QSignalSpy done(cam.get(), &WebCam::Done);
+    cam->setUrl(server.hostPort() + "/cam.jpg");
+    cam->Refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
+    QCOMPARE(cam->ilHis.count(), 60);
+    QCOMPARE(cam->ilHis.bytes(1), frames[1]);
+  }
+
+  void cleanUpRemovesTheTemporaryPictures() {
+    const QStringList gone{"ovm.bmp", "tt.jpg", "tt.gif", "tt.bmp", "tt.GIF", "tt.JPG"};
+    const QStringList kept{"ovm.jpg", "list.dat", "tt.png"};
+    for (const QString& name : gone + kept) ImageFiles::writeFile(ProgramDir::file(name), "x");
+    cam->CleanUp();
+    for (const QString& name : gone)
+      QVERIFY2(!QFile::exists(ProgramDir::file(name)), qPrintable(name));
+    for (const QString& name : kept)
+      QVERIFY2(QFile::exists(ProgramDir::file(name)), qPrintable(name));
+    cam->CleanUp();  // nothing left to delete: no failure
+  }
+};
+
+QTEST_MAIN(TestWebCamFiles)
+#include "tst_webcamfiles.moc"
