@@ -222,15 +222,15 @@ class TestWebCam : public QObject {
     QCOMPARE(error.count(), 0);
   }
 
-  // Silence: the time-out is armed by the first chunk only; then it finishes
-  // with what arrived.
+  // A server that accepts and then says nothing ends at the time-out.
   void silentServer() {
     server->enqueueSilence();
     QSignalSpy request(server.get(), &TestHttpServer::requestReceived);
     cam->Refresh(server->hostPort() + "/x.jpg");
+    QVERIFY(!cam->tmrOut->isActive());
     QVERIFY(request.wait());
     QTRY_COMPARE(status(), QString("  Connected!"));
-    QVERIFY(!cam->tmrOut->isActive());
+    QVERIFY(cam->tmrOut->isActive());
     cam->tmrOut_Timer();
     QCOMPARE(status(), QString("  Error: Not a picture."));
     QCOMPARE(events, QStringList{"Error Not a picture"});
