@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <optional>
 
 class QSystemTrayIcon;
 
@@ -15,8 +16,13 @@ class TrayIcon : public QObject {
 
   void setShown(bool shown);
   bool isShown() const { return shown_; }
-  // The icon Qt shows, or nullptr when the desktop has no notification area.
-  QSystemTrayIcon* systemIcon() const { return icon_; }
+  // True while an icon really sits in a notification area, so a hidden
+  // window can be brought back through it.
+  bool isPresent() const;
+
+  // Tests stand in for a desktop with (true) or without (false) a
+  // notification area; nothing asks the desktop.
+  static void overrideAvailability(std::optional<bool> available);
 
  Q_SIGNALS:
   void showWindowRequested();

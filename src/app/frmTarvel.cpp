@@ -101,7 +101,7 @@ frmTarvel::frmTarvel(QWidget* parent)
 
   buildMenus();
   central_->installEventFilter(this);
-  resize(toPixels(11700 - mainlayout::kFrameWidth), toPixels(8700 - mainlayout::kFrameHeight));
+  resize(900, 620);  // a comfortable first size; not stored
 }
 
 frmTarvel::~frmTarvel() = default;
@@ -391,7 +391,8 @@ void frmTarvel::showFromTray() {
 void frmTarvel::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
-  if (!mnuViewTray_->isChecked()) return;
+  // Without an icon to bring it back, the window would be lost: minimise as usual.
+  if (!mnuViewTray_->isChecked() || !tray_->isPresent()) return;
   // Leave the minimise to finish before hiding; shown again it comes back normal.
   QTimer::singleShot(0, this, [this] {
     if (!isMinimized()) return;

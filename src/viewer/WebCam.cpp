@@ -46,6 +46,7 @@ WebCam::WebCam(QWidget* parent) : QWidget(parent) {
   lblURl->setCursor(Qt::PointingHandCursor);
   lblURl->hide();
   lbl = new TextStrip(this);
+  lbl->setAttribute(Qt::WA_TransparentForMouseEvents);  // clicks reach the picture
   lbl->hide();
 
   tbMain = new ViewerToolBar(this);

@@ -57,6 +57,9 @@ void WebCam::Refresh(const QString& address) {
   connect(socket, &QTcpSocket::readyRead, this, &WebCam::sckMain_DataArrival);
   connect(socket, &QTcpSocket::disconnected, this, &WebCam::sckMain_Close);
   connect(socket, &QTcpSocket::errorOccurred, this, &WebCam::sckMain_Error);
+  // Silence counts from the connection on, so a server that accepts and then
+  // says nothing (or stalls the TLS handshake) cannot hold the countdown forever.
+  connect(socket, &QTcpSocket::connected, tmrOut, qOverload<>(&QTimer::start));
   if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
     connect(tls, &QSslSocket::encrypted, this, &WebCam::sckMain_Connect);
     tls->connectToHostEncrypted(connectHost(m_address.host), port);

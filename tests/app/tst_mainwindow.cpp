@@ -14,6 +14,7 @@
 #include "common/Cp1252.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
+#include "support/BinaryLiteral.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -55,6 +56,7 @@ class TestMainWindow : public QObject {
     window_->setUrlOpener([this](const QString& url) { opened_ << url; });
   }
   void cleanup() {
+    TrayIcon::overrideAvailability(std::nullopt);
     window_.reset();
     dialogs_.reset();
   }
@@ -147,7 +149,7 @@ class TestMainWindow : public QObject {
 
   void brokenPreferenceFilesGiveDefaults_data() {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("binary") << QByteArray("\x00\xff\x01[VIEW\x00\r\nLIST=\x00\x01", 16);
+    QTest::newRow("binary") << binary("\x00\xff\x01[VIEW\x00\r\nLIST=\x00\x01");
     QTest::newRow("no sections") << QByteArray("LIST=False\r\nCOUNT=5\r\n");
     QTest::newRow("huge count") << QByteArray("[FAVORITES]\r\nCOUNT=2147483648\r\n");
     QTest::newRow("negative count")
@@ -335,6 +337,7 @@ class TestMainWindow : public QObject {
   }
 
   void minimiseGoesToTheTray() {
+    TrayIcon::overrideAvailability(true);
     window_->Form_Load(std::nullopt);
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -347,6 +350,21 @@ class TestMainWindow : public QObject {
     action("mnuViewTray")->trigger();
     QVERIFY(!window_->tray()->isShown());
     window_->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    QVERIFY(window_->isVisible());
+  }
+
+  void withoutANotificationAreaMinimiseKeepsTheWindow() {
+    TrayIcon::overrideAvailability(false);
+    window_->Form_Load(std::nullopt);
+    window_->show();
+    QVERIFY(action("mnuViewTray")->isChecked());
+    QVERIFY(!window_->tray()->isPresent());
+    action("mnuViewTray")->trigger();  // the item still works
+    action("mnuViewTray")->trigger();
+    QVERIFY(action("mnuViewTray")->isChecked());
+    window_->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QVERIFY(window_->isVisible());
   }
@@ -404,6 +422,14 @@ class TestMainWindow : public QObject {
 
     window_->txtCom_Change(QString());
     window_->txtCom_Change(home("bad.zip"));
+    QCOMPARE(dialogs_->messages().last(), QStringLiteral("Not a valid Zipped Cam List."));
+    // A handed-over movie goes to the viewer, not to the list; ".ovm" alone is no movie here.
+    const int messages = dialogs_->messages().size();
+    window_->txtCom_Change(home("street.OVM"));
+    QCOMPARE(dialogs_->messages().size(), messages);
+    QCOMPARE(list->store().camCount(), size_t(2));
+    window_->txtCom_Change(QStringLiteral(".ovm"));
+    QCOMPARE(dialogs_->messages().size(), messages + 1);
     QCOMPARE(dialogs_->messages().last(), QStringLiteral("Not a valid Zipped Cam List."));
     window_->txtCom_Change(home("one.zip"));
     QCOMPARE(list->store().camCount(), size_t(3));

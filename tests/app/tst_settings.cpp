@@ -6,6 +6,7 @@
 #include "app/Preferences.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
+#include "support/BinaryLiteral.h"
 
 using OptBool = std::optional<bool>;
 Q_DECLARE_METATYPE(OptBool)
@@ -152,7 +153,7 @@ class TestSettings : public QObject {
                                  << "Options";
     QTest::newRow("LIST names both") << QByteArray("[MAIN]\r\nLIST=Liste\r\n") << "opt1"
                                      << "Liste";
-    QTest::newRow("binary") << QByteArray("\x00\xff\xfe[MAIN\x00]\r\n=\x01", 12) << "mnuHelp"
+    QTest::newRow("binary") << binary("\x00\xff\xfe[MAIN\x00]\r\n=\x01") << "mnuHelp"
                             << "Help";
     QTest::newRow("1252 text") << QByteArray("[MAIN]\r\nHELP=Hilfe \xfc\r\n") << "mnuHelp"
                                << QString::fromUtf8("Hilfe ü");

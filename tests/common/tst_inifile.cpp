@@ -2,6 +2,7 @@
 
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
+#include "support/BinaryLiteral.h"
 
 class TestIniFile : public QObject {
   Q_OBJECT
@@ -60,7 +61,7 @@ class TestIniFile : public QObject {
                                       << QStringLiteral(
                                              "a/b.jpg\x01"
                                              "Cookie: x");
-    QTest::newRow("binary") << QByteArray("\x00\xff[\x01=\r\n\x00=\x00", 12) << "VIEW"
+    QTest::newRow("binary") << binary("\x00\xff[\x01=\r\n\x00=\x00") << "VIEW"
                             << "LIST"
                             << "";
     QTest::newRow("empty file") << QByteArray() << "VIEW"

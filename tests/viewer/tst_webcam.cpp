@@ -222,15 +222,15 @@ class TestWebCam : public QObject {
     QCOMPARE(error.count(), 0);
   }
 
-  // Silence: the time-out is armed by the first chunk only; then it finishes
-  // with what arrived.
+  // A server that accepts and then says nothing ends at the time-out.
   void silentServer() {
     server->enqueueSilence();
     QSignalSpy request(server.get(), &TestHttpServer::requestReceived);
     cam->Refresh(server->hostPort() + "/x.jpg");
+    QVERIFY(!cam->tmrOut->isActive());
     QVERIFY(request.wait());
     QTRY_COMPARE(status(), QString("  Connected!"));
-    QVERIFY(!cam->tmrOut->isActive());
+    QVERIFY(cam->tmrOut->isActive());
     cam->tmrOut_Timer();
     QCOMPARE(status(), QString("  Error: Not a picture."));
     QCOMPARE(events, QStringList{"Error Not a picture"});
@@ -340,15 +340,37 @@ class TestWebCam : public QObject {
     QVERIFY(!cam->lbl->isVisible());
   }
 
+  // A new Refresh drops the running fetch; nothing of the old connection comes back.
+  void refreshDuringAFetchStartsOver() {
+    cam->show();
+    server->enqueueSilence();
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    QSignalSpy request(server.get(), &TestHttpServer::requestReceived);
+    cam->setShowStatus(false);
+    cam->Refresh(server->hostPort() + "/slow.jpg");
+    QVERIFY(!cam->lbl->isVisible());
+    QVERIFY(request.wait());
+    cam->setShowStatus(true);
+    QVERIFY(!cam->lbl->isVisible());
+    QSignalSpy done(cam.get(), &WebCam::Done);
+    cam->Refresh(server->hostPort() + "/fast.jpg");
+    QVERIFY(cam->lbl->isVisible());
+    QVERIFY(done.wait());
+    QCOMPARE(events, QStringList({"ImageChange http://127.0.0.1/fast.jpg", "Done"}));
+    QCOMPARE(cam->ilHis.count(), 1);
+    QVERIFY(!cam->fetching());
+  }
+
   void urlProperty() {
     cam->setUrl("HTTP://Cam.Example/x.jpg");
     QCOMPARE(cam->Url(), QString("Cam.Example/x.jpg"));
     cam->setUrl("ftp://h/x");
     QCOMPARE(cam->Url(), QString("ftp://h/x"));
-    cam->tbMain_ButtonClick(ViewerToolBar::Refresh);
+    // Refresh with no cam set does nothing.
     cam->setUrl("");
     cam->tbMain_ButtonClick(ViewerToolBar::Refresh);
-    QVERIFY(cam->lbl->Tag().isEmpty() || !cam->fetching());
+    QVERIFY(!cam->fetching());
+    QVERIFY(cam->lbl->Tag().isEmpty());
     QCOMPARE(cam->WriteProperties(), QVariantMap());
     cam->setNewOnly(false);
     QCOMPARE(cam->WriteProperties(), (QVariantMap{{"NewOnly", false}}));
