@@ -68,7 +68,8 @@ class WebCam : public QWidget {
   void ShowHistoryEntry(int position);
   // Points Url at an entry's address and tells the host, when it has one.
   void TakeEntryAddress(int position);
-  // An opened image file: added under an opened-file key, shown as current.
+  // An opened image file, already shown in imgMain: added under an opened-file
+  // key and made current. The thumbnail strip is not told.
   void AddOpenedPicture(const QByteArray& encoded, const QImage& picture);
   // A fetched picture from its encoded bytes, as a finished fetch adds it:
   // shown, stored, announced. False when the bytes are not a picture.

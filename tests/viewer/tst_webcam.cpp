@@ -485,8 +485,10 @@ class TestWebCam : public QObject {
   void urlStrip_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("host and port") << "cam.example:8080/a/b.jpg" << "http://cam.example:8080";
-    QTest::newRow("https") << "https://cam.example/a.jpg" << "https://cam.example";
+    QTest::newRow("host and port") << "cam.example:8080/a/b.jpg"
+                                   << "http://cam.example:8080";
+    QTest::newRow("https") << "https://cam.example/a.jpg"
+                           << "https://cam.example";
     QTest::newRow("no cam") << "" << BuildInfo::website();
   }
   void urlStrip() {
