@@ -1,7 +1,7 @@
 // Image and movie file commands of the viewer.
 #include <QDir>
 #include <QFile>
-#include <QProgressBar>
+#include <new>
 
 #include "common/Dialogs.h"
 #include "common/ProgramDir.h"
@@ -33,9 +33,10 @@ QByteArray readWhole(const QString& path) {
 MovieReader* WebCam::movieReader() {
   if (!m_movieReader) {
     m_movieReader = new MovieReader(this);
-    connect(
-        m_movieReader, &MovieReader::frameLoaded, this,
-        [this](const QByteArray& bytes, const QImage& picture) { ilHis.append(bytes, picture); });
+    connect(m_movieReader, &MovieReader::frameLoaded, this,
+            [this](const QByteArray& bytes, const QImage& thumbnail, QSize size) {
+              ilHis.appendPrepared(bytes, thumbnail, size);
+            });
     connect(m_movieReader, &MovieReader::progress, this, [this](int value, int maximum) {
       if (m_loadWindow) m_loadWindow->setProgress(value, maximum);
     });
@@ -92,8 +93,14 @@ void WebCam::closeMovieWindow(QPointer<frmMovie>& window) {
 void WebCam::OpenImage() {
   const QString path = Dialogs::instance().openFile(this, QStringLiteral("Open"), kImageFilter);
   if (path.isEmpty()) return;
-  const QByteArray bytes = readWhole(path);
-  const QImage picture = ImageFiles::decode(bytes);
+  QByteArray bytes;
+  QImage picture;
+  try {
+    bytes = readWhole(path);
+    picture = ImageFiles::decode(bytes);
+  } catch (const std::bad_alloc&) {
+    return;  // a file too large to hold is no picture we can show
+  }
   if (picture.isNull()) return;
   showPicture(picture);
   AddOpenedPicture(bytes, picture);

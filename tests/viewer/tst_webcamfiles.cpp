@@ -180,7 +180,11 @@ class TestWebCamFiles : public QObject {
     QVERIFY(finished.wait(20000));
     QCOMPARE(enabledButtons(), all);
     QCOMPARE(cam->ilHis.count(), 3);
-    for (int i = 1; i <= 3; ++i) QCOMPARE(cam->ilHis.key(i), QString());
+    for (int i = 1; i <= 3; ++i) {
+      QCOMPARE(cam->ilHis.key(i), QString());
+      QCOMPARE(cam->ilHis.size(i), QSize(32, 24));
+      QCOMPARE(cam->ilHis.thumbnail(i).size(), History::kThumbnailSize);
+    }
     QCOMPARE(cam->ilHis.current(), 1);
     QCOMPARE(label(), "Image 1");
     QCOMPARE(cam->imgMain->Picture().size(), QSize(32, 24));
