@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/AppIcon.h"
+#include "app/EndRequest.h"
 #include "app/Handoff.h"
 #include "app/SignalBridge.h"
 #include "app/frmTarvel.h"
@@ -29,13 +30,19 @@ int runOvisto(int argc, char** argv) {
   frmTarvel window;
   QObject::connect(&server, &HandoffServer::received, &window, &frmTarvel::txtCom_Change,
                    Qt::QueuedConnection);
+  EndRequest end([&window] { window.endProgram(); });
   // Queued, so texts handed over before the signal are handled first.
-  QObject::connect(
-      &signals, &SignalBridge::terminationRequested, &window, [&window] { window.endProgram(); },
-      Qt::QueuedConnection);
-  QObject::connect(&window, &frmTarvel::ended, &app, &QApplication::quit, Qt::QueuedConnection);
+  QObject::connect(&signals, &SignalBridge::terminationRequested, &end, &EndRequest::request,
+                   Qt::QueuedConnection);
+  bool ended = false;
+  QObject::connect(&window, &frmTarvel::ended, &app, [&app, &ended] {
+    ended = true;
+    app.quit();
+  });
 
   window.Form_Load(text.isEmpty() ? std::nullopt : std::optional<QString>(command));
+  end.started();
+  if (ended) return 0;
   window.show();
   return app.exec();
 }

@@ -29,4 +29,6 @@ void TrayIcon::setShown(bool shown) {
   if (icon_) icon_->setVisible(shown);
 }
 
-bool TrayIcon::isPresent() const { return shown_ && (icon_ != nullptr || g_available.value_or(false)); }
+bool TrayIcon::isPresent() const {
+  return shown_ && (icon_ != nullptr || g_available.value_or(false));
+}

@@ -46,6 +46,7 @@ class TestEndToEnd : public QObject {
         "[Favorites]\r\ncount=3\r\nname[0]=A\r\nurl[0]=a.example/a.jpg\r\nname[1]=\r\nurl[1]=x\r\n"
         "name[2]=C\r\nurl[2]=c.example/c.jpg\r\n");
     write("lan.ini", "[MAIN]\r\nOPTION=Optionen\r\n");
+    write("tt.jpg", "left from a fetch");
 
     QProcess* first = start({});
     QTRY_VERIFY_WITH_TIMEOUT(serving(), 10000);
@@ -64,6 +65,30 @@ class TestEndToEnd : public QObject {
     QCOMPARE(ini.value(fav, QStringLiteral("URL[1]")), QStringLiteral("c.example/c.jpg"));
     QVERIFY(pref.contains("\r\nCOUNT=2\r\n"));
     QCOMPARE(read("lan.ini"), QByteArray("[MAIN]\r\nOPTION=Optionen\r\n"));
+    QVERIFY(!QFile::exists(file("tt.jpg")));  // temporary pictures go at the end
+  }
+
+  void unreadableCommandLinesDoNotStopStartUp_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("missing movie") << file("gone.ovm");
+    QTest::newRow("not a movie") << file("list.dat");
+    QTest::newRow("lone quote") << QStringLiteral("\"");
+  }
+  void unreadableCommandLinesDoNotStopStartUp() {
+    QFETCH(QString, argument);
+    write("list.dat",
+          "Cities\xff"
+          "Boston\xff"
+          "cam.example/b.jpg\r\n");
+    write("gone.ovm", "");
+    QFile::remove(file("gone.ovm"));
+    QProcess* first = start({argument});
+    QTRY_VERIFY_WITH_TIMEOUT(serving(), 10000);
+    QVERIFY(terminate(first));
+    QVERIFY(read("pref.ini").contains("\r\nCOUNT=0\r\n"));
+    QCOMPARE(read("list.dat"), QByteArray("Cities\xff"
+                                          "Boston\xff"
+                                          "cam.example/b.jpg\r\n"));
   }
 
   void secondCopyHandsOverAZippedList() {

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -7,6 +8,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "app/EndRequest.h"
 #include "app/TrayIcon.h"
 #include "app/frmMan.h"
 #include "app/frmTarvel.h"
@@ -473,6 +475,25 @@ class TestMainWindow : public QObject {
     QCOMPARE(window_->findChildren<QWidget*>(QStringLiteral("frmInt")).size(), 1);
     window_->endProgram();
     QTRY_VERIFY(!list);
+  }
+
+  void endRequestWaitsForStartUpAndDialogs() {
+    QStringList log;
+    EndRequest end([&log] { log << QStringLiteral("end"); });
+    end.request();  // during start-up
+    QVERIFY(log.isEmpty());
+    end.started();
+    QCOMPARE(log, QStringList{QStringLiteral("end")});
+
+    EndRequest inDialog([&log] { log << QStringLiteral("end in dialog"); });
+    inDialog.started();
+    QDialog dialog;
+    QTimer::singleShot(0, &dialog, [&] { inDialog.request(); });
+    dialog.exec();  // closed by the request, as if cancelled
+    log << QStringLiteral("dialog done");
+    QTRY_COMPARE(log.size(), 3);
+    QCOMPARE(log, (QStringList{QStringLiteral("end"), QStringLiteral("dialog done"),
+                               QStringLiteral("end in dialog")}));
   }
 
   void aboutAndHelp() {
