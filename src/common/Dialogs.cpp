@@ -77,7 +77,10 @@ QString Dialogs::toQtFilter(const QString& filter) {
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString patterns = parts[i + 1];
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    const QString tail = QStringLiteral(" (") + patterns + QLatin1Char(')');
+    // "Bitmap (*.bmp)" already names its patterns in the form Qt reads; adding
+    // them again would show "Bitmap (*.bmp) (*.bmp)" in the dialog.
+    out << (parts[i].endsWith(tail) ? parts[i] : parts[i] + tail);
   }
   return out.join(QStringLiteral(";;"));
 }

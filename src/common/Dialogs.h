@@ -36,6 +36,7 @@ class Dialogs {
   // Takes no ownership; nullptr restores the real dialogs.
   static void setInstance(Dialogs* dialogs);
 
-  // "Images (*.bmp,*.jpg)|*.bmp;*.jpg|All|*.*" -> "Images (*.bmp,*.jpg) (*.bmp *.jpg);;All (*.*)"
+  // "Images (*.bmp,*.jpg)|*.bmp;*.jpg|All|*.*" -> "Images (*.bmp,*.jpg) (*.bmp *.jpg);;All (*.*)";
+  // a description that already ends in its patterns ("GIF (*.gif)|*.gif") keeps them once.
   static QString toQtFilter(const QString& filter);
 };
