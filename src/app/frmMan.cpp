@@ -18,7 +18,6 @@ frmMan::frmMan(const QList<Favorite>& favorites, QWidget* parent)
   setObjectName(QStringLiteral("frmMan"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Manage Favorites"));
-  setFixedSize(toPixels(4290), toPixels(4170));
 
   struct Button {
     const char* name;
@@ -34,14 +33,22 @@ frmMan::frmMan(const QList<Favorite>& favorites, QWidget* parent)
       {"cmdOk", "Ok", 3360, &frmMan::cmdOk_Click},
       {"cmdCan", "Cancel", 3720, &frmMan::cmdCan_Click},
   };
+  QList<QPushButton*> made;
+  int buttonWidth = toPixels(1095);
   for (const Button& b : buttons) {
     auto* button = new QPushButton(QString::fromLatin1(b.caption), this);
     button->setObjectName(QString::fromLatin1(b.name));
-    button->setGeometry(toPixels(QRect(120, b.top, 1095, 375)));
     connect(button, &QPushButton::clicked, this, b.slot);
+    buttonWidth = qMax(buttonWidth, button->sizeHint().width());
+    made.append(button);
   }
+  // Wider buttons than designed when the desktop's font needs them, so no caption is cut.
+  for (int i = 0; i < made.size(); ++i)
+    made[i]->setGeometry(toPixels(120), toPixels(buttons[i].top), buttonWidth, toPixels(375));
+  const int listLeft = toPixels(120) + buttonWidth + toPixels(105);
   lvwList_->setObjectName(QStringLiteral("lvwList"));
-  lvwList_->setGeometry(toPixels(QRect(1320, 0, 2895, 4095)));
+  lvwList_->setGeometry(listLeft, 0, toPixels(2895), toPixels(4095));
+  setFixedSize(listLeft + toPixels(2895 + 75), toPixels(4170));
   lvwList_->setRootIsDecorated(false);
   lvwList_->setColumnCount(1);
   lvwList_->setHeaderLabels({QStringLiteral("Name")});

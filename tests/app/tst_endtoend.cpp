@@ -2,6 +2,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QtTest>
+#include <csignal>
 
 #include "app/Handoff.h"
 #include "common/IniFile.h"
@@ -124,7 +125,11 @@ class TestEndToEnd : public QObject {
   void firstStartInAnEmptyFolder() {
     QProcess* first = start({});
     QTRY_VERIFY_WITH_TIMEOUT(serving(), 10000);
-    QVERIFY(terminate(first));
+    // Ctrl+C in a terminal ends it the same way.
+    ::kill(pid_t(first->processId()), SIGINT);
+    QVERIFY(first->waitForFinished(10000));
+    QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first->exitCode(), 0);
     const IniFile ini = IniFile::load(file("pref.ini"));
     for (const char* key : {"LIST", "TB", "GOTO", "NEW", "TRAY"})
       QCOMPARE(ini.value(QStringLiteral("VIEW"), QLatin1String(key)), QStringLiteral("True"));

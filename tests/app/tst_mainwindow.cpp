@@ -182,6 +182,32 @@ class TestMainWindow : public QObject {
     QVERIFY(!readFile("list.dat").isEmpty());  // the rest of the shutdown still ran
   }
 
+  void readOnlyProgramDirectory() {
+    writeFile("list.dat", kList);
+    writeFile("pref.ini", "[VIEW]\r\nLIST=False\r\n");
+    writeFile("lan.ini", "[MAIN]\r\nOPTION=Optionen\r\n");
+    QFile::setPermissions(home("lan.ini"), QFileDevice::WriteOwner);  // unreadable
+    const QString dir = ProgramDir::path();
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool binds = !QFileInfo(dir).isWritable();
+    if (binds) {
+      window_->Form_Load(std::nullopt);
+      QCOMPARE(menu("mnuOpt")->title(), QStringLiteral("Options"));  // no language applied
+      QVERIFY(!action("mnuViewList")->isChecked());
+      Q_EMIT window_->camList()->AddFavorite(QStringLiteral("F"), QStringLiteral("f"));
+      QSignalSpy ended(window_.get(), &frmTarvel::ended);
+      window_->close();
+      QCOMPARE(ended.size(), 1);  // the shutdown ends, without a message
+      QVERIFY(dialogs_->calls.isEmpty());
+      QCOMPARE(readFile("pref.ini"), QByteArray("[VIEW]\r\nLIST=False\r\n"));
+      QCOMPARE(readFile("list.dat"), kList);
+    }
+    QFile::setPermissions(dir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(home("lan.ini"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!binds) QSKIP("permissions do not bind this user");
+  }
+
   void languageFileReplacesCaptions() {
     writeFile("lan.ini", "[Main]\r\nOPTION=Optionen\r\nlist=Liste\r\nVTB=\r\nEXTRA=<b>x</b>\r\n");
     window_->Form_Load(std::nullopt);
