@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/AppIcon.h"
+#include "app/AppStyle.h"
 #include "app/EndRequest.h"
 #include "app/Handoff.h"
 #include "app/SignalBridge.h"
@@ -12,6 +13,7 @@
 int runOvisto(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ovisto"));
+  QApplication::setStyle(new AppStyle(QApplication::style()->name()));
   QApplication::setWindowIcon(appIcon());
   // The program ends through the main window's shutdown only, also while it
   // sits hidden in the tray and another window closes.

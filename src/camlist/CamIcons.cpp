@@ -1,5 +1,7 @@
 #include "camlist/CamIcons.h"
 
+#include "common/LazyIcon.h"
+
 // Resources of a static library must be registered by hand, once.
 static void initCamlistResources() {
   static bool done = false;
@@ -12,12 +14,12 @@ namespace CamIcons {
 
 QIcon cam() {
   initCamlistResources();
-  return QIcon::fromTheme(QStringLiteral("camera-web"), QIcon(QStringLiteral(":/camlist/cam.xpm")));
+  return LazyIcon::themed(QStringLiteral("camera-web"), QStringLiteral(":/camlist/cam.xpm"));
 }
 
 QIcon folder() {
   initCamlistResources();
-  return QIcon::fromTheme(QStringLiteral("folder"), QIcon(QStringLiteral(":/camlist/folder.xpm")));
+  return LazyIcon::themed(QStringLiteral("folder"), QStringLiteral(":/camlist/folder.xpm"));
 }
 
 }  // namespace CamIcons

@@ -1,8 +1,9 @@
 #include "viewer/ViewerToolBar.h"
 
-#include <QIcon>
 #include <QMenu>
 #include <QToolButton>
+
+#include "common/LazyIcon.h"
 
 static void initViewerResources() { Q_INIT_RESOURCE(viewer); }
 
@@ -48,8 +49,7 @@ QToolButton* ViewerToolBar::addButton(int index, const QString& tip, const QStri
                                       const QString& ownIcon, const QStringList& menuItems) {
   auto* b = new QToolButton(this);
   b->setToolTip(tip);
-  b->setIcon(
-      QIcon::fromTheme(themeIcon, QIcon(QStringLiteral(":/viewer/icons/%1.png").arg(ownIcon))));
+  b->setIcon(LazyIcon::themed(themeIcon, QStringLiteral(":/viewer/icons/%1.xpm").arg(ownIcon)));
   b->setAutoRaise(true);
   if (!menuItems.isEmpty()) {
     auto* menu = new QMenu(b);

@@ -166,7 +166,8 @@ class TestCamStore : public QObject {
     QCOMPARE(c.data(CamTreeModel::KeyRole).toString(), QStringLiteral("u3"));
     QCOMPARE(c.data(CamTreeModel::FullPathRole).toString(), QStringLiteral("Cities") + kSep + "C");
     QCOMPARE(c.parent(), cities);
-    QVERIFY(!c.data(Qt::DecorationRole).value<QIcon>().isNull());
+    QVERIFY(!c.data(Qt::DecorationRole).value<QIcon>().pixmap(16).isNull());
+    QVERIFY(!cities.data(Qt::DecorationRole).value<QIcon>().pixmap(16).isNull());
     const CamStore::Place place = s.placeOf(s.find(QStringLiteral("u1")));
     s.remove(s.find(QStringLiteral("u1")));
     QVERIFY(s.restore(place));

@@ -462,7 +462,7 @@ class TestWebCam : public QObject {
         QVERIFY(cam->tbMain->isSeparator(i));
       } else {
         QCOMPARE(cam->tbMain->button(i)->toolTip(), tips.at(i - 1));
-        QVERIFY(!cam->tbMain->button(i)->icon().isNull());
+        QVERIFY(!cam->tbMain->button(i)->icon().pixmap(16).isNull());
       }
     }
   }
