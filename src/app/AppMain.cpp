@@ -5,12 +5,14 @@
 #include "app/AppIcon.h"
 #include "app/AppStyle.h"
 #include "app/EndRequest.h"
+#include "app/FontPreload.h"
 #include "app/Handoff.h"
 #include "app/SignalBridge.h"
 #include "app/frmTarvel.h"
 #include "common/ProgramDir.h"
 
 int runOvisto(int argc, char** argv) {
+  FontPreload fonts;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ovisto"));
   QApplication::setStyle(new AppStyle(QApplication::style()->name()));
@@ -29,6 +31,7 @@ int runOvisto(int argc, char** argv) {
   HandoffServer server;
   server.listen(name);
 
+  fonts.wait();
   frmTarvel window;
   QObject::connect(&server, &HandoffServer::received, &window, &frmTarvel::txtCom_Change,
                    Qt::QueuedConnection);
