@@ -376,6 +376,27 @@ class TestWebCam : public QObject {
     QCOMPARE(cam->WriteProperties(), (QVariantMap{{"NewOnly", false}}));
   }
 
+  // Stepping back to a picture of a cam on its own port with an extra header:
+  // the next refresh asks that same server with that header, while the host
+  // is still told the picture's address.
+  void entryOfFetchedPictureKeepsPortAndExtraHeader() {
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    server->enqueue(Srv::chunked(Srv::response(200, blue), {}));
+    server->enqueue(Srv::chunked(Srv::response(200, blue), {}));
+    fetch("/a.jpg", "Cookie: a=1");
+    fetch("/b.jpg");
+    events.clear();
+    cam->tbMain_ButtonClick(ViewerToolBar::Back);
+    QCOMPARE(cam->Url(), server->hostPort() + "/a.jpg" + QChar(1) + "Cookie: a=1");
+    QCOMPARE(events, QStringList({"ImageChange http://127.0.0.1/a.jpg"}));
+    QSignalSpy done(cam.get(), &WebCam::Done);
+    cam->tbMain_ButtonClick(ViewerToolBar::Refresh);
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(server->requests().size(), 3);
+    QVERIFY(server->requests().at(2).startsWith("GET /a.jpg HTTP/1.0\r\n"));
+    QVERIFY(server->requests().at(2).contains("\r\nCookie: a=1\r\n"));
+  }
+
   // Showing an entry re-targets the viewer to the entry's address.
   void showingEntriesTakesTheirAddress() {
     cam->ilHis.addLimited(red, decodePicture(red), historykey::forFetch("h1/a.jpg", ""));
