@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include "common/BuildInfo.h"
@@ -568,6 +569,25 @@ class TestWebCam : public QObject {
     cam->tbMain_ButtonClick(ViewerToolBar::Timer);
     QVERIFY(!cam->tmrRe->isActive());
     QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer"));
+  }
+
+  // While the pointer rests on the Timer button its tooltip is on screen; the
+  // countdown shown there follows every tick.
+  void shownTimerTooltipFollowsTheCountdown() {
+    cam->setUrl(server->hostPort() + "/x.jpg");
+    cam->show();
+    QVERIFY(QTest::qWaitForWindowExposed(cam.get()));
+    cam->mnuTmrSel_Click(5);
+    cam->tbMain->setTimerPressed(true);
+    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
+    QToolButton* timer = cam->tbMain->button(ViewerToolBar::Timer);
+    QToolTip::showText(timer->mapToGlobal(QPoint(2, 2)), cam->tbMain->timerToolTip(), timer);
+    QTRY_VERIFY(QToolTip::isVisible());
+    cam->tmrRe_Timer();
+    QCOMPARE(QToolTip::text(), QString("Refreshing in 4 sec(s)"));
+    cam->tmrRe_Timer();
+    QCOMPARE(QToolTip::text(), QString("Refreshing in 3 sec(s)"));
+    QToolTip::hideText();
   }
 
   void customPeriod_data() {
