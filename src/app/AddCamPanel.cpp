@@ -1,5 +1,7 @@
 #include "app/AddCamPanel.h"
 
+#include "app/FittedLabel.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -46,6 +48,12 @@ AddCamPanel::AddCamPanel(AddCamFn addCam, QWidget* parent)
   txtHead->setTabChangesFocus(true);
   chkAdd = place(new QCheckBox(QStringLiteral("Add to Internet Database"), this), "chkAdd", 120,
                  3480, 2175, 375);
+  // Same for the check box: shrink its font until the caption fits.
+  for (QFont f = chkAdd->font(); chkAdd->sizeHint().width() > chkAdd->width() &&
+                                 f.pointSizeF() > 6.5;) {
+    f.setPointSizeF(f.pointSizeF() - 0.5);
+    chkAdd->setFont(f);
+  }
   cmdAdd = place(new QPushButton(QStringLiteral("Add It"), this), "cmdAdd", 960, 3840, 1335, 375);
 
   setTabOrder(cmbCat, txtName);
@@ -65,9 +73,12 @@ AddCamPanel::AddCamPanel(CamList* cList, QWidget* parent)
           parent) {}
 
 QLabel* AddCamPanel::label(int index, const QString& caption, int left, int top, int width) {
-  auto* l = new QLabel(caption, this);
+  auto* l = new FittedLabel(caption, this);
   l->setObjectName(QStringLiteral("lbl_%1").arg(index));
-  l->setGeometry(px(left), px(top), px(width), px(195));
+  // The design widths suit a smaller font than desktops use today; the label
+  // may take the panel's inner width, and enough height for one line.
+  const int inner = qMax(width, 2175);
+  l->setGeometry(px(left), px(top), px(inner), qMax(px(195), l->fontMetrics().height()));
   return l;
 }
 

@@ -22,7 +22,6 @@ GotoBar::GotoBar(GotoTargets targets, QWidget* parent)
   setDuplicatesEnabled(true);
   setMaxCount(INT_MAX);
   setEditText(QStringLiteral("URL or WebCam Name"));
-  lineEdit()->installEventFilter(this);
   connect(this, &QComboBox::activated, this, &GotoBar::cmbUrl_Click);
 }
 
@@ -37,18 +36,20 @@ GotoBar::GotoBar(CamList* cList, WebCam* Cam, QWidget* parent)
   connect(Cam, &WebCam::ImageChange, this, &GotoBar::Cam_ImageChange);
 }
 
-bool GotoBar::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lineEdit()) {
-    if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event)->key())) {
-      // Enter acts when the key is released; the combo box must not act on it too.
-      return true;
-    }
-    if (event->type() == QEvent::KeyRelease) {
-      auto* key = static_cast<QKeyEvent*>(event);
-      if (!key->isAutoRepeat() || !isEnter(key->key())) cmbUrl_KeyUp(key->key());
-    }
+// Keys reach the combo box, which hands them straight to its line edit
+// (no event filter sees them there), so they are handled here.
+void GotoBar::keyPressEvent(QKeyEvent* event) {
+  if (isEnter(event->key())) {
+    // Enter acts when the key is released; the combo box must not act on it too.
+    event->accept();
+    return;
   }
-  return QComboBox::eventFilter(watched, event);
+  QComboBox::keyPressEvent(event);
+}
+
+void GotoBar::keyReleaseEvent(QKeyEvent* event) {
+  QComboBox::keyReleaseEvent(event);
+  if (!event->isAutoRepeat() || !isEnter(event->key())) cmbUrl_KeyUp(event->key());
 }
 
 void GotoBar::focusInEvent(QFocusEvent* event) {

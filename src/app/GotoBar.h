@@ -46,7 +46,8 @@ class GotoBar : public QComboBox {
   void Cam_ImageChange(const QString& Name, const QString& Url);
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
 
  private:

@@ -20,22 +20,24 @@ QImage decodePicture(const QByteArray& encoded) {
   return image;
 }
 
-bool History::addLimited(const QByteArray& encoded, const QImage& decoded, const QString& key) {
+bool History::addLimited(const QByteArray& encoded, const QImage& decoded, const QString& key,
+                         const QString& source) {
   bool dropped = false;
   if (count() >= kCapacity) {
     m_entries.removeFirst();
     dropped = true;
   }
   append(encoded, decoded, key);
+  m_entries.last().source = source;
   return dropped;
 }
 
 void History::append(const QByteArray& encoded, const QImage& decoded, const QString& key) {
-  m_entries.append({encoded, makeThumbnail(decoded), decoded.size(), uniqueKey(key)});
+  m_entries.append({encoded, makeThumbnail(decoded), decoded.size(), uniqueKey(key), QString()});
 }
 
 void History::appendPrepared(const QByteArray& encoded, const QImage& thumbnail, QSize size) {
-  m_entries.append({encoded, thumbnail, size, QString()});
+  m_entries.append({encoded, thumbnail, size, QString(), QString()});
 }
 
 QImage History::makeThumbnail(const QImage& picture) {

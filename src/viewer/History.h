@@ -19,6 +19,9 @@ class History {
     QImage thumbnail;
     QSize size;
     QString key;
+    // The URL field the picture was fetched with, port and extra header
+    // included; empty for opened files and movie frames.
+    QString source;
   };
 
   int count() const { return int(m_entries.size()); }
@@ -28,7 +31,8 @@ class History {
   // A fetched or opened picture: with the capacity reached the oldest entry
   // goes first. Returns true when one was dropped. A key already in the list
   // gets more digits, so keys stay unique.
-  bool addLimited(const QByteArray& encoded, const QImage& decoded, const QString& key);
+  bool addLimited(const QByteArray& encoded, const QImage& decoded, const QString& key,
+                  const QString& source = QString());
   // A movie frame: no capacity limit.
   void append(const QByteArray& encoded, const QImage& decoded, const QString& key = QString());
   // The same, with the thumbnail already made (off the UI thread).
@@ -43,6 +47,7 @@ class History {
   QImage thumbnail(int position) const { return at(position).thumbnail; }
   QSize size(int position) const { return at(position).size; }
   QString key(int position) const { return at(position).key; }
+  QString source(int position) const { return at(position).source; }
   QList<QImage> thumbnails() const;
 
   int current() const { return m_current; }

@@ -1,7 +1,9 @@
 #include "viewer/ViewerToolBar.h"
 
+#include <QCursor>
 #include <QMenu>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "common/LazyIcon.h"
 
@@ -87,7 +89,14 @@ bool ViewerToolBar::timerPressed() const { return button(Timer)->isChecked(); }
 
 void ViewerToolBar::setTimerPressed(bool pressed) { button(Timer)->setChecked(pressed); }
 
-void ViewerToolBar::setTimerToolTip(const QString& text) { button(Timer)->setToolTip(text); }
+void ViewerToolBar::setTimerToolTip(const QString& text) {
+  QToolButton* timer = button(Timer);
+  // A tooltip on screen keeps the text it opened with; the countdown shown
+  // there has to follow the ticks.
+  const bool shown = QToolTip::isVisible() && QToolTip::text() == timer->toolTip();
+  timer->setToolTip(text);
+  if (shown && text != QToolTip::text()) QToolTip::showText(QCursor::pos(), text, timer);
+}
 
 QString ViewerToolBar::timerToolTip() const { return button(Timer)->toolTip(); }
 

@@ -299,8 +299,12 @@ void WebCam::TakeEntryAddress(int position) {
   if (!ilHis.isValid(position)) return;
   const QString key = ilHis.key(position);
   if (!historykey::hasAddress(key)) return;
-  m_url = historykey::address(key);
-  Q_EMIT ImageChange(QString(), camaddress::withScheme(m_url));
+  // The key's address has neither port nor extra header; the URL field the
+  // picture came from keeps both, so the next refresh asks the same server.
+  const QString address = historykey::address(key);
+  const QString source = ilHis.source(position);
+  m_url = source.isEmpty() ? address : source;
+  Q_EMIT ImageChange(QString(), camaddress::withScheme(address));
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 

@@ -149,7 +149,7 @@ class WebCam : public QWidget {
  private:
   void finish();
   void addFetchedPicture(const QByteArray& encoded, const QImage& picture, const QString& address,
-                         const QString& lastModified);
+                         const QString& lastModified, const QString& source = QString());
   void failFetch(const QString& status, const QString& event);
   void endFetch();
   void writeNewBody();
@@ -183,6 +183,7 @@ class WebCam : public QWidget {
   bool m_loadFromMenu = false;
 
   QString m_url;
+  QString m_fetchUrl;  // the URL field of the running or last fetch
   bool m_showStatus = true;
   bool m_showToolBar = true;
   bool m_newOnly = true;

@@ -33,6 +33,7 @@ void WebCam::Refresh(const QString& address) {
   }
   if (!m_following) m_redirects = 0;
   m_address = CamAddress::parse(m_url);
+  m_fetchUrl = m_url;
   m_parser = std::make_unique<ReplyParser>();
   m_written = 0;
   m_fetching = true;
@@ -212,7 +213,8 @@ void WebCam::finish() {
     return;
   }
 
-  addFetchedPicture(body, picture, m_address.historyAddress(), m_parser->lastModified());
+  addFetchedPicture(body, picture, m_address.historyAddress(), m_parser->lastModified(),
+                    m_fetchUrl);
   m_fetching = false;
   tmrFalse->start();
   Q_EMIT Done();
@@ -229,9 +231,10 @@ bool WebCam::AddFetchedPicture(const QByteArray& encoded, const QString& address
 }
 
 void WebCam::addFetchedPicture(const QByteArray& encoded, const QImage& picture,
-                               const QString& address, const QString& lastModified) {
+                               const QString& address, const QString& lastModified,
+                               const QString& source) {
   imgMain->setPicture(picture);
-  if (ilHis.addLimited(encoded, picture, historykey::forFetch(address, lastModified)))
+  if (ilHis.addLimited(encoded, picture, historykey::forFetch(address, lastModified), source))
     tvMain->RemImage(1);
   Q_EMIT ImageChange(QString(), camaddress::withScheme(address));
   ilHis.setCurrent(ilHis.count());

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "app/AddCamPanel.h"
+#include "app/FittedLabel.h"
 #include "camlist/CamList.h"
 #include "directory/Http.h"
 #include "support/ScriptedDialogs.h"
@@ -45,6 +46,19 @@ class TestAddCamPanel : public QObject {
   void cleanup() {
     delete panel;
     delete server;
+  }
+
+  void captionsFitTheirBoxes() {
+    const QList<FittedLabel*> labels = panel->findChildren<FittedLabel*>();
+    QCOMPARE(labels.size(), 4);
+    for (FittedLabel* l : labels) {
+      QVERIFY2(QFontMetrics(l->fittedFont()).horizontalAdvance(l->text()) <=
+                   l->contentsRect().width(),
+               qPrintable(l->text()));
+      QVERIFY(l->height() >= QFontMetrics(l->fittedFont()).height());
+    }
+    auto* box = child<QCheckBox>("chkAdd");
+    QVERIFY(box->sizeHint().width() <= box->width());
   }
 
   void resetGivesANewCamThatPasses() {

@@ -13,6 +13,7 @@ class TestGotoBar : public QObject {
   QStringList shown;
   GotoBar* bar = nullptr;
 
+  // Keys go to the combo box, as in a window, where it holds the focus.
   QLineEdit* edit() { return bar->lineEdit(); }
   QStringList history() const {
     QStringList out;
@@ -78,15 +79,15 @@ class TestGotoBar : public QObject {
 
   void typingCompletesAndEnterFetchesTheCam() {
     edit()->clear();
-    QTest::keyClick(edit(), Qt::Key_N);
+    QTest::keyClick(bar, Qt::Key_N);
     QCOMPARE(edit()->text(), QStringLiteral("newYork, NY"));
     QCOMPARE(edit()->selectedText(), QStringLiteral("ewYork, NY"));
-    QTest::keyClicks(edit(), "ew");
+    QTest::keyClicks(bar, "ew");
     QCOMPARE(edit()->text(), QStringLiteral("newYork, NY"));
     QCOMPARE(edit()->selectedText(), QStringLiteral("York, NY"));
-    QTest::keyClick(edit(), Qt::Key_A);  // replaces the completion: "newa" -> Newark
+    QTest::keyClick(bar, Qt::Key_A);  // replaces the completion: "newa" -> Newark
     QCOMPARE(edit()->text(), QStringLiteral("newark"));
-    QTest::keyClick(edit(), Qt::Key_Return);
+    QTest::keyClick(bar, Qt::Key_Return);
     QCOMPARE(shown, QStringList{"cams.example/newark.jpg"});
     QCOMPARE(history(), QStringList{"newark"});
     QCOMPARE(bar->currentText(), QStringLiteral("newark"));
@@ -94,9 +95,9 @@ class TestGotoBar : public QObject {
 
   void backspaceKeepsTheShorterText() {
     edit()->clear();
-    QTest::keyClicks(edit(), "Big");
+    QTest::keyClicks(bar, "Big");
     QCOMPARE(edit()->text(), QStringLiteral("Big Ben"));
-    QTest::keyClick(edit(), Qt::Key_Backspace);
+    QTest::keyClick(bar, Qt::Key_Backspace);
     QCOMPARE(edit()->text(), QStringLiteral("Big"));
   }
 

@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include "common/BuildInfo.h"
@@ -376,6 +377,27 @@ class TestWebCam : public QObject {
     QCOMPARE(cam->WriteProperties(), (QVariantMap{{"NewOnly", false}}));
   }
 
+  // Stepping back to a picture of a cam on its own port with an extra header:
+  // the next refresh asks that same server with that header, while the host
+  // is still told the picture's address.
+  void entryOfFetchedPictureKeepsPortAndExtraHeader() {
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    server->enqueue(Srv::chunked(Srv::response(200, blue), {}));
+    server->enqueue(Srv::chunked(Srv::response(200, blue), {}));
+    fetch("/a.jpg", "Cookie: a=1");
+    fetch("/b.jpg");
+    events.clear();
+    cam->tbMain_ButtonClick(ViewerToolBar::Back);
+    QCOMPARE(cam->Url(), server->hostPort() + "/a.jpg" + QChar(1) + "Cookie: a=1");
+    QCOMPARE(events, QStringList({"ImageChange http://127.0.0.1/a.jpg"}));
+    QSignalSpy done(cam.get(), &WebCam::Done);
+    cam->tbMain_ButtonClick(ViewerToolBar::Refresh);
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(server->requests().size(), 3);
+    QVERIFY(server->requests().at(2).startsWith("GET /a.jpg HTTP/1.0\r\n"));
+    QVERIFY(server->requests().at(2).contains("\r\nCookie: a=1\r\n"));
+  }
+
   // Showing an entry re-targets the viewer to the entry's address.
   void showingEntriesTakesTheirAddress() {
     cam->ilHis.addLimited(red, decodePicture(red), historykey::forFetch("h1/a.jpg", ""));
@@ -547,6 +569,25 @@ class TestWebCam : public QObject {
     cam->tbMain_ButtonClick(ViewerToolBar::Timer);
     QVERIFY(!cam->tmrRe->isActive());
     QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer"));
+  }
+
+  // While the pointer rests on the Timer button its tooltip is on screen; the
+  // countdown shown there follows every tick.
+  void shownTimerTooltipFollowsTheCountdown() {
+    cam->setUrl(server->hostPort() + "/x.jpg");
+    cam->show();
+    QVERIFY(QTest::qWaitForWindowExposed(cam.get()));
+    cam->mnuTmrSel_Click(5);
+    cam->tbMain->setTimerPressed(true);
+    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
+    QToolButton* timer = cam->tbMain->button(ViewerToolBar::Timer);
+    QToolTip::showText(timer->mapToGlobal(QPoint(2, 2)), cam->tbMain->timerToolTip(), timer);
+    QTRY_VERIFY(QToolTip::isVisible());
+    cam->tmrRe_Timer();
+    QCOMPARE(QToolTip::text(), QString("Refreshing in 4 sec(s)"));
+    cam->tmrRe_Timer();
+    QCOMPARE(QToolTip::text(), QString("Refreshing in 3 sec(s)"));
+    QToolTip::hideText();
   }
 
   void customPeriod_data() {
