@@ -48,12 +48,6 @@ AddCamPanel::AddCamPanel(AddCamFn addCam, QWidget* parent)
   txtHead->setTabChangesFocus(true);
   chkAdd = place(new QCheckBox(QStringLiteral("Add to Internet Database"), this), "chkAdd", 120,
                  3480, 2175, 375);
-  // Same for the check box: shrink its font until the caption fits.
-  for (QFont f = chkAdd->font(); chkAdd->sizeHint().width() > chkAdd->width() &&
-                                 f.pointSizeF() > 6.5;) {
-    f.setPointSizeF(f.pointSizeF() - 0.5);
-    chkAdd->setFont(f);
-  }
   cmdAdd = place(new QPushButton(QStringLiteral("Add It"), this), "cmdAdd", 960, 3840, 1335, 375);
 
   setTabOrder(cmbCat, txtName);
@@ -80,6 +74,18 @@ QLabel* AddCamPanel::label(int index, const QString& caption, int left, int top,
   const int inner = qMax(width, 2175);
   l->setGeometry(px(left), px(top), px(inner), qMax(px(195), l->fontMetrics().height()));
   return l;
+}
+
+void AddCamPanel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Here rather than when built: the panel starts hidden, every size tried
+  // loads a font, and a language file may change the caption meanwhile.
+  // Same as the captions: shrink the check box's font until its caption fits.
+  for (QFont f = chkAdd->font();
+       chkAdd->sizeHint().width() > chkAdd->width() && f.pointSizeF() > 6.5;) {
+    f.setPointSizeF(f.pointSizeF() - 0.5);
+    chkAdd->setFont(f);
+  }
 }
 
 void AddCamPanel::Reset() {

@@ -34,6 +34,9 @@ class AddCamPanel : public QWidget {
   void cmdAdd_Click();
   void txtHead_Change();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   QLabel* label(int index, const QString& caption, int left, int top, int width);
 
