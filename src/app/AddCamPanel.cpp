@@ -11,12 +11,13 @@
 
 #include "camlist/CamList.h"
 #include "common/Dialogs.h"
+#include "common/Twips.h"
 #include "directory/DirectoryProtocol.h"
 #include "directory/Http.h"
 
 namespace {
 
-constexpr int px(int twips) { return twips / 15; }
+int px(int twipsValue) { return twips::toPixels(twipsValue); }
 
 template <typename W>
 W* place(W* widget, const char* name, int left, int top, int width, int height) {

@@ -22,8 +22,4 @@ Result place(const Input& in) {
   return r;
 }
 
-QRect toPixels(const QRect& t) {
-  return QRect(toPixels(t.left()), toPixels(t.top()), toPixels(t.width()), toPixels(t.height()));
-}
-
 }  // namespace mainlayout

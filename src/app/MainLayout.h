@@ -2,12 +2,14 @@
 
 #include <QRect>
 
+#include "common/Twips.h"
+
 // Placement of the main window's pieces, in twips. The window's size is its
 // outer size; frame, caption and menu bar take 100 twips of the width and
 // 675 of the height.
 namespace mainlayout {
 
-constexpr int kTwipsPerPixel = 15;
+constexpr int kTwipsPerPixel = twips::kPerPixel;
 constexpr int kListWidth = 2415;
 constexpr int kGotoHeight = 315;
 constexpr int kTabHeight = 345;
@@ -35,7 +37,6 @@ struct Result {
 
 Result place(const Input& in);
 
-inline int toPixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
-QRect toPixels(const QRect& twips);
+using twips::toPixels;
 
 }  // namespace mainlayout

@@ -12,12 +12,13 @@
 #include "camlist/ListFile.h"
 #include "common/Dialogs.h"
 #include "common/ProgramDir.h"
+#include "common/Twips.h"
 #include "directory/Http.h"
 #include "viewer/WebCam.h"
 
 namespace {
 
-constexpr int px(int twips) { return twips / 15; }
+int px(int twipsValue) { return twips::toPixels(twipsValue); }
 
 constexpr int kUrlRole = Qt::UserRole;
 

@@ -62,19 +62,4 @@ Result compute(const Input& in) {
   return r;
 }
 
-int toPixels(int twips) { return int(std::lround(double(twips) / kTwipsPerPixel)); }
-
-// Edges convert one by one, so neighbouring parts still meet in pixels.
-QRect toPixels(const QRect& twips) {
-  const int left = toPixels(twips.x());
-  const int top = toPixels(twips.y());
-  return QRect(left, top, toPixels(twips.x() + twips.width()) - left,
-               toPixels(twips.y() + twips.height()) - top);
-}
-
-QLine toPixels(const QLine& twips) {
-  return QLine(toPixels(twips.x1()), toPixels(twips.y1()), toPixels(twips.x2()),
-               toPixels(twips.y2()));
-}
-
 }  // namespace ViewerLayout

@@ -4,11 +4,13 @@
 #include <QRect>
 #include <array>
 
+#include "common/Twips.h"
+
 // Where the viewer puts its parts, in twips inside the viewer, for a given size and
 // mode. Widget-free: the viewer converts the result to pixels and applies it.
 namespace ViewerLayout {
 
-inline constexpr int kTwipsPerPixel = 15;
+inline constexpr int kTwipsPerPixel = twips::kPerPixel;
 inline constexpr int kDesignToolBarHeight = 360;
 inline constexpr int kStripHeight = 255;  // URL strip and status line
 
@@ -43,9 +45,7 @@ struct Result {
 // Sizes the platform would reject (a viewer smaller than its toolbar) come out as 0.
 Result compute(const Input& in);
 
-int toPixels(int twips);
-QRect toPixels(const QRect& twips);
-QLine toPixels(const QLine& twips);
-inline int toTwips(int pixels) { return pixels * kTwipsPerPixel; }
+using twips::toPixels;
+using twips::toTwips;
 
 }  // namespace ViewerLayout
