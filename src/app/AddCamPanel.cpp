@@ -1,7 +1,5 @@
 #include "app/AddCamPanel.h"
 
-#include "app/FittedLabel.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -9,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/FittedLabel.h"
 #include "camlist/CamList.h"
 #include "common/Dialogs.h"
 #include "common/Twips.h"

@@ -9,8 +9,7 @@ constexpr qreal kSmallestPoints = 6.5;
 QFont FittedLabel::fittedFont() const {
   QFont f = font();
   const int width = contentsRect().width();
-  while (f.pointSizeF() > kSmallestPoints &&
-         QFontMetrics(f).horizontalAdvance(text()) > width)
+  while (f.pointSizeF() > kSmallestPoints && QFontMetrics(f).horizontalAdvance(text()) > width)
     f.setPointSizeF(qMax(kSmallestPoints, f.pointSizeF() - 0.5));
   return f;
 }

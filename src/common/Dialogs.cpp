@@ -14,26 +14,47 @@ class WidgetDialogs final : public Dialogs {
     box.setText(text);
     box.setWindowTitle(title);
     switch (icon) {
-      case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-      case Icon::Information: box.setIcon(QMessageBox::Information); break;
-      case Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-      case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-      case Icon::Question: box.setIcon(QMessageBox::Question); break;
+      case Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+      case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+      case Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+      case Icon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+      case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     switch (buttons) {
-      case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-      case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-      case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+      case Buttons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+      case Buttons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+      case Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
       case Buttons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
     switch (box.exec()) {
-      case QMessageBox::Ok: return Answer::Ok;
-      case QMessageBox::Yes: return Answer::Yes;
-      case QMessageBox::No: return Answer::No;
-      case QMessageBox::Cancel: return Answer::Cancel;
-      default: break;
+      case QMessageBox::Ok:
+        return Answer::Ok;
+      case QMessageBox::Yes:
+        return Answer::Yes;
+      case QMessageBox::No:
+        return Answer::No;
+      case QMessageBox::Cancel:
+        return Answer::Cancel;
+      default:
+        break;
     }
     // Closed with Escape or the close box.
     if (buttons == Buttons::Ok) return Answer::Ok;

@@ -20,8 +20,7 @@ class Dialogs {
                          Icon icon = Icon::Information, Buttons buttons = Buttons::Ok) = 0;
 
   // std::nullopt when cancelled.
-  virtual std::optional<QString> input(QWidget* parent, const QString& prompt,
-                                       const QString& title,
+  virtual std::optional<QString> input(QWidget* parent, const QString& prompt, const QString& title,
                                        const QString& defaultText = QString()) = 0;
 
   // filter uses the "Description|*.a;*.b|Other|*.c" form; an empty result means

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QString>
 #include <cmath>
 #include <cstdint>
-
-#include <QString>
 
 // Numbers shown to the user that come from a division round to the nearest
 // whole number, halves to the even neighbour.

@@ -52,9 +52,9 @@ class TestAddCamPanel : public QObject {
     const QList<FittedLabel*> labels = panel->findChildren<FittedLabel*>();
     QCOMPARE(labels.size(), 4);
     for (FittedLabel* l : labels) {
-      QVERIFY2(QFontMetrics(l->fittedFont()).horizontalAdvance(l->text()) <=
-                   l->contentsRect().width(),
-               qPrintable(l->text()));
+      QVERIFY2(
+          QFontMetrics(l->fittedFont()).horizontalAdvance(l->text()) <= l->contentsRect().width(),
+          qPrintable(l->text()));
       QVERIFY(l->height() >= QFontMetrics(l->fittedFont()).height());
     }
     auto* box = child<QCheckBox>("chkAdd");

@@ -74,9 +74,8 @@ class TestCommon : public QObject {
     QTest::newRow("patterns already named")
         << QStringLiteral("Bitmap (*.bmp)|*.bmp|GIF (*.gif)|*.gif|JPEG (*.jpg)|*.jpg|")
         << QStringLiteral("Bitmap (*.bmp);;GIF (*.gif);;JPEG (*.jpg)");
-    QTest::newRow("one filter, trailing bar")
-        << QStringLiteral("Zipped Cam List (*.zip)|*.zip|")
-        << QStringLiteral("Zipped Cam List (*.zip)");
+    QTest::newRow("one filter, trailing bar") << QStringLiteral("Zipped Cam List (*.zip)|*.zip|")
+                                              << QStringLiteral("Zipped Cam List (*.zip)");
     QTest::newRow("other patterns in parentheses")
         << QStringLiteral("Movie (*.ovm)|*.mov|") << QStringLiteral("Movie (*.ovm) (*.mov)");
   }

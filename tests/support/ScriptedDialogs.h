@@ -47,13 +47,11 @@ class ScriptedDialogs final : public Dialogs {
     calls.append({QStringLiteral("input"), prompt, title, {}, Icon::None, Buttons::OkCancel});
     return inputs.isEmpty() ? std::nullopt : inputs.dequeue();
   }
-  QString openFile(QWidget*, const QString& title, const QString& filter,
-                   const QString&) override {
+  QString openFile(QWidget*, const QString& title, const QString& filter, const QString&) override {
     calls.append({QStringLiteral("open"), {}, title, filter, Icon::None, Buttons::Ok});
     return files.isEmpty() ? QString() : files.dequeue();
   }
-  QString saveFile(QWidget*, const QString& title, const QString& filter,
-                   const QString&) override {
+  QString saveFile(QWidget*, const QString& title, const QString& filter, const QString&) override {
     calls.append({QStringLiteral("save"), {}, title, filter, Icon::None, Buttons::Ok});
     return files.isEmpty() ? QString() : files.dequeue();
   }

@@ -1,11 +1,11 @@
 #include "TestHttpServer.h"
 
+#include <sys/socket.h>
+
 #include <QPointer>
-#include <memory>
 #include <QTcpSocket>
 #include <QTimer>
-
-#include <sys/socket.h>
+#include <memory>
 
 TestHttpServer::TestHttpServer(QObject* parent) : QObject(parent) {
   connect(&m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection);
@@ -16,9 +16,7 @@ TestHttpServer::~TestHttpServer() = default;
 
 quint16 TestHttpServer::port() const { return m_server.serverPort(); }
 
-QString TestHttpServer::hostPort() const {
-  return QStringLiteral("127.0.0.1:%1").arg(port());
-}
+QString TestHttpServer::hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
 
 void TestHttpServer::enqueue(const Script& script) { m_scripts.enqueue(script); }
 
@@ -99,7 +97,9 @@ void TestHttpServer::play(QTcpSocket* socket, Script script, int index) {
         socket->disconnectFromHost();
         break;
       case Step::Reset: {
-        struct linger l {1, 0};
+        struct linger l {
+          1, 0
+        };
         ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &l, sizeof l);
         socket->abort();
         break;
