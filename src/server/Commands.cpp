@@ -1,0 +1,277 @@
+#include "server/Commands.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+
+#include "camlist/ListFile.h"
+#include "directory/DirectoryProtocol.h"
+#include "server/DirectoryServer.h"
+#include "server/DirectoryStore.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: ovisto-directory COMMAND [--db URL]\n"
+    "  serve [--listen HOST:PORT] [--threads N] [--trusted-proxy ADDRESS]\n"
+    "  pending | approve ID | reject ID | remove URL | stats\n"
+    "  import FILE        a list.dat or zipped cam list, published at once\n"
+    "  export FILE        every published cam as a zipped cam list\n"
+    "  bench --cams N     fill an empty directory with N generated cams\n"
+    "URL is sqlite:PATH (default: directory.db in the program directory) or\n"
+    "postgresql://USER:PASSWORD@HOST:PORT/NAME; missing parts come from PG* variables.\n";
+
+void out(const QString& line) {
+  std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+  std::fflush(stdout);
+}
+
+int failed(const QString& message) {
+  std::fprintf(stderr, "ovisto-directory: %s\n", qPrintable(message));
+  return 1;
+}
+
+int usage(const QString& why) {
+  std::fprintf(stderr, "ovisto-directory: %s\n%s", qPrintable(why), kUsage);
+  return 2;
+}
+
+struct Arguments {
+  QString command;
+  QStringList positional;
+  QHash<QString, QString> options;
+  QString error;
+};
+
+Arguments parse(const QStringList& args) {
+  static const QStringList valued = {"--db",
+                                     "--listen",
+                                     "--threads",
+                                     "--trusted-proxy",
+                                     "--cams",
+                                     "--request-timeout-ms",
+                                     "--check-timeout-ms"};
+  Arguments a;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& arg = args[i];
+    if (valued.contains(arg)) {
+      if (i + 1 >= args.size()) {
+        a.error = arg + QLatin1String(" needs a value");
+        return a;
+      }
+      a.options.insert(arg, args[++i]);
+    } else if (arg.startsWith(QLatin1String("--"))) {
+      a.error = QLatin1String("unknown option ") + arg;
+      return a;
+    } else if (a.command.isEmpty()) {
+      a.command = arg;
+    } else {
+      a.positional += arg;
+    }
+  }
+  return a;
+}
+
+int number(const Arguments& a, const QString& option, int fallback, bool* ok) {
+  if (!a.options.contains(option)) return fallback;
+  const int v = a.options.value(option).toInt(ok);
+  *ok = *ok && v > 0;
+  return v;
+}
+
+double rssMb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:"))
+      return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+  return 0;
+}
+
+int stopPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] const auto n = ::write(stopPipe[1], &c, 1);
+}
+
+int serve(const Arguments& a, const QString& db) {
+  ServeOptions o;
+  o.db = db;
+  if (a.options.contains("--listen")) {
+    const QString listen = a.options.value("--listen");
+    const qsizetype colon = listen.lastIndexOf(QLatin1Char(':'));
+    bool ok = false;
+    const uint port = listen.mid(colon + 1).toUInt(&ok);
+    if (!ok || port > 65535) return usage(QLatin1String("--listen wants HOST:PORT"));
+    o.port = quint16(port);
+    QString host = colon < 0 ? QString() : listen.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+      host = host.mid(1, host.size() - 2);
+    o.host = host;
+  }
+  bool ok = true;
+  o.threads = number(a, "--threads", 0, &ok);
+  o.requestTimeoutMs = number(a, "--request-timeout-ms", o.requestTimeoutMs, &ok);
+  o.checkTimeoutMs = number(a, "--check-timeout-ms", o.checkTimeoutMs, &ok);
+  if (!ok) return usage(QLatin1String("a number option wants a positive whole number"));
+  o.trustedProxy = a.options.value("--trusted-proxy");
+
+  if (::pipe(stopPipe) != 0) return failed(QLatin1String("cannot make a pipe"));
+  QSocketNotifier stop(stopPipe[0], QSocketNotifier::Read);
+  QObject::connect(&stop, &QSocketNotifier::activated, qApp, &QCoreApplication::quit);
+  std::signal(SIGTERM, onStopSignal);
+  std::signal(SIGINT, onStopSignal);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  DirectoryServer server(o);
+  QString error;
+  if (!server.start(&error)) return failed(error);
+  out(QStringLiteral("listening on %1:%2").arg(o.host.isEmpty() ? "*" : o.host).arg(server.port()));
+  return QCoreApplication::exec();
+}
+
+int import(DirectoryStore& store, const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return failed(path + QLatin1String(": ") + file.errorString());
+  const QByteArray bytes = file.readAll();
+  const bool zipped = bytes.startsWith(listfile::kZipMagic);
+  const listfile::Parsed parsed = listfile::parse(bytes, zipped);
+  size_t i = 0;
+  const ImportResult r = store.import([&](CamRecord& cam) {
+    if (i >= parsed.records.size()) return false;
+    const listfile::Record& rec = parsed.records[i++];
+    cam = {rec.category, rec.name, rec.urlField};
+    return true;
+  });
+  out(QStringLiteral("imported %1 cams (%2 already listed, %3 skipped)")
+          .arg(r.added)
+          .arg(r.duplicates)
+          .arg(r.skipped));
+  return 0;
+}
+
+int exportTo(DirectoryStore& store, const QString& path) {
+  std::vector<listfile::Record> records;
+  store.forEachPublished([&](const CamRecord& c) {
+    records.push_back({c.category, c.name, c.url});
+  });
+  const QByteArray bytes = listfile::encode(records, true);
+  if (records.empty()) return failed(QLatin1String("no published cams to export"));
+  if (!listfile::write(path, bytes)) return failed(QLatin1String("cannot write ") + path);
+  out(QStringLiteral("exported %1 cams to %2").arg(records.size()).arg(path));
+  return 0;
+}
+
+// Names and addresses with a word of their own per cam, so a search for the
+// cam's number finds one cam.
+int bench(DirectoryStore& store, int cams) {
+  static const char* places[] = {"Harbour",  "Market", "Bridge", "Station", "Beach",
+                                 "Mountain", "Square", "Tower",  "Garden",  "Airport"};
+  const QStringList categories = directory::categories();
+  qint64 i = 0;
+  QElapsedTimer timer;
+  timer.start();
+  const ImportResult r = store.import([&](CamRecord& cam) {
+    if (i >= cams) return false;
+    cam.category = categories[int(i % categories.size())];
+    cam.name = QStringLiteral("%1 view %2").arg(QLatin1String(places[(i / 9) % 10])).arg(i);
+    cam.url = QStringLiteral("http://cam%1.example.net/live/%2.jpg").arg(i % 5000).arg(i);
+    ++i;
+    return true;
+  });
+  out(QStringLiteral("import-ms %1").arg(double(timer.nsecsElapsed()) / 1e6, 0, 'f', 3));
+  out(QStringLiteral("rss %1").arg(rssMb(), 0, 'f', 1));
+  if (r.added != cams) return failed(QStringLiteral("the directory was not empty"));
+  return 0;
+}
+
+QString when(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs).toString(Qt::ISODate); }
+
+int operate(const Arguments& a, DirectoryStore& store) {
+  const QString& c = a.command;
+  const QString arg = a.positional.value(0);
+  if (c == QLatin1String("pending")) {
+    const QList<PendingCam> list = store.pending();
+    if (list.isEmpty()) out(QStringLiteral("no cams are waiting"));
+    for (const PendingCam& p : list)
+      out(QStringList{QString::number(p.id), when(p.submittedAt), p.address, p.cam.category,
+                      p.cam.name, p.cam.url}
+              .join(QLatin1Char('\t')));
+    return 0;
+  }
+  if (c == QLatin1String("approve") || c == QLatin1String("reject")) {
+    bool ok = false;
+    const qint64 id = arg.toLongLong(&ok);
+    if (!ok) return usage(c + QLatin1String(" wants the ID that pending shows"));
+    if (c == QLatin1String("reject")) {
+      if (!store.reject(id)) return failed(QStringLiteral("no waiting cam has ID %1").arg(id));
+      out(QStringLiteral("rejected %1").arg(id));
+      return 0;
+    }
+    switch (store.approve(id)) {
+      case DirectoryStore::Outcome::NoSuchId:
+        return failed(QStringLiteral("no waiting cam has ID %1").arg(id));
+      case DirectoryStore::Outcome::AlreadyListed:
+        out(QStringLiteral("%1 was listed already; taken off the queue").arg(id));
+        return 0;
+      case DirectoryStore::Outcome::Done:
+        out(QStringLiteral("approved %1").arg(id));
+        return 0;
+    }
+  }
+  if (c == QLatin1String("remove")) {
+    if (!store.remove(arg)) return failed(QLatin1String("no published cam has the URL ") + arg);
+    out(QLatin1String("removed ") + arg);
+    return 0;
+  }
+  if (c == QLatin1String("import")) return import(store, arg);
+  if (c == QLatin1String("export")) return exportTo(store, arg);
+  if (c == QLatin1String("stats")) {
+    const StoreStats s = store.stats();
+    out(QStringLiteral("backend %1").arg(store.backend()));
+    out(QStringLiteral("schema %1").arg(s.schemaVersion));
+    out(QStringLiteral("published %1").arg(s.published));
+    out(QStringLiteral("pending %1").arg(s.pending));
+    for (const auto& [category, count] : s.categories)
+      out(QStringLiteral("category %1 %2").arg(category).arg(count));
+    return 0;
+  }
+  bool ok = false;
+  const int cams = a.options.value("--cams").toInt(&ok);
+  if (!ok || cams <= 0) return usage(QLatin1String("bench wants --cams N"));
+  return bench(store, cams);
+}
+
+}  // namespace
+
+int runCommand(const QStringList& arguments) {
+  const Arguments a = parse(arguments);
+  if (!a.error.isEmpty()) return usage(a.error);
+  static const QStringList withArg = {"approve", "reject", "remove", "import", "export"};
+  static const QStringList bare = {"serve", "pending", "stats", "bench"};
+  if (a.command.isEmpty()) return usage(QLatin1String("no command given"));
+  if (!withArg.contains(a.command) && !bare.contains(a.command))
+    return usage(QLatin1String("unknown command ") + a.command);
+  if (a.positional.size() != (withArg.contains(a.command) ? 1 : 0))
+    return usage(a.command + QLatin1String(": wrong number of arguments"));
+
+  const bool named = a.options.contains("--db");
+  const QString db = named ? a.options.value("--db") : defaultDatabaseUrl();
+  if (a.command == QLatin1String("serve")) return serve(a, db);
+  try {
+    const bool create =
+        !named || a.command == QLatin1String("import") || a.command == QLatin1String("bench");
+    auto store = openStore({db, QStringLiteral("operator"), create, true});
+    return operate(a, *store);
+  } catch (const StoreError& e) {
+    return failed(e.message());
+  }
+}

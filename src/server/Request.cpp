@@ -1,0 +1,163 @@
+#include "server/Request.h"
+
+#include <QList>
+
+#include "common/Cp1252.h"
+
+namespace request {
+namespace {
+
+using Kind = Query::Kind;
+
+Query bad() { return Query{}; }
+
+Query notFound() {
+  Query q;
+  q.kind = Kind::NotFound;
+  return q;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+struct Param {
+  QByteArray key;
+  QString value;
+};
+
+// Every key once; false for a broken pair or escape.
+bool splitQuery(QByteArrayView query, QList<Param>& params) {
+  if (query.isEmpty()) return true;
+  for (const QByteArrayView pair : QByteArray::fromRawData(query.data(), query.size()).split('&')) {
+    const qsizetype eq = pair.indexOf('=');
+    if (eq <= 0) return false;
+    const QByteArray key = pair.first(eq).toByteArray();
+    for (const Param& p : params)
+      if (p.key == key) return false;
+    bool ok = false;
+    params.append({key, decodeValue(pair.sliced(eq + 1), &ok)});
+    if (!ok) return false;
+  }
+  return true;
+}
+
+const Param* find(const QList<Param>& params, QByteArrayView key) {
+  for (const Param& p : params)
+    if (p.key == key) return &p;
+  return nullptr;
+}
+
+Query directoryQuery(const QList<Param>& params) {
+  if (params.size() != 1) return bad();
+  Query q;
+  const Param& p = params.first();
+  if (p.key == "cat") {
+    q.kind = Kind::Category;
+    q.category = p.value;
+  } else if (p.key == "new" && p.value == QLatin1String("1")) {
+    q.kind = Kind::Newest;
+  } else if (p.key == "q") {
+    q.kind = Kind::Search;
+    q.text = p.value;
+  }
+  return q;
+}
+
+Query submission(const QList<Param>& params) {
+  const Param* n = find(params, "n");
+  const Param* a = find(params, "a");
+  const Param* c = find(params, "c");
+  if (params.size() != 3 || !n || !a || !c) return bad();
+  Query q;
+  q.kind = Kind::Submission;
+  q.cam = {c->value, n->value, a->value};
+  return q;
+}
+
+// A header that announces a body.
+bool announcesBody(QByteArrayView name, QByteArrayView value) {
+  if (name.compare("transfer-encoding", Qt::CaseInsensitive) == 0) return true;
+  return name.compare("content-length", Qt::CaseInsensitive) == 0 && value.trimmed() != "0";
+}
+
+}  // namespace
+
+ScanResult scan(QByteArrayView received) {
+  const qsizetype end = received.indexOf("\r\n\r\n");
+  const qsizetype lineEnd = received.indexOf("\r\n");
+  if ((lineEnd < 0 ? received.size() : lineEnd) > kMaxLine) return {Scan::TooLong, 0};
+  if (end >= 0 && end + 4 <= kMaxHead) return {Scan::Complete, end + 4};
+  if ((end < 0 ? received.size() : end + 4) > kMaxHead) return {Scan::TooLong, 0};
+  return {Scan::Incomplete, 0};
+}
+
+QString decodeValue(QByteArrayView raw, bool* ok) {
+  QByteArray bytes;
+  bytes.reserve(raw.size());
+  *ok = true;
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '+') {
+      bytes += ' ';
+    } else if (c == '%') {
+      const int hi = i + 2 < raw.size() ? hexValue(raw[i + 1]) : -1;
+      const int lo = hi >= 0 ? hexValue(raw[i + 2]) : -1;
+      if (lo < 0) {
+        *ok = false;
+        return QString();
+      }
+      bytes += char(hi * 16 + lo);
+      i += 2;
+    } else {
+      bytes += c;
+    }
+  }
+  return cp1252::decode(bytes);
+}
+
+Query parse(QByteArrayView received, qsizetype headLength) {
+  if (received.size() > headLength) return bad();
+  // Every line with its CR LF; the blank line's LF leaves an empty piece.
+  QList<QByteArray> lines = QByteArray::fromRawData(received.data(), headLength - 2).split('\n');
+  lines.removeLast();
+  QByteArrayView requestLine = lines.first();
+  requestLine.chop(1);
+  const QList<QByteArray> parts =
+      QByteArray::fromRawData(requestLine.data(), requestLine.size()).split(' ');
+  if (parts.size() != 3 || parts[0] != "GET" || !parts[2].startsWith("HTTP/1.")) return bad();
+
+  QByteArray realIp;
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    QByteArrayView line = lines[i];
+    if (!line.endsWith('\r')) return bad();
+    line.chop(1);
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0) return bad();
+    const QByteArrayView name = line.first(colon);
+    const QByteArrayView value = line.sliced(colon + 1);
+    if (announcesBody(name, value)) return bad();
+    if (name.compare("x-real-ip", Qt::CaseInsensitive) == 0) realIp = value.trimmed().toByteArray();
+  }
+
+  const QByteArrayView target = parts[1];
+  const qsizetype mark = target.indexOf('?');
+  const QByteArrayView path = mark < 0 ? target : target.first(mark);
+  QList<Param> params;
+  if (!splitQuery(mark < 0 ? QByteArrayView() : target.sliced(mark + 1), params)) return bad();
+
+  Query q;
+  if (path == "/ovisto/index.cgi")
+    q = directoryQuery(params);
+  else if ((path == "/ovisto/" || path == "/ovisto") && !params.isEmpty())
+    q = submission(params);
+  else
+    q = notFound();
+  q.realIp = realIp;
+  return q;
+}
+
+}  // namespace request

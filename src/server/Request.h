@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include "server/CamRecord.h"
+
+// What a client asks of the directory, read from the head of its request.
+namespace request {
+
+// Longest request line taken, and longest head.
+inline constexpr qsizetype kMaxLine = 8192;
+inline constexpr qsizetype kMaxHead = 16384;
+
+enum class Scan { Incomplete, Complete, TooLong };
+struct ScanResult {
+  Scan state = Scan::Incomplete;
+  qsizetype headLength = 0;  // up to and including the blank line
+};
+// Looks for the end of the head in what has arrived so far.
+ScanResult scan(QByteArrayView received);
+
+struct Query {
+  enum class Kind { Category, Newest, Search, Submission, BadRequest, NotFound };
+  Kind kind = Kind::BadRequest;
+  QString category;   // Category
+  QString text;       // Search
+  CamRecord cam;      // Submission
+  QByteArray realIp;  // the X-Real-IP header, for a trusted proxy in front
+};
+
+// received holds the whole head and whatever followed it; anything after the
+// head is a body, which no request of the directory has.
+Query parse(QByteArrayView received, qsizetype headLength);
+
+// A query value as the client encodes it: "+" for space, then "%XX"; the bytes
+// are Windows-1252. ok is false for a broken "%" escape.
+QString decodeValue(QByteArrayView raw, bool* ok);
+
+}  // namespace request

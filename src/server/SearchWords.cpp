@@ -1,0 +1,39 @@
+#include "server/SearchWords.h"
+
+namespace searchwords {
+
+QStringList split(const QString& text) {
+  QStringList words;
+  QString word;
+  for (const QChar c : text) {
+    if (c.isLetterOrNumber()) {
+      word += c;
+    } else if (!word.isEmpty()) {
+      words += word.toLower();
+      word.clear();
+    }
+  }
+  if (!word.isEmpty()) words += word.toLower();
+  return words;
+}
+
+QString host(const QString& urlField) {
+  QStringView rest(urlField);
+  if (const qsizetype extra = rest.indexOf(QChar(1)); extra >= 0) rest = rest.left(extra);
+  if (const qsizetype scheme = rest.indexOf(QLatin1String("://")); scheme >= 0)
+    rest = rest.mid(scheme + 3);
+  if (const qsizetype slash = rest.indexOf(QLatin1Char('/')); slash >= 0) rest = rest.left(slash);
+  if (const qsizetype at = rest.lastIndexOf(QLatin1Char('@')); at >= 0) rest = rest.mid(at + 1);
+  if (rest.startsWith(QLatin1Char('['))) {
+    const qsizetype close = rest.indexOf(QLatin1Char(']'));
+    return (close < 0 ? rest.mid(1) : rest.mid(1, close - 1)).toString();
+  }
+  if (const qsizetype colon = rest.indexOf(QLatin1Char(':')); colon >= 0) rest = rest.left(colon);
+  return rest.toString();
+}
+
+QString indexText(const QString& category, const QString& name, const QString& urlField) {
+  return (split(name) + split(category) + split(host(urlField))).join(QLatin1Char(' '));
+}
+
+}  // namespace searchwords

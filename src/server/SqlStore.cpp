@@ -1,0 +1,453 @@
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVariant>
+
+#include "common/ProgramDir.h"
+#include "server/DirectoryStore.h"
+#include "server/Migrations.h"
+#include "server/SearchWords.h"
+
+namespace {
+
+const QString kChannel = QStringLiteral("ovisto_directory");
+
+// What differs between the two engines.
+struct Dialect {
+  QString name;
+  QString begin;
+  QString insertCam;
+  QString insertPending;
+  QString urlIs;  // a condition on "url" with the URL bound twice
+  bool urlBoundTwice;
+  QString search;
+  QList<migrations::Step> steps;
+};
+
+Dialect sqliteDialect() {
+  return {QStringLiteral("sqlite"),
+          QStringLiteral("BEGIN IMMEDIATE"),
+          QStringLiteral("INSERT OR IGNORE INTO cams (category, name, url, words, approved_at) "
+                         "VALUES (?, ?, ?, ?, ?)"),
+          QStringLiteral("INSERT OR IGNORE INTO pending (category, name, url, address, "
+                         "submitted_at) VALUES (?, ?, ?, ?, ?)"),
+          QStringLiteral("url = ?"),
+          false,
+          QStringLiteral("SELECT category, name, url FROM cams WHERE seq IN (SELECT rowid FROM "
+                         "cams_fts WHERE cams_fts MATCH ? ORDER BY rowid DESC LIMIT ?) "
+                         "ORDER BY seq DESC"),
+          migrations::sqlite()};
+}
+
+Dialect postgresqlDialect() {
+  return {QStringLiteral("postgresql"),
+          QStringLiteral("BEGIN"),
+          QStringLiteral("INSERT INTO cams (category, name, url, words, approved_at) "
+                         "VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"),
+          QStringLiteral("INSERT INTO pending (category, name, url, address, submitted_at) "
+                         "VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"),
+          QStringLiteral("md5(url) = md5(?) AND url = ?"),
+          true,
+          QStringLiteral("SELECT category, name, url FROM cams WHERE tsv @@ CAST(? AS tsquery) "
+                         "ORDER BY seq DESC LIMIT ?"),
+          migrations::postgresql()};
+}
+
+// Fields the replies and list files cannot carry.
+bool servable(const CamRecord& c) {
+  for (const QString* f : {&c.category, &c.name, &c.url})
+    if (f->contains(QLatin1Char('\r')) || f->contains(QLatin1Char('\n')) ||
+        f->contains(QLatin1String("</html>"), Qt::CaseInsensitive))
+      return false;
+  return !c.url.isEmpty();
+}
+
+qint64 now() { return QDateTime::currentSecsSinceEpoch(); }
+
+class SqlStore : public DirectoryStore {
+ public:
+  SqlStore(Dialect dialect, QSqlDatabase db) : m_d(std::move(dialect)), m_db(std::move(db)) {}
+  ~SqlStore() override {
+    const QString name = m_db.connectionName();
+    m_queries.clear();
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+  }
+
+  QString backend() const override { return m_d.name; }
+
+  void migrate() {
+    transaction([&] {
+      if (m_d.name == QLatin1String("postgresql"))
+        run(QStringLiteral("SELECT pg_advisory_xact_lock(7274827)"));
+      run(
+          QStringLiteral("CREATE TABLE IF NOT EXISTS schema_migrations "
+                         "(version INTEGER PRIMARY KEY, applied_at BIGINT NOT NULL)"));
+      const int have = schemaVersion();
+      const int known = m_d.steps.isEmpty() ? 0 : m_d.steps.last().version;
+      if (have > known)
+        throw StoreError(QStringLiteral("the database has schema version %1, newer than the %2 "
+                                        "this program knows; use a newer ovisto-directory")
+                             .arg(have)
+                             .arg(known));
+      for (const migrations::Step& step : m_d.steps) {
+        if (step.version <= have) continue;
+        for (const QString& sql : step.statements) run(sql);
+        run(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
+            {step.version, now()});
+      }
+    });
+  }
+
+  void checkSchema() {
+    const int known = m_d.steps.last().version;
+    if (schemaVersion() != known)
+      throw StoreError(QStringLiteral("the database schema is not at version %1").arg(known));
+  }
+
+  CamRecords category(const QString& category, int limit) override {
+    return cams(QStringLiteral("SELECT category, name, url FROM cams WHERE category = ? "
+                               "ORDER BY seq DESC LIMIT ?"),
+                {category, limit});
+  }
+
+  CamRecords newest(int limit) override {
+    return cams(QStringLiteral("SELECT category, name, url FROM cams ORDER BY seq DESC LIMIT ?"),
+                {limit});
+  }
+
+  CamRecords search(const QStringList& words, int limit) override {
+    if (words.isEmpty()) return {};
+    QStringList terms;
+    const bool pg = m_d.name == QLatin1String("postgresql");
+    for (const QString& w : words)
+      terms +=
+          pg ? QLatin1Char('\'') + w + QLatin1Char('\'') : QLatin1Char('"') + w + QLatin1Char('"');
+    return cams(m_d.search, {terms.join(pg ? QStringLiteral(" & ") : QStringLiteral(" ")), limit});
+  }
+
+  qint64 publishedVersion() override {
+    QSqlQuery& q = run(QStringLiteral("SELECT value FROM meta WHERE key = 'published'"));
+    const qint64 v = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    return v;
+  }
+
+  int attemptsSince(const QString& address, qint64 since) override {
+    return int(scalar(QStringLiteral("SELECT COUNT(*) FROM attempts WHERE address = ? AND at >= ?"),
+                      {address, since}));
+  }
+
+  void recordAttempt(const QString& address, qint64 at) override {
+    transaction([&] {
+      run(QStringLiteral("DELETE FROM attempts WHERE at < ?"), {at - 3600});
+      run(QStringLiteral("INSERT INTO attempts (address, at) VALUES (?, ?)"), {address, at});
+    });
+  }
+
+  bool isKnown(const QString& url) override {
+    const QVariantList bound = urlValues(url) + urlValues(url);
+    return scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM cams WHERE %1) + "
+                                 "(SELECT COUNT(*) FROM pending WHERE %1)")
+                      .arg(m_d.urlIs),
+                  bound) > 0;
+  }
+
+  bool addPending(const PendingCam& p) override {
+    bool added = false;
+    transaction([&] {
+      if (isKnown(p.cam.url)) return;
+      added =
+          run(m_d.insertPending, {p.cam.category, p.cam.name, p.cam.url, p.address, p.submittedAt})
+              .numRowsAffected() == 1;
+    });
+    return added;
+  }
+
+  QList<PendingCam> pending() override {
+    QSqlQuery& q =
+        run(QStringLiteral("SELECT id, category, name, url, address, submitted_at "
+                           "FROM pending ORDER BY id"));
+    QList<PendingCam> out;
+    while (q.next())
+      out.append({q.value(0).toLongLong(),
+                  {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()},
+                  q.value(4).toString(),
+                  q.value(5).toLongLong()});
+    q.finish();
+    return out;
+  }
+
+  Outcome approve(qint64 id) override {
+    Outcome outcome = Outcome::NoSuchId;
+    transaction([&] {
+      QSqlQuery& q =
+          run(QStringLiteral("SELECT category, name, url FROM pending WHERE id = ?"), {id});
+      if (!q.next()) return;
+      const CamRecord cam{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+      q.finish();
+      outcome = insertCam(cam, now()) ? Outcome::Done : Outcome::AlreadyListed;
+      run(QStringLiteral("DELETE FROM pending WHERE id = ?"), {id});
+      if (outcome == Outcome::Done) published();
+    });
+    return outcome;
+  }
+
+  bool reject(qint64 id) override {
+    return run(QStringLiteral("DELETE FROM pending WHERE id = ?"), {id}).numRowsAffected() > 0;
+  }
+
+  bool remove(const QString& url) override {
+    bool removed = false;
+    transaction([&] {
+      removed = run(QStringLiteral("DELETE FROM cams WHERE ") + m_d.urlIs, urlValues(url))
+                    .numRowsAffected() > 0;
+      if (removed) published();
+    });
+    return removed;
+  }
+
+  ImportResult import(const std::function<bool(CamRecord&)>& next) override {
+    ImportResult r;
+    transaction([&] {
+      const qint64 at = now();
+      CamRecord cam;
+      while (next(cam)) {
+        if (!servable(cam))
+          ++r.skipped;
+        else if (insertCam(cam, at))
+          ++r.added;
+        else
+          ++r.duplicates;
+      }
+      if (r.added > 0) published();
+    });
+    return r;
+  }
+
+  void forEachPublished(const std::function<void(const CamRecord&)>& visit) override {
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT category, name, url FROM cams ORDER BY seq"))) fail(q);
+    while (q.next()) visit({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+  }
+
+  StoreStats stats() override {
+    StoreStats s;
+    s.published = scalar(QStringLiteral("SELECT COUNT(*) FROM cams"));
+    s.pending = scalar(QStringLiteral("SELECT COUNT(*) FROM pending"));
+    s.schemaVersion = schemaVersion();
+    QSqlQuery& q = run(
+        QStringLiteral("SELECT category, COUNT(*) FROM cams GROUP BY category ORDER BY category"));
+    while (q.next()) s.categories.append({q.value(0).toString(), q.value(1).toLongLong()});
+    q.finish();
+    return s;
+  }
+
+  bool subscribe(std::function<void()> changed) override {
+    QSqlDriver* driver = m_db.driver();
+    if (!driver->hasFeature(QSqlDriver::EventNotifications)) return false;
+    if (!driver->subscribeToNotification(kChannel)) fail(driver->lastError());
+    QObject::connect(driver, &QSqlDriver::notification, driver,
+                     [changed = std::move(changed)](const QString& name) {
+                       if (name == kChannel) changed();
+                     });
+    return true;
+  }
+
+  bool alive() override {
+    try {
+      scalar(QStringLiteral("SELECT 1"));
+      return true;
+    } catch (const StoreError&) {
+      return false;
+    }
+  }
+
+ private:
+  [[noreturn]] static void fail(const QSqlError& e) {
+    throw StoreError(e.text().isEmpty() ? QStringLiteral("database error") : e.text());
+  }
+  [[noreturn]] static void fail(const QSqlQuery& q) { fail(q.lastError()); }
+
+  // One prepared statement per text, kept for the connection's life.
+  QSqlQuery& run(const QString& sql, const QVariantList& values = {}) {
+    std::shared_ptr<QSqlQuery>& slot = m_queries[sql];
+    if (!slot) {
+      auto q = std::make_shared<QSqlQuery>(m_db);
+      q->setForwardOnly(true);
+      if (!q->prepare(sql)) {
+        m_queries.remove(sql);
+        fail(*q);
+      }
+      slot = q;
+    }
+    // Held by value: a later insert may move the slot.
+    const std::shared_ptr<QSqlQuery> q = slot;
+    for (int i = 0; i < values.size(); ++i) q->bindValue(i, values[i]);
+    if (!q->exec()) {
+      const QSqlError e = q->lastError();
+      m_queries.remove(sql);
+      fail(e);
+    }
+    return *q;
+  }
+
+  qint64 scalar(const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery& q = run(sql, values);
+    const qint64 v = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();
+    return v;
+  }
+
+  CamRecords cams(const QString& sql, const QVariantList& values) {
+    QSqlQuery& q = run(sql, values);
+    CamRecords out;
+    while (q.next())
+      out.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+    q.finish();
+    return out;
+  }
+
+  int schemaVersion() {
+    return int(scalar(QStringLiteral("SELECT COALESCE(MAX(version), 0) FROM schema_migrations")));
+  }
+
+  QVariantList urlValues(const QString& url) const {
+    return m_d.urlBoundTwice ? QVariantList{url, url} : QVariantList{url};
+  }
+
+  bool insertCam(const CamRecord& c, qint64 at) {
+    return run(m_d.insertCam,
+               {c.category, c.name, c.url, searchwords::indexText(c.category, c.name, c.url), at})
+               .numRowsAffected() == 1;
+  }
+
+  // The published cams changed: other processes rebuild their replies.
+  void published() {
+    run(QStringLiteral("UPDATE meta SET value = value + 1 WHERE key = 'published'"));
+    if (m_d.name == QLatin1String("postgresql"))
+      scalar(QStringLiteral("SELECT pg_notify(?, '')"), {kChannel});
+  }
+
+  template <typename F>
+  void transaction(F body) {
+    if (m_inTransaction) return body();
+    QSqlQuery q(m_db);
+    if (!q.exec(m_d.begin)) fail(q);
+    m_inTransaction = true;
+    try {
+      body();
+    } catch (...) {
+      m_inTransaction = false;
+      QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+      throw;
+    }
+    m_inTransaction = false;
+    if (!q.exec(QStringLiteral("COMMIT"))) {
+      const QSqlError e = q.lastError();
+      QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+      fail(e);
+    }
+  }
+
+  Dialect m_d;
+  QSqlDatabase m_db;
+  QHash<QString, std::shared_ptr<QSqlQuery>> m_queries;
+  bool m_inTransaction = false;
+};
+
+QString describe(const QString& url, const QString& what) {
+  return QStringLiteral("cannot use the database %1: %2").arg(url, what);
+}
+
+QSqlDatabase openSqlite(const StoreOptions& o, const QString& path) {
+  if (path.isEmpty()) throw StoreError(describe(o.url, QStringLiteral("no file named")));
+  const QFileInfo info(path);
+  if (!info.exists() && !o.createIfMissing)
+    throw StoreError(describe(o.url, QStringLiteral("no such file")));
+  if (!info.absoluteDir().exists())
+    throw StoreError(describe(o.url, QStringLiteral("its folder does not exist")));
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), o.connectionName);
+  db.setDatabaseName(path);
+  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+  return db;
+}
+
+QSqlDatabase openPostgresql(const StoreOptions& o) {
+  const QUrl url(o.url);
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), o.connectionName);
+  db.setHostName(url.host());
+  if (url.port() > 0) db.setPort(url.port());
+  db.setUserName(url.userName());
+  db.setPassword(url.password());
+  db.setDatabaseName(url.path().mid(1));
+  // Options such as sslmode=require pass on to the client library.
+  QStringList options;
+  bool timeout = false;
+  for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+    options += key + QLatin1Char('=') + value;
+    timeout = timeout || key == QLatin1String("connect_timeout");
+  }
+  if (!timeout) options += QStringLiteral("connect_timeout=5");
+  db.setConnectOptions(options.join(QLatin1Char(';')));
+  return db;
+}
+
+}  // namespace
+
+std::unique_ptr<DirectoryStore> openStore(const StoreOptions& o) {
+  Dialect dialect;
+  QSqlDatabase db;
+  if (o.url.startsWith(QLatin1String("sqlite:"))) {
+    dialect = sqliteDialect();
+    db = openSqlite(o, o.url.mid(7));
+  } else if (o.url.startsWith(QLatin1String("postgresql:")) ||
+             o.url.startsWith(QLatin1String("postgres:"))) {
+    dialect = postgresqlDialect();
+    db = openPostgresql(o);
+  } else {
+    throw StoreError(QStringLiteral("unknown database address %1 (use sqlite:PATH or "
+                                    "postgresql://USER@HOST/NAME)")
+                         .arg(o.url));
+  }
+  if (!db.isValid()) {
+    QSqlDatabase::removeDatabase(o.connectionName);
+    throw StoreError(describe(o.url, QStringLiteral("the Qt SQL driver for it is not installed")));
+  }
+  if (!db.open()) {
+    const QString error = db.lastError().text();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(o.connectionName);
+    throw StoreError(describe(o.url, error));
+  }
+  auto store = std::make_unique<SqlStore>(std::move(dialect), db);
+  db = QSqlDatabase();
+  try {
+    if (store->backend() == QLatin1String("sqlite")) {
+      QSqlQuery q(QSqlDatabase::database(o.connectionName, false));
+      if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
+          !q.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
+        throw StoreError(q.lastError().text());
+    }
+    if (o.migrate)
+      store->migrate();
+    else
+      store->checkSchema();
+  } catch (const StoreError& e) {
+    throw StoreError(describe(o.url, e.message()));
+  }
+  return store;
+}
+
+QString defaultDatabaseUrl() {
+  return QStringLiteral("sqlite:") + ProgramDir::file("directory.db");
+}
