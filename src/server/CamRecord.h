@@ -20,4 +20,6 @@ struct PendingCam {
   CamRecord cam;
   QString address;         // who sent it
   qint64 submittedAt = 0;  // seconds since the epoch
+
+  bool operator==(const PendingCam&) const = default;
 };

@@ -88,7 +88,7 @@ class SqlStore : public DirectoryStore {
     transaction([&] {
       if (m_d.name == QLatin1String("postgresql"))
         run(QStringLiteral("SELECT pg_advisory_xact_lock(7274827)"));
-      run(
+      execute(
           QStringLiteral("CREATE TABLE IF NOT EXISTS schema_migrations "
                          "(version INTEGER PRIMARY KEY, applied_at BIGINT NOT NULL)"));
       const int have = schemaVersion();
@@ -100,7 +100,7 @@ class SqlStore : public DirectoryStore {
                              .arg(known));
       for (const migrations::Step& step : m_d.steps) {
         if (step.version <= have) continue;
-        for (const QString& sql : step.statements) run(sql);
+        for (const QString& sql : step.statements) execute(sql);
         run(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
             {step.version, now()});
       }
@@ -299,6 +299,12 @@ class SqlStore : public DirectoryStore {
       fail(e);
     }
     return *q;
+  }
+
+  // Schema changes, which PostgreSQL does not prepare.
+  void execute(const QString& sql) {
+    QSqlQuery q(m_db);
+    if (!q.exec(sql)) fail(q);
   }
 
   qint64 scalar(const QString& sql, const QVariantList& values = {}) {
