@@ -38,10 +38,11 @@ void HttpPictureCheck::check(const QString& url, std::function<void(const QStrin
   };
   auto judge = [reply, head, answer] {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0 && status != 200)
+      return answer(QStringLiteral("the address answered %1").arg(status));
     if (reply->error() != QNetworkReply::NoError && head->size() < kHeadBytes)
       return answer(
           QStringLiteral("the address could not be fetched (%1)").arg(reply->errorString()));
-    if (status != 200) return answer(QStringLiteral("the address answered %1").arg(status));
     const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     if (type.toLower().startsWith("multipart/x-mixed-replace") || looksLikePicture(*head))
       return answer(QString());

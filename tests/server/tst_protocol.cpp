@@ -1,0 +1,365 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "ServerFixture.h"
+#include "app/AddCamPanel.h"
+#include "camlist/ListFile.h"
+#include "common/Cp1252.h"
+#include "directory/DirectoryProtocol.h"
+#include "directory/Http.h"
+#include "directory/frmInt.h"
+#include "server/DirectoryStore.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestHttpServer.h"
+
+namespace {
+
+const QByteArray kJpeg("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
+
+// The directory every case starts from: a few named cams, then 1,200 cams
+// in Traffic, so that category is cut at 1,000.
+std::vector<listfile::Record> startingCams() {
+  std::vector<listfile::Record> cams = {
+      {"Animals", "Zoo Gate", "http://zoo.example/gate.jpg"},
+      {"Cities", QString::fromUtf8("Zürich – Bellevue"), "http://zh.example/b.jpg"},
+      {"Animals", "Penguin Pool", "http://zoo.example/penguins.jpg"},
+      {"Sights", QString::fromUtf8("Café “Ÿ” €"), "http://cafe.example/c.jpg"},
+  };
+  for (int i = 0; i < 1200; ++i)
+    cams.push_back(
+        {"Traffic", QString("Road %1").arg(i), QString("http://road.example/%1.jpg").arg(i)});
+  return cams;
+}
+
+// One request on a fresh connection, read to the server's close. Events run
+// meanwhile, so the cams' test server in this process can answer the check.
+QByteArray exchange(quint16 port, const QByteArray& bytes, bool* closed = nullptr) {
+  QTcpSocket s;
+  QByteArray got;
+  QEventLoop loop;
+  QObject::connect(&s, &QTcpSocket::connected, [&] { s.write(bytes); });
+  QObject::connect(&s, &QTcpSocket::readyRead, [&] { got += s.readAll(); });
+  QObject::connect(&s, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+  QObject::connect(&s, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  s.connectToHost("127.0.0.1", port);
+  loop.exec();
+  got += s.readAll();
+  if (closed) *closed = s.state() != QAbstractSocket::ConnectedState;
+  return got;
+}
+
+QByteArray get(quint16 port, const QByteArray& target, const QByteArray& headers = {}) {
+  return exchange(port, "GET " + target + " HTTP/1.0\r\nHost: x\r\n" + headers + "\r\n");
+}
+
+QStringList names(const QList<directory::Record>& records) {
+  QStringList out;
+  for (const auto& r : records) out += r.name;
+  return out;
+}
+
+}  // namespace
+
+class TestProtocol : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir;
+  QString db;
+  fixture::Server server;
+  TestHttpServer* cams = nullptr;  // the cams' own web server
+
+  // The page fetcher's whole reply to one address.
+  QString retrieve(const QString& address) {
+    http fetcher;
+    QSignalSpy finished(&fetcher, &http::Finished);
+    fetcher.Retrieve(address);
+    if (!finished.wait(10000)) return QString();
+    return finished.first().first().toString();
+  }
+
+  QString pending() { return fixture::command({"pending", "--db", db}).out; }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(dir.isValid());
+    db = fixture::freshDatabase(dir);
+    const QString list = dir.filePath("list.dat");
+    QVERIFY(listfile::write(list, listfile::encode(startingCams())));
+    const fixture::Run imported = fixture::command({"import", list, "--db", db});
+    QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
+    QVERIFY(server.start(db, {"--request-timeout-ms", "1500", "--check-timeout-ms", "1500",
+                              "--trusted-proxy", "127.0.0.1"}));
+    qputenv("OVISTO_DIRECTORY", server.hostPort().toLatin1());
+    cams = new TestHttpServer(this);
+  }
+
+  void pageFetcherReadsEveryQuery_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QStringList>("names");  // empty: the no-result marker
+    QTest::newRow("category") << directory::categoryQuery("Animals")
+                              << QStringList{"Penguin Pool", "Zoo Gate"};
+    QTest::newRow("Windows-1252 names")
+        << directory::categoryQuery("Sights") << QStringList{QString::fromUtf8("Café “Ÿ” €")};
+    QTest::newRow("empty category") << directory::categoryQuery("People") << QStringList{};
+    QTest::newRow("unknown category") << directory::categoryQuery("Cars") << QStringList{};
+    QTest::newRow("search") << directory::searchQuery("penguin") << QStringList{"Penguin Pool"};
+    QTest::newRow("search, two words")
+        << directory::searchQuery("ZOO gate") << QStringList{"Zoo Gate"};
+    QTest::newRow("search, Windows-1252") << directory::searchQuery(QString::fromUtf8("zürich"))
+                                          << QStringList{QString::fromUtf8("Zürich – Bellevue")};
+    QTest::newRow("search by host")
+        << directory::searchQuery("cafe.example") << QStringList{QString::fromUtf8("Café “Ÿ” €")};
+    QTest::newRow("search, nothing") << directory::searchQuery("volcano") << QStringList{};
+    QTest::newRow("search, no words") << directory::searchQuery("  ") << QStringList{};
+  }
+  void pageFetcherReadsEveryQuery() {
+    QFETCH(QString, address);
+    QFETCH(QStringList, names);
+    const QString reply = retrieve(address);
+    QVERIFY(reply.startsWith("HTTP/1.0 200 OK\r\n"));
+    const qsizetype head = reply.indexOf("\r\n\r\n");
+    QVERIFY(reply.left(head).contains("Content-Type: text/plain"));
+    QVERIFY(
+        reply.left(head).contains(QString("Content-Length: %1\r\n").arg(reply.size() - head - 4)));
+    const directory::Reply parsed = directory::parseReply(reply);
+    QCOMPARE(parsed.noCams, names.isEmpty());
+    QCOMPARE(::names(parsed.records), names);
+    // Exactly the fields: none after the last.
+    if (!names.isEmpty()) QVERIFY(!reply.endsWith(QChar(0xFF)));
+    if (names.isEmpty()) QCOMPARE(reply.mid(head + 4), QString("No Luck090877"));
+  }
+
+  void repliesHoldAThousandCamsNewestFirst_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("category") << directory::categoryQuery("Traffic");
+    QTest::newRow("newest") << directory::newestQuery();
+    QTest::newRow("search") << directory::searchQuery("road");
+  }
+  void repliesHoldAThousandCamsNewestFirst() {
+    QFETCH(QString, address);
+    const directory::Reply parsed = directory::parseReply(retrieve(address));
+    QCOMPARE(parsed.records.size(), 1000);
+    QCOMPARE(parsed.records.first().name, QString("Road 1199"));
+    QCOMPARE(parsed.records.last().name, QString("Road 200"));
+    QCOMPARE(parsed.records.first().url, QString("http://road.example/1199.jpg"));
+  }
+
+  void internetListSearchesListsAndImports() {
+    ScriptedDialogs dialogs;
+    QStringList imported;
+    InternetListTargets targets;
+    targets.LoadFile = [&](const QString& path) {
+      const listfile::Parsed p = listfile::parse(listfile::readFile(path), true);
+      for (const auto& r : p.records) imported += r.category + "|" + r.name + "|" + r.urlField;
+    };
+    targets.Preview = [](const QString&) {};
+    frmInt window(targets);
+    window.show();
+
+    dialogs.inputs.enqueue(QString("zoo"));
+    window.findChild<QAction*>("mnuOptSearch")->trigger();
+    QTRY_COMPARE(window.windowTitle(), QString("Finished [Found 2 Cams]"));
+
+    window.findChild<QAction*>("mnuOptDownIt_2")->trigger();  // Buildings: none yet
+    QTRY_COMPARE(window.windowTitle(), QString("Finished [No Cams Found]"));
+    QCOMPARE(window.rows().size(), 0);
+
+    window.findChild<QAction*>("mnuOptDownIt_3")->trigger();  // Cities
+    QTRY_COMPARE(window.windowTitle(), QString("Finished [Found 1 Cams]"));
+    QTest::mouseClick(window.findChild<QPushButton*>("cmdAll"), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QPushButton*>("cmdAdd"), Qt::LeftButton);
+    QCOMPARE(imported,
+             QStringList{QString::fromUtf8("Cities|Zürich – Bellevue|http://zh.example/b.jpg")});
+  }
+
+  void newestKeepsReplyOrder() {
+    ScriptedDialogs dialogs;
+    frmInt window(InternetListTargets{[](const QString&) {}, [](const QString&) {}});
+    window.show();
+    window.findChild<QAction*>("mnuOptNew")->trigger();
+    QTRY_COMPARE(window.windowTitle(), QString("Finished [Found 1000 Cams]"));
+    QCOMPARE(window.rows().first().name, QString("Road 1199"));
+    QCOMPARE(window.rows().at(1).name, QString("Road 1198"));
+  }
+
+  void addCamPanelSubmissionLandsInTheQueue() {
+    cams->enqueue(TestHttpServer::chunked(TestHttpServer::response(200, kJpeg), {}));
+    const QString camUrl = QString("http://%1/live/harbour.jpg").arg(cams->hostPort());
+    const int before = cams->requests().size();
+    AddCamPanel panel([](const QString&, const QString&, const QString&) {});
+    panel.show();
+    panel.Reset();
+    panel.findChild<QComboBox*>("cmbCat")->setCurrentText("Sights");
+    panel.findChild<QLineEdit*>("txtName")->setText(QString::fromUtf8("Harbour & Quay = Café"));
+    panel.findChild<QLineEdit*>("txtUrl")->setText(camUrl);
+    panel.findChild<QCheckBox*>("chkAdd")->setChecked(true);
+    QTest::mouseClick(panel.findChild<QPushButton*>("cmdAdd"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(pending().contains(camUrl), 10000);
+    const QString line = pending().split('\n').filter(camUrl).value(0);
+    QVERIFY2(line.contains(QString::fromUtf8("\tSights\tHarbour & Quay = Café\t") + camUrl),
+             qPrintable(line));
+    QVERIFY(line.contains("\t127.0.0.1\t"));
+    QCOMPARE(cams->requests().size(), before + 1);  // fetched once
+    // Not published until approved.
+    const directory::Reply sights =
+        directory::parseReply(retrieve(directory::categoryQuery("Sights")));
+    QCOMPARE(sights.records.size(), 1);
+  }
+
+  void refusedSubmissionsGiveAReason_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QByteArray>("camReply");  // what the cam's server answers
+    QTest::addColumn<QString>("reason");
+    const QByteArray html = TestHttpServer::response(200, "<html>hi</html>", "text/html");
+    const QByteArray pic = TestHttpServer::response(200, kJpeg);
+    QTest::newRow("not a picture") << "Page"
+                                   << "CAM/page.html" << html << "not answer with a picture";
+    QTest::newRow("missing picture")
+        << "Gone"
+        << "CAM/gone.jpg" << TestHttpServer::response(404, "no", "text/html") << "answered 404";
+    QTest::newRow("already listed") << "Zoo"
+                                    << "http://zoo.example/gate.jpg" << pic << "already listed";
+    QTest::newRow("byte 255 in name")
+        << QString("a") + QChar(0xFF) << "CAM/a.jpg" << pic << "name holds";
+    QTest::newRow("not http") << "Ftp"
+                              << "ftp://cams.example/a.jpg" << pic << "not an http";
+    QTest::newRow("too long") << QString(201, 'n') << "CAM/b.jpg" << pic << "longer than 200";
+  }
+  void refusedSubmissionsGiveAReason() {
+    QFETCH(QString, name);
+    QFETCH(QString, url);
+    QFETCH(QByteArray, camReply);
+    QFETCH(QString, reason);
+    cams->enqueue(TestHttpServer::chunked(camReply, {}));
+    url.replace("CAM", "http://" + cams->hostPort());
+    const QString path = http::parseAddress(directory::submissionQuery(name, url, "General")).path;
+    // Each case from an address of its own, through the trusted proxy.
+    const QByteArray reply = get(
+        server.port(), cp1252::encode(path),
+        "X-Real-IP: 198.51.100." + QByteArray(QTest::currentDataTag()).toHex().right(2) + "\r\n");
+    const QByteArray body = reply.mid(reply.indexOf("\r\n\r\n") + 4);
+    QVERIFY2(reply.startsWith("HTTP/1.0 400"), reply.constData());
+    QVERIFY2(body.startsWith("Refused: ") && QString::fromLatin1(body).contains(reason),
+             body.constData());
+    QVERIFY(body.endsWith("\r\n") && body.count('\n') == 1);
+    QVERIFY(!pending().contains(url));
+  }
+
+  void tenSubmissionsAnHourPerAddress() {
+    const QByteArray target = "/ovisto/?n=A&a=ftp://x/a.jpg&c=General";
+    for (int i = 0; i < 10; ++i)
+      QVERIFY(get(server.port(), target, "X-Real-IP: 203.0.113.5\r\n").startsWith("HTTP/1.0 400"));
+    const QByteArray eleventh = get(server.port(), target, "X-Real-IP: 203.0.113.5\r\n");
+    QVERIFY2(eleventh.startsWith("HTTP/1.0 429"), eleventh.constData());
+    QVERIFY(eleventh.contains("Refused: too many submissions"));
+    QVERIFY(get(server.port(), target, "X-Real-IP: 203.0.113.6\r\n").startsWith("HTTP/1.0 400"));
+  }
+
+  void badRequestsAreAnsweredAndOthersStillServed_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("status");
+    QTest::newRow("unknown path") << QByteArray("GET /admin HTTP/1.0\r\n\r\n") << QByteArray("404");
+    QTest::newRow("malformed query")
+        << QByteArray("GET /ovisto/index.cgi?cat HTTP/1.0\r\n\r\n") << QByteArray("400");
+    QTest::newRow("a body") << QByteArray(
+                                   "GET /ovisto/index.cgi?new=1 HTTP/1.0\r\n"
+                                   "Content-Length: 4\r\n\r\nbody")
+                            << QByteArray("400");
+    QTest::newRow("request line over 8 KiB")
+        << "GET /ovisto/index.cgi?q=" + QByteArray(9000, 'a') + " HTTP/1.0\r\n\r\n"
+        << QByteArray("400");
+    QTest::newRow("endless line") << QByteArray(20000, 'x') << QByteArray("400");
+    QTest::newRow("binary") << QByteArray("\x00\x01\x02\xFF\r\n\r\n", 8) << QByteArray("400");
+    QTest::newRow("SQL in a query")
+        << QByteArray("GET /ovisto/index.cgi?cat=%27%3B+DROP+TABLE+cams%3B+-- HTTP/1.0\r\n\r\n")
+        << QByteArray("200");
+  }
+  void badRequestsAreAnsweredAndOthersStillServed() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, status);
+    bool closed = false;
+    const QByteArray reply = exchange(server.port(), bytes, &closed);
+    QVERIFY2(reply.startsWith("HTTP/1.0 " + status), reply.left(80).constData());
+    QVERIFY(closed);
+    QVERIFY(get(server.port(), "/ovisto/index.cgi?cat=Animals").contains("Penguin Pool"));
+  }
+
+  void slowClientIsClosedWhileOthersAreServed() {
+    QTcpSocket slow;
+    QSignalSpy gone(&slow, &QTcpSocket::disconnected);
+    slow.connectToHost("127.0.0.1", server.port());
+    QVERIFY(slow.waitForConnected(5000));
+    slow.write("GET /ovisto/index.cgi?new=1 HTTP/1.0\r\nHost: x\r\n");
+    QVERIFY(slow.waitForBytesWritten(5000));
+    // Both serving threads still answer while it hangs.
+    for (int i = 0; i < 4; ++i)
+      QVERIFY(get(server.port(), "/ovisto/index.cgi?cat=Animals").contains("Zoo Gate"));
+    QVERIFY(gone.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, 10000);
+    QCOMPARE(slow.readAll(), QByteArray());
+  }
+
+  void approvalReachesAnotherServeProcess() {
+    fixture::Server other;
+    QVERIFY(other.start(db));
+    const QByteArray newest = "/ovisto/index.cgi?new=1";
+    {
+      auto store = openStore({db, "submit", false, false});
+      QVERIFY(store->addPending({0, {"People", "Lake Side", "http://lake.example/a.jpg"}, "x", 1}));
+    }
+    const QString line = pending().split('\n').filter("lake.example").value(0);
+    const QString id = line.section('\t', 0, 0);
+    QVERIFY(!get(other.port(), newest).contains("Lake Side"));
+    QCOMPARE(fixture::command({"approve", id, "--db", db}).exitCode, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(get(other.port(), newest).contains("Lake Side"), 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(get(server.port(), newest).contains("Lake Side"), 1000);
+
+    QCOMPARE(fixture::command({"remove", "http://lake.example/a.jpg", "--db", db}).exitCode, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!get(other.port(), "/ovisto/index.cgi?cat=People").contains("Lake"),
+                             1000);
+  }
+
+  void lostDatabaseConnectionKeepsCachedRepliesAndComesBack() {
+    if (!fixture::onPostgresql()) QSKIP("only a database server can drop its connections");
+    fixture::Server other;
+    QVERIFY(other.start(db));
+    {
+      QSqlDatabase admin = QSqlDatabase::addDatabase("QPSQL", "admin");
+      QVERIFY(admin.open());
+      QSqlQuery q(admin);
+      QVERIFY(
+          q.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                 "WHERE pid <> pg_backend_pid() AND datname = current_database()"));
+    }
+    QSqlDatabase::removeDatabase("admin");
+    QVERIFY(get(other.port(), "/ovisto/index.cgi?cat=Animals").contains("Penguin Pool"));
+    // Searches get a new connection of their own.
+    QVERIFY(get(other.port(), "/ovisto/index.cgi?q=penguin").contains("Penguin Pool"));
+    {
+      auto store = openStore({db, "again", false, false});
+      QVERIFY(
+          store->addPending({0, {"People", "Back Again", "http://back.example/a.jpg"}, "x", 1}));
+    }
+    const QString id = pending().split('\n').filter("back.example").value(0).section('\t', 0, 0);
+    QCOMPARE(fixture::command({"approve", id, "--db", db}).exitCode, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        get(other.port(), "/ovisto/index.cgi?cat=People").contains("Back Again"), 5000);
+  }
+
+  void cleanupTestCase() {
+    server.stop();
+    QCOMPARE(server.exitCode(), 0);
+  }
+};
+
+QTEST_MAIN(TestProtocol)
+#include "tst_protocol.moc"
