@@ -182,8 +182,10 @@ int bench(DirectoryStore& store, int cams) {
   const ImportResult r = store.import([&](CamRecord& cam) {
     if (i >= cams) return false;
     cam.category = categories[int(i % categories.size())];
-    cam.name = QStringLiteral("%1 view %2").arg(QLatin1String(places[(i / 9) % 10])).arg(i);
-    cam.url = QStringLiteral("http://cam%1.example.net/live/%2.jpg").arg(i % 5000).arg(i);
+    const QString n = QString::number(i);
+    cam.name = QLatin1String(places[(i / 9) % 10]) + QLatin1String(" view ") + n;
+    cam.url = QLatin1String("http://cam") + QString::number(i % 5000) +
+              QLatin1String(".example.net/live/") + n + QLatin1String(".jpg");
     ++i;
     return true;
   });

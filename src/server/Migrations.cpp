@@ -11,10 +11,11 @@ QList<Step> sqlite() {
            "approved_at INTEGER NOT NULL)",
            "CREATE UNIQUE INDEX cams_url ON cams (url)",
            "CREATE INDEX cams_category ON cams (category, seq)",
+           // The index is filled by the program, in one statement per change:
+           // FTS5 writes out its pending terms at the end of every statement,
+           // so a trigger would make one index segment per imported cam.
            "CREATE VIRTUAL TABLE cams_fts USING fts5(words, content='cams', content_rowid='seq', "
-           "tokenize='unicode61 remove_diacritics 0')",
-           "CREATE TRIGGER cams_fts_insert AFTER INSERT ON cams BEGIN "
-           "INSERT INTO cams_fts (rowid, words) VALUES (new.seq, new.words); END",
+           "tokenize='unicode61 remove_diacritics 0', detail=none, columnsize=0)",
            "CREATE TRIGGER cams_fts_delete AFTER DELETE ON cams BEGIN "
            "INSERT INTO cams_fts (cams_fts, rowid, words) VALUES ('delete', old.seq, old.words); "
            "END",

@@ -4,16 +4,17 @@ namespace searchwords {
 
 QStringList split(const QString& text) {
   QStringList words;
-  QString word;
-  for (const QChar c : text) {
-    if (c.isLetterOrNumber()) {
-      word += c;
-    } else if (!word.isEmpty()) {
-      words += word.toLower();
-      word.clear();
+  const QChar* d = text.constData();
+  const qsizetype n = text.size();
+  qsizetype start = -1;
+  for (qsizetype i = 0; i <= n; ++i) {
+    const bool inWord = i < n && d[i].isLetterOrNumber();
+    if (inWord && start < 0) start = i;
+    if (!inWord && start >= 0) {
+      words += QStringView(d + start, i - start).toString().toLower();
+      start = -1;
     }
   }
-  if (!word.isEmpty()) words += word.toLower();
   return words;
 }
 

@@ -28,6 +28,7 @@ struct Dialect {
   QString urlIs;  // a condition on "url" with the URL bound twice
   bool urlBoundTwice;
   QString search;
+  QString indexSince;  // adds the cams after a seq to the word index, if it is not automatic
   QList<migrations::Step> steps;
 };
 
@@ -43,6 +44,8 @@ Dialect sqliteDialect() {
           QStringLiteral("SELECT category, name, url FROM cams WHERE seq IN (SELECT rowid FROM "
                          "cams_fts WHERE cams_fts MATCH ? ORDER BY rowid DESC LIMIT ?) "
                          "ORDER BY seq DESC"),
+          QStringLiteral("INSERT INTO cams_fts (rowid, words) SELECT seq, words FROM cams "
+                         "WHERE seq > ?"),
           migrations::sqlite()};
 }
 
@@ -57,16 +60,28 @@ Dialect postgresqlDialect() {
           true,
           QStringLiteral("SELECT category, name, url FROM cams WHERE tsv @@ CAST(? AS tsquery) "
                          "ORDER BY seq DESC LIMIT ?"),
+          QString(),
           migrations::postgresql()};
 }
 
-// Fields the replies and list files cannot carry.
-bool servable(const CamRecord& c) {
-  for (const QString* f : {&c.category, &c.name, &c.url})
-    if (f->contains(QLatin1Char('\r')) || f->contains(QLatin1Char('\n')) ||
-        f->contains(QLatin1String("</html>"), Qt::CaseInsensitive))
+// Fields the replies and list files cannot carry: line ends, and "</html>",
+// at which the client stops reading. One pass per field; imports are large.
+bool carriable(const QString& text) {
+  static const QLatin1String kEnd("</html>");
+  const QChar* d = text.constData();
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t u = d[i].unicode();
+    if (u == '\r' || u == '\n') return false;
+    if (u == '<' && n - i >= kEnd.size() &&
+        QStringView(d + i, kEnd.size()).compare(kEnd, Qt::CaseInsensitive) == 0)
       return false;
-  return !c.url.isEmpty();
+  }
+  return true;
+}
+
+bool servable(const CamRecord& c) {
+  return !c.url.isEmpty() && carriable(c.category) && carriable(c.name) && carriable(c.url);
 }
 
 qint64 now() { return QDateTime::currentSecsSinceEpoch(); }
@@ -194,7 +209,9 @@ class SqlStore : public DirectoryStore {
       if (!q.next()) return;
       const CamRecord cam{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
       q.finish();
+      const qint64 last = lastSeq();
       outcome = insertCam(cam, now()) ? Outcome::Done : Outcome::AlreadyListed;
+      indexSince(last);
       run(QStringLiteral("DELETE FROM pending WHERE id = ?"), {id});
       if (outcome == Outcome::Done) published();
     });
@@ -217,17 +234,30 @@ class SqlStore : public DirectoryStore {
 
   ImportResult import(const std::function<bool(CamRecord&)>& next) override {
     ImportResult r;
+    // A large import touches index pages all over the file; with the
+    // default small page cache it would read them back again and again.
+    if (m_d.name == QLatin1String("sqlite")) execute(QStringLiteral("PRAGMA cache_size=-524288"));
     transaction([&] {
       const qint64 at = now();
+      const qint64 last = lastSeq();
+      // One statement, bound in place, for what may be a million cams.
+      QSqlQuery insert(m_db);
+      if (!insert.prepare(m_d.insertCam)) fail(insert);
+      insert.bindValue(4, at);
       CamRecord cam;
       while (next(cam)) {
-        if (!servable(cam))
+        if (!servable(cam)) {
           ++r.skipped;
-        else if (insertCam(cam, at))
-          ++r.added;
-        else
-          ++r.duplicates;
+          continue;
+        }
+        insert.bindValue(0, cam.category);
+        insert.bindValue(1, cam.name);
+        insert.bindValue(2, cam.url);
+        insert.bindValue(3, searchwords::indexText(cam.category, cam.name, cam.url));
+        if (!insert.exec()) fail(insert);
+        ++(insert.numRowsAffected() == 1 ? r.added : r.duplicates);
       }
+      indexSince(last);
       if (r.added > 0) published();
     });
     return r;
@@ -335,6 +365,12 @@ class SqlStore : public DirectoryStore {
     return run(m_d.insertCam,
                {c.category, c.name, c.url, searchwords::indexText(c.category, c.name, c.url), at})
                .numRowsAffected() == 1;
+  }
+
+  qint64 lastSeq() { return scalar(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM cams")); }
+
+  void indexSince(qint64 seq) {
+    if (!m_d.indexSince.isEmpty()) run(m_d.indexSince, {seq});
   }
 
   // The published cams changed: other processes rebuild their replies.
