@@ -177,21 +177,24 @@ void HttpWorker::respond(Connection* c, QByteArray bytes) {
   m_reading.unlink(c);
   c->deadline = monotonicMs() + m_options.replyTimeoutMs;
   m_writing.push(c);
+  // Most replies fit the socket buffer at once; the loop waits only for
+  // the others.
+  if (!onWritable(c)) return;
   epoll_event ev{};
   ev.events = EPOLLOUT;
   ev.data.fd = c->fd;
   epoll_ctl(m_epoll, EPOLL_CTL_MOD, c->fd, &ev);
-  onWritable(c);
 }
 
-void HttpWorker::onWritable(Connection* c) {
+bool HttpWorker::onWritable(Connection* c) {
   while (c->sent < c->out.size()) {
     const ssize_t n =
         ::send(c->fd, c->out.constData() + c->sent, size_t(c->out.size() - c->sent), MSG_NOSIGNAL);
     if (n < 0) {
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
       if (errno == EINTR) continue;
-      return close(c);
+      close(c);
+      return false;
     }
     c->sent += n;
   }
@@ -201,6 +204,7 @@ void HttpWorker::onWritable(Connection* c) {
   while (::recv(c->fd, sink, sizeof sink, 0) > 0) {
   }
   close(c);
+  return false;
 }
 
 void HttpWorker::close(Connection* c) {

@@ -52,7 +52,8 @@ class HttpWorker {
   void run();
   void acceptAll();
   void onReadable(Connection* c);
-  void onWritable(Connection* c);
+  // False once the connection is closed.
+  bool onWritable(Connection* c);
   void respond(Connection* c, QByteArray bytes);
   void close(Connection* c);
   void expire(qint64 now);

@@ -18,6 +18,7 @@
 namespace {
 
 const QString kChannel = QStringLiteral("ovisto_directory");
+constexpr qint64 kOptimizeAfter = 10000;
 
 // What differs between the two engines.
 struct Dialect {
@@ -258,6 +259,10 @@ class SqlStore : public DirectoryStore {
         ++(insert.numRowsAffected() == 1 ? r.added : r.duplicates);
       }
       indexSince(last);
+      // A big import leaves the word index in many pieces, each of which
+      // every search would have to look into.
+      if (r.added >= kOptimizeAfter && m_d.name == QLatin1String("sqlite"))
+        execute(QStringLiteral("INSERT INTO cams_fts (cams_fts) VALUES ('optimize')"));
       if (r.added > 0) published();
     });
     return r;

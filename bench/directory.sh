@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The directory server against nginx serving the same category reply as a
+# static file, both measured by wrk with the same threads and connections,
+# both closing the connection after each reply. Then searches, each for a
+# word of its own, and the serve process's memory.
+#   BUILD_DIR  build folder (default build/)     CAMS     cams (default 1000000)
+#   THREADS    wrk threads (default 8)           CONNS    wrk connections (default 128)
+#   SECONDS_EACH  length of each run (default 10)
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BIN=${BUILD_DIR:-$ROOT/build}/bin/ovisto-directory
+CAMS=${CAMS:-1000000}
+THREADS=${THREADS:-8}
+CONNS=${CONNS:-128}
+DURATION=${SECONDS_EACH:-10}
+for tool in wrk nginx curl; do
+  command -v "$tool" >/dev/null || { echo "bench/directory.sh: $tool is missing" >&2; exit 2; }
+done
+[ -x "$BIN" ] || { echo "bench/directory.sh: build ovisto-directory first ($BIN)" >&2; exit 2; }
+
+work=$(mktemp -d)
+chmod 755 "$work"  # nginx workers may run as another user
+serve_pid=""
+nginx_pid=""
+cleanup() {
+  [ -n "$serve_pid" ] && kill "$serve_pid" 2>/dev/null && wait "$serve_pid" 2>/dev/null
+  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$BIN" bench --db "sqlite:$work/directory.db" --cams "$CAMS"
+
+"$BIN" serve --db "sqlite:$work/directory.db" --listen 127.0.0.1:0 >"$work/serve.out" 2>&1 &
+serve_pid=$!
+for _ in $(seq 100); do
+  grep -q '^listening on' "$work/serve.out" && break
+  sleep 0.1
+done
+port=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$work/serve.out")
+[ -n "$port" ] || { cat "$work/serve.out" >&2; exit 1; }
+path="/ovisto/index.cgi?cat=Animals"
+curl -s "http://127.0.0.1:$port$path" >"$work/animals.txt"
+
+# nginx on every core, the reply's body as its file, no log, no keep-alive.
+nport=$((port + 1))
+while (echo >"/dev/tcp/127.0.0.1/$nport") 2>/dev/null; do nport=$((nport + 1)); done
+user_line=""
+[ "$(id -u)" -eq 0 ] && user_line="user root;"
+cat >"$work/nginx.conf" <<CONF
+$user_line
+worker_processes auto;
+pid $work/nginx.pid;
+error_log $work/nginx.err;
+events { worker_connections 8192; }
+http {
+  access_log off;
+  keepalive_timeout 0;
+  client_body_temp_path $work/tmp; proxy_temp_path $work/tmp; fastcgi_temp_path $work/tmp;
+  uwsgi_temp_path $work/tmp; scgi_temp_path $work/tmp;
+  server {
+    listen 127.0.0.1:$nport reuseport backlog=4096;
+    location = /ovisto/index.cgi {
+      default_type "text/plain; charset=windows-1252";
+      alias $work/animals.txt;
+    }
+  }
+}
+CONF
+mkdir -p "$work/tmp"
+nginx -p "$work" -c "$work/nginx.conf" -g 'daemon off;' &
+nginx_pid=$!
+for _ in $(seq 100); do
+  curl -s -o /dev/null "http://127.0.0.1:$nport$path" && break
+  sleep 0.1
+done
+cmp -s "$work/animals.txt" <(curl -s "http://127.0.0.1:$nport$path") ||
+  { echo "bench/directory.sh: nginx does not serve the same bytes" >&2; exit 1; }
+
+cat >"$work/rps.lua" <<'LUA'
+done = function(summary, latency, requests)
+  io.write(string.format("rps %.1f\nerrors %d\n", summary.requests / (summary.duration / 1e6),
+    summary.errors.status + summary.errors.read + summary.errors.write + summary.errors.timeout))
+end
+LUA
+# Each request asks for another cam's number, a word no other cam has.
+cat >"$work/search.lua" <<LUA
+local threads = 0
+setup = function(thread) thread:set("first", threads * 1000003); threads = threads + 1 end
+init = function(args) n = first end
+request = function()
+  n = n + 7919
+  return wrk.format("GET", "/ovisto/index.cgi?q=" .. (n % $CAMS))
+end
+done = function(summary, latency, requests)
+  io.write(string.format("p99 %.3f\n", latency:percentile(99) / 1000))
+end
+LUA
+
+rps() {  # port
+  wrk -t"$THREADS" -c"$CONNS" -d"${DURATION}s" -s "$work/rps.lua" "http://127.0.0.1:$1$path" |
+    awk '/^rps /{print $2}'
+}
+ovisto_rps=$(rps "$port")
+nginx_rps=$(rps "$nport")
+p99=$(wrk -t4 -c32 -d"${DURATION}s" -s "$work/search.lua" "http://127.0.0.1:$port/" |
+  awk '/^p99 /{print $2}')
+rss=$(awk '/^VmRSS:/{printf "%.1f", $2 / 1024}' "/proc/$serve_pid/status")
+
+echo "reply-bytes $(stat -c %s "$work/animals.txt")"
+echo "ovisto-rps $ovisto_rps"
+echo "nginx-rps $nginx_rps"
+echo "ratio $(awk -v a="$ovisto_rps" -v b="$nginx_rps" 'BEGIN{printf "%.3f", a / b}')"
+echo "search-p99-ms $p99"
+echo "serve-rss $rss"
