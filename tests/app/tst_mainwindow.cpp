@@ -13,6 +13,7 @@
 #include "app/frmMan.h"
 #include "app/frmTarvel.h"
 #include "app/frmWhat.h"
+#include "common/AtomicSave.h"
 #include "common/BuildInfo.h"
 #include "common/Cp1252.h"
 #include "common/IniFile.h"
@@ -197,8 +198,12 @@ class TestMainWindow : public QObject {
       Q_EMIT window_->camList()->AddFavorite(QStringLiteral("F"), QStringLiteral("f"));
       QSignalSpy ended(window_.get(), &frmTarvel::ended);
       window_->close();
-      QCOMPARE(ended.size(), 1);  // the shutdown ends, without a message
-      QVERIFY(dialogs_->calls.isEmpty());
+      QCOMPARE(ended.size(), 1);  // the shutdown ends, after telling what was not saved
+      QCOMPARE(dialogs_->calls.size(), 2);
+      QCOMPARE(dialogs_->calls[0].text,
+               atomicsave::failureText(home("pref.ini"), {QStringLiteral("Permission denied")}));
+      QCOMPARE(dialogs_->calls[1].text,
+               atomicsave::failureText(home("list.dat"), {QStringLiteral("Permission denied")}));
       QCOMPARE(readFile("pref.ini"), QByteArray("[VIEW]\r\nLIST=False\r\n"));
       QCOMPARE(readFile("list.dat"), kList);
     }
