@@ -3,6 +3,7 @@
 #include <QList>
 #include <QQueue>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "common/Dialogs.h"
@@ -60,10 +61,13 @@ class ScriptedDialogs final : public Dialogs {
   QQueue<int> choices;
   // The buttons of each choice() call, in order.
   QList<QStringList> choiceButtons;
+  // Runs while a choice is shown, before it is answered.
+  std::function<void()> whileChoosing;
   int choice(QWidget*, const QString& text, const QString& title, Icon icon,
              const QStringList& buttons) override {
     calls.append({QStringLiteral("choice"), text, title, {}, icon, Buttons::Ok});
     choiceButtons.append(buttons);
+    if (whileChoosing) whileChoosing();
     return choices.isEmpty() ? -1 : choices.dequeue();
   }
 };
