@@ -438,10 +438,7 @@ class TestMainWindow : public QObject {
              QStringLiteral("Fav"));
   }
 
-  void failedSavesAtShutdownAreReported_data() {
-    QTest::addColumn<FailingDisk::Kind>("disk");
-    for (const auto& [kind, row] : FailingDisk::kinds()) QTest::newRow(row) << kind;
-  }
+  void failedSavesAtShutdownAreReported_data() { FailingDisk::addRows(); }
   void failedSavesAtShutdownAreReported() {
     QFETCH(FailingDisk::Kind, disk);
     FailingDisk failing(disk);
@@ -473,10 +470,7 @@ class TestMainWindow : public QObject {
     }
   }
 
-  void retryAfterMakingRoomSaves_data() {
-    QTest::addColumn<FailingDisk::Kind>("disk");
-    for (const auto& [kind, row] : FailingDisk::kinds()) QTest::newRow(row) << kind;
-  }
+  void retryAfterMakingRoomSaves_data() { FailingDisk::addRows(); }
   void retryAfterMakingRoomSaves() {
     QFETCH(FailingDisk::Kind, disk);
     FailingDisk failing(disk);

@@ -261,10 +261,7 @@ class TestFrmInt : public QObject {
     QTRY_VERIFY(!window);
   }
 
-  void failedIclZipSaveSaysWhyAndImportsNothing_data() {
-    QTest::addColumn<FailingDisk::Kind>("disk");
-    for (const auto& [kind, row] : FailingDisk::kinds()) QTest::newRow(row) << kind;
-  }
+  void failedIclZipSaveSaysWhyAndImportsNothing_data() { FailingDisk::addRows(); }
   void failedIclZipSaveSaysWhyAndImportsNothing() {
     QFETCH(FailingDisk::Kind, disk);
     FailingDisk failing(disk);

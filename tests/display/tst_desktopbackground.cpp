@@ -173,10 +173,7 @@ class TestDesktopBackground : public QObject {
     QCOMPARE(QImage(path).pixelColor(10, 10), QColor(Qt::blue));
   }
 
-  void failedBitmapSaveSaysWhyAndSetsNothing_data() {
-    QTest::addColumn<FailingDisk::Kind>("disk");
-    for (const auto& [kind, row] : FailingDisk::kinds()) QTest::newRow(row) << kind;
-  }
+  void failedBitmapSaveSaysWhyAndSetsNothing_data() { FailingDisk::addRows(); }
   void failedBitmapSaveSaysWhyAndSetsNothing() {
     QFETCH(FailingDisk::Kind, disk);
     FailingDisk failing(disk);

@@ -20,6 +20,12 @@ class FailingDisk {
     return {{Kind::Injected, "injected fault"}, {Kind::Full, "full file system"}};
   }
 
+  // A "disk" column with one row for each way.
+  static void addRows() {
+    QTest::addColumn<FailingDisk::Kind>("disk");
+    for (const auto& [kind, row] : kinds()) QTest::newRow(row) << kind;
+  }
+
   explicit FailingDisk(Kind kind) : m_kind(kind) {
     if (kind == Kind::Full) m_mount = std::make_unique<TmpfsMount>(ProgramDir::path(), 512);
   }
