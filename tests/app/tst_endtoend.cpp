@@ -170,7 +170,7 @@ class TestEndToEnd : public QObject {
   // The running copy answers on its hand-off socket once it is up.
   bool serving() const {
     QLocalSocket probe;
-    probe.connectToServer(handoff::serverName(QDir::cleanPath(home_)));
+    probe.connectToServer(handoff::socketPath(handoff::socketFolder(), QDir::cleanPath(home_)));
     return probe.waitForConnected(200);
   }
 
