@@ -152,6 +152,8 @@ class WebCam : public QWidget {
                          const QString& lastModified, const QString& source = QString());
   void failFetch(const QString& status, const QString& event);
   void endFetch();
+  // A fetch that ends without a picture leaves no partial "tt." file.
+  void dropPartialFile();
   void writeNewBody();
   void closeSocket();
   void startError(const QString& description);

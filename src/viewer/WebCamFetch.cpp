@@ -164,9 +164,14 @@ void WebCam::failFetch(const QString& status, const QString& event) {
   endFetch();
 }
 
+void WebCam::dropPartialFile() {
+  m_file.close();
+  if (!m_file.fileName().isEmpty()) QFile::remove(m_file.fileName());
+}
+
 void WebCam::endFetch() {
   tmrOut->stop();
-  m_file.close();
+  dropPartialFile();
   closeSocket();
   m_fetching = false;
   tmrFalse->start();
@@ -246,7 +251,7 @@ void WebCam::sckMain_Error(QAbstractSocket::SocketError error) {
   // The server closing is the normal end of a reply, handled by Close.
   if (error == QAbstractSocket::RemoteHostClosedError || !m_fetching) return;
   const QString description = sckMain ? sckMain->errorString() : QString();
-  m_file.close();
+  dropPartialFile();
   closeSocket();
   PrintText(QStringLiteral("  ") + description, lbl, false);
   tmrOut->stop();
@@ -256,7 +261,10 @@ void WebCam::sckMain_Error(QAbstractSocket::SocketError error) {
 }
 
 void WebCam::StopFetch() {
-  m_file.close();
+  if (m_fetching)
+    dropPartialFile();
+  else
+    m_file.close();
   closeSocket();
   PrintText(QStringLiteral("  Stopped"), lbl, false);
   Q_EMIT Done();
