@@ -25,6 +25,7 @@
 #include "app/TrayIcon.h"
 #include "app/frmMan.h"
 #include "app/frmWhat.h"
+#include "common/AtomicSave.h"
 #include "common/BuildInfo.h"
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
@@ -193,6 +194,8 @@ void frmTarvel::buildFavoritesMenu() {
 
 void frmTarvel::Form_Load(const std::optional<QString>& command) {
   runSteps({
+      // Left by a save that was cut off; a minute old, so no other copy is still writing it.
+      [] { atomicsave::removeLeftOvers(ProgramDir::path()); },
       [this] { cList_->LoadFile(); },
       [this, &command] {
         if (command) dispatch(*command, handoff::isMovieAtStartup(*command));

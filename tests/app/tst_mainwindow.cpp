@@ -494,6 +494,25 @@ class TestMainWindow : public QObject {
     QCOMPARE(FailingDisk::leftOvers(), QStringList());
   }
 
+  void startRemovesOldLeftOversOfCutOffSaves() {
+    writeFile("list.dat", kList);
+    const QStringList names{"list.dat.ovisto-save-aB3xY9", "pref.ini.ovisto-save-000000",
+                            "fresh.ovisto-save-QQQQQQ", "list.dat.bak"};
+    for (const QString& name : names) writeFile(qPrintable(name), "part of a save");
+    for (int i : {0, 1, 3}) {
+      QFile f(home(qPrintable(names[i])));
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-120),
+                            QFileDevice::FileModificationTime));
+    }
+    window_->Form_Load(std::nullopt);
+    QVERIFY(!QFile::exists(home(qPrintable(names[0]))));
+    QVERIFY(!QFile::exists(home(qPrintable(names[1]))));
+    QVERIFY(QFile::exists(home(qPrintable(names[2]))));  // perhaps still being written
+    QVERIFY(QFile::exists(home(qPrintable(names[3]))));  // not ours
+    QCOMPARE(window_->camList()->store().camCount(), size_t(2));
+  }
+
   void unattendedEndTellsStandardError() {
     writeFile("list.dat", kList);
     window_->Form_Load(std::nullopt);

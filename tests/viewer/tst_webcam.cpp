@@ -183,6 +183,7 @@ class TestWebCam : public QObject {
     QVERIFY(!cam->fetching());
     QVERIFY(!cam->tmrRe->isActive());
     QVERIFY(cam->tmrFalse->isActive());
+    QVERIFY(!QFile::exists(ProgramDir::file("tt.jpg")));  // no partial picture stays
 
     // The remembered body is still the red picture.
     events.clear();
@@ -236,6 +237,7 @@ class TestWebCam : public QObject {
     QCOMPARE(status(), QString("  Error: Timed out."));
     QCOMPARE(events, QStringList{"Error Timed out"});
     QCOMPARE(cam->ilHis.count(), 0);
+    QVERIFY(!QFile::exists(ProgramDir::file("tt.jpg")));
   }
 
   void timeOutFinishesAReplyWithoutLength() {
@@ -336,6 +338,7 @@ class TestWebCam : public QObject {
     QCOMPARE(status(), QString("  Stopped"));
     QCOMPARE(events, QStringList{"Done"});
     QVERIFY(!cam->fetching());
+    QVERIFY(!QFile::exists(ProgramDir::file("tt.jpg")));
     QVERIFY(cam->tmrFalse->isActive());
     cam->tmrFalse_Timer();
     QVERIFY(!cam->lbl->isVisible());
