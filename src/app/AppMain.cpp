@@ -1,6 +1,7 @@
 #include "app/AppMain.h"
 
 #include <QApplication>
+#include <cstdio>
 
 #include "app/AppIcon.h"
 #include "app/AppStyle.h"
@@ -23,19 +24,25 @@ int runOvisto(int argc, char** argv) {
 
   const QString text = handoff::commandText(QApplication::arguments().mid(1));
   const QString command = handoff::normalise(text);
-  const QString name = handoff::serverName(ProgramDir::path());
+  QString problem;
+  const QString folder = handoff::socketFolder(&problem);
+  if (!problem.isEmpty())
+    std::fputs(qPrintable(QStringLiteral("Ovisto: no hand-off between copies: %1\n").arg(problem)),
+               stderr);
+  const QString name =
+      folder.isEmpty() ? QString() : handoff::socketPath(folder, ProgramDir::path());
   // A second copy hands its command line over and ends, saving nothing.
-  if (!text.isEmpty() && handoff::send(name, command, 900)) return 0;
+  if (!text.isEmpty() && !name.isEmpty() && handoff::send(name, command, 900)) return 0;
 
   SignalBridge signals;
   HandoffServer server;
-  server.listen(name);
+  if (!name.isEmpty()) server.listen(name);
 
   fonts.wait();
   frmTarvel window;
   QObject::connect(&server, &HandoffServer::received, &window, &frmTarvel::txtCom_Change,
                    Qt::QueuedConnection);
-  EndRequest end([&window] { window.endProgram(); });
+  EndRequest end([&window] { window.endProgram(frmTarvel::EndKind::Unattended); });
   // Queued, so texts handed over before the signal are handled first.
   QObject::connect(&signals, &SignalBridge::terminationRequested, &end, &EndRequest::request,
                    Qt::QueuedConnection);

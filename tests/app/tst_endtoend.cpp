@@ -1,12 +1,17 @@
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 
 #include "app/Handoff.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
+#include "support/SaveFaults.h"
+#include "support/TmpfsMount.h"
 
 // Runs the real program, as a user or a browser would, in a scratch folder.
 class TestEndToEnd : public QObject {
@@ -143,6 +148,61 @@ class TestEndToEnd : public QObject {
     QCOMPARE(list.count('\xff'), 12 * 3 - 1);
   }
 
+  // Ended from outside on a full disk: nothing is lost, and standard error
+  // says what could not be saved.
+  void terminatedOnAFullDisk() {
+    TmpfsMount disk(home_, 256);
+    if (!disk.available()) QSKIP(qPrintable(disk.whyNot()));
+    const QByteArray list =
+        "Cities\xff"
+        "Boston\xff"
+        "cam.example/b.jpg\r\n";
+    const QByteArray pref = "[VIEW]\r\nLIST=True\r\n";
+    write("list.dat", list);
+    write("pref.ini", pref);
+    QProcess* first = start({}, QProcess::SeparateChannels);
+    QTRY_VERIFY_WITH_TIMEOUT(serving(), 10000);
+    QVERIFY(disk.fill());
+    QVERIFY(terminate(first));
+    QCOMPARE(read("list.dat"), list);
+    QCOMPARE(read("pref.ini"), pref);
+    QCOMPARE(SaveFaults::leftOvers(home_), QStringList());
+    const QString said = QString::fromLocal8Bit(first->readAllStandardError());
+    for (const char* name : {"pref.ini", "list.dat"})
+      QVERIFY2(said.contains(QStringLiteral("Could not save %1: No space left on device.\n")
+                                 .arg(file(QLatin1String(name)))),
+               qPrintable(said));
+  }
+
+  // A hand-off folder that others may enter is not used: the copy runs on
+  // its own and says why.
+  void openHandoffFolderTurnsTheHandoffOff() {
+    QTemporaryDir temp;
+    const QString folder = temp.filePath(QStringLiteral("ovisto-%1").arg(::geteuid()));
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::Permissions(0x7777)));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("TMPDIR"), temp.path());
+    write("list.dat",
+          "Cities\xff"
+          "Boston\xff"
+          "cam.example/b.jpg\r\n");
+    QProcess* first = start({}, QProcess::SeparateChannels, env);
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += first->readAllStandardError()).contains("no hand-off"),
+                             10000);
+    QTRY_VERIFY((said += first->readAllStandardError()).contains("(mode 0777)\n"));
+    QVERIFY2(QString::fromLocal8Bit(said).contains(
+                 QStringLiteral("Ovisto: no hand-off between copies: %1 can be entered by other "
+                                "users (mode 0777)\n")
+                     .arg(folder)),
+             said.constData());
+    QVERIFY(QDir(folder).isEmpty());  // no socket was made there
+    QVERIFY(terminate(first));
+    QVERIFY(read("pref.ini").contains("\r\nCOUNT=0\r\n"));
+  }
+
  private:
   QString file(const QString& name) const { return home_ + QLatin1Char('/') + name; }
   void write(const QString& name, const QByteArray& bytes) {
@@ -155,13 +215,14 @@ class TestEndToEnd : public QObject {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
 
-  QProcess* start(const QStringList& args) {
+  QProcess* start(const QStringList& args,
+                  QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel,
+                  QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
     auto* p = new QProcess;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("OVISTO_HOME"), home_);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p->setProcessEnvironment(env);
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->setProcessChannelMode(channels);
     p->start(QStringLiteral(OVISTO_BINARY), args);
     running_.append(p);
     return p;
@@ -170,7 +231,7 @@ class TestEndToEnd : public QObject {
   // The running copy answers on its hand-off socket once it is up.
   bool serving() const {
     QLocalSocket probe;
-    probe.connectToServer(handoff::serverName(QDir::cleanPath(home_)));
+    probe.connectToServer(handoff::socketPath(handoff::socketFolder(), QDir::cleanPath(home_)));
     return probe.waitForConnected(200);
   }
 
