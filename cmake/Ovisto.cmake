@@ -25,7 +25,7 @@ set(OVISTO_LAYERS
     "camlist:common"
     "viewer:display camlist net common"
     "directory:viewer camlist net common"
-    "server:net common"
+    "server:directory camlist net common"
     "app:directory viewer display camlist net common")
 
 set(OVISTO_WIDGET_FREE_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/widget-free)

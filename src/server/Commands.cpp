@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "camlist/ListFile.h"
+#include "common/AtomicSave.h"
 #include "directory/DirectoryProtocol.h"
 #include "server/DirectoryServer.h"
 #include "server/DirectoryStore.h"
@@ -165,7 +166,8 @@ int exportTo(DirectoryStore& store, const QString& path) {
   });
   const QByteArray bytes = listfile::encode(records, true);
   if (records.empty()) return failed(QLatin1String("no published cams to export"));
-  if (!listfile::write(path, bytes)) return failed(QLatin1String("cannot write ") + path);
+  if (const atomicsave::Result saved = atomicsave::save(path, bytes); !saved)
+    return failed(atomicsave::failureText(path, saved));
   out(QStringLiteral("exported %1 cams to %2").arg(records.size()).arg(path));
   return 0;
 }

@@ -43,7 +43,7 @@ bool DirectoryServer::start(QString* error) {
     return false;
   }
 
-  auto* check = new HttpPictureCheck(m_options.checkTimeoutMs);
+  auto* check = new FetchPictureCheck(m_options.checkTimeoutMs);
   m_check.reset(check);
   m_desk = std::make_unique<SubmissionDesk>([this] { return m_store.get(); }, *check,
                                             m_options.trustedProxy);

@@ -5,8 +5,6 @@
 #include <QString>
 #include <functional>
 
-class QNetworkAccessManager;
-
 // Whether a submitted address really answers with a picture.
 class PictureCheck {
  public:
@@ -16,17 +14,16 @@ class PictureCheck {
   virtual void check(const QString& url, std::function<void(const QString& refusal)> done) = 0;
 };
 
-// Fetches the address once, following redirects, and looks at the first
-// bytes of the body.
-class HttpPictureCheck : public QObject, public PictureCheck {
+// Fetches the address once with the viewer's own fetch engine, following
+// redirects, and looks at the first bytes of what it got.
+class FetchPictureCheck : public QObject, public PictureCheck {
  public:
-  explicit HttpPictureCheck(int timeoutMs = 10000, QObject* parent = nullptr);
+  explicit FetchPictureCheck(int timeoutMs = 10000, QObject* parent = nullptr);
   void check(const QString& url, std::function<void(const QString& refusal)> done) override;
 
   // JPEG, GIF, PNG, BMP or WebP by its first bytes.
   static bool looksLikePicture(QByteArrayView head);
 
  private:
-  QNetworkAccessManager* m_network;
   int m_timeoutMs;
 };

@@ -1,6 +1,8 @@
 #include "server/Request.h"
 
 #include <QList>
+#include <QStringDecoder>
+#include <algorithm>
 
 #include "common/Cp1252.h"
 
@@ -15,6 +17,20 @@ Query notFound() {
   Query q;
   q.kind = Kind::NotFound;
   return q;
+}
+
+// The fetch engine escapes a path's non-ASCII characters as UTF-8, while
+// the directory's own texts are Windows-1252; a byte run that is valid UTF-8
+// with a non-ASCII character in it is taken as UTF-8.
+QString decodeText(const QByteArray& bytes) {
+  const bool ascii =
+      std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+  if (!ascii) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
+  }
+  return cp1252::decode(bytes);
 }
 
 int hexValue(char c) {
@@ -116,7 +132,7 @@ QString decodeValue(QByteArrayView raw, bool* ok) {
       bytes += c;
     }
   }
-  return cp1252::decode(bytes);
+  return decodeText(bytes);
 }
 
 Query parse(QByteArrayView received, qsizetype headLength) {

@@ -35,7 +35,8 @@ struct Query {
 Query parse(QByteArrayView received, qsizetype headLength);
 
 // A query value as the client encodes it: "+" for space, then "%XX"; the bytes
-// are Windows-1252. ok is false for a broken "%" escape.
+// are Windows-1252, or UTF-8 where they are valid UTF-8. ok is false for a
+// broken "%" escape.
 QString decodeValue(QByteArrayView raw, bool* ok);
 
 }  // namespace request

@@ -225,7 +225,7 @@ class TestProtocol : public QObject {
                                    << "CAM/page.html" << html << "not answer with a picture";
     QTest::newRow("missing picture")
         << "Gone"
-        << "CAM/gone.jpg" << TestHttpServer::response(404, "no", "text/html") << "answered 404";
+        << "CAM/gone.jpg" << TestHttpServer::response(404, "no", "text/html") << "File not found";
     QTest::newRow("already listed") << "Zoo"
                                     << "http://zoo.example/gate.jpg" << pic << "already listed";
     QTest::newRow("byte 255 in name")

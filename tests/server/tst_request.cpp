@@ -142,6 +142,24 @@ class TestRequest : public QObject {
     QCOMPARE(sub.cam.url, QString("http://cam.example/a b.jpg"));
   }
 
+  void valuesAreWindows1252OrUtf8_data() {
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Windows-1252 escape") << QByteArray("Caf%E9+%80") << QString::fromUtf8("Café €");
+    QTest::newRow("Windows-1252 bytes") << QByteArray("Caf\xE9") << QString::fromUtf8("Café");
+    QTest::newRow("UTF-8 escapes")
+        << QByteArray("Caf%C3%A9+%E2%82%AC") << QString::fromUtf8("Café €");
+    QTest::newRow("a lone lead byte is Windows-1252")
+        << QByteArray("%C3") << QString::fromUtf8("Ã");
+    QTest::newRow("escaped plus and percent") << QByteArray("a%2Bb%25") << QString("a+b%");
+  }
+  void valuesAreWindows1252OrUtf8() {
+    QFETCH(QByteArray, raw);
+    bool ok = false;
+    QTEST(request::decodeValue(raw, &ok), "text");
+    QVERIFY(ok);
+  }
+
   void realAddressHeaderIsRead() {
     const Query q = parse(head("/ovisto/index.cgi?new=1", "X-Real-IP: 203.0.113.9 \r\n"));
     QCOMPARE(q.realIp, QByteArray("203.0.113.9"));
