@@ -32,11 +32,13 @@ QString serverName(const QString& programDir) {
   return QStringLiteral("ovisto-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 
-bool send(const QString& name, const QString& text, int timeoutMs) {
+Delivery deliver(const QString& name, const QString& text, int timeoutMs) {
   const QDeadlineTimer deadline(timeoutMs);
   QLocalSocket socket;
   socket.connectToServer(name);
-  if (!socket.waitForConnected(int(deadline.remainingTime()))) return false;
+  if (!socket.waitForConnected(int(deadline.remainingTime())))
+    return socket.error() == QLocalSocket::SocketTimeoutError ? Delivery::NoAnswer
+                                                              : Delivery::NoCopy;
   const QByteArray payload = text.toUtf8();
   QByteArray message(4, '\0');
   qToBigEndian(quint32(payload.size()), message.data());
@@ -45,8 +47,12 @@ bool send(const QString& name, const QString& text, int timeoutMs) {
   // that happens to the running copy later (a SIGTERM, say).
   while (socket.bytesAvailable() < 1)
     if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
-      return false;
-  return socket.read(1) == QByteArray(1, kReceived);
+      return Delivery::NoAnswer;
+  return socket.read(1) == QByteArray(1, kReceived) ? Delivery::Delivered : Delivery::NoAnswer;
+}
+
+bool send(const QString& name, const QString& text, int timeoutMs) {
+  return deliver(name, text, timeoutMs) == Delivery::Delivered;
 }
 
 }  // namespace handoff

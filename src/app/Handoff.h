@@ -25,8 +25,16 @@ QString serverName(const QString& programDir);
 // The running copy's answer once a whole text has arrived.
 constexpr char kReceived = '\x06';
 
+enum class Delivery {
+  Delivered,  // the running copy has the text
+  NoCopy,     // nothing listens: no copy runs
+  NoAnswer,   // a copy listens but did not answer within the time given
+};
+
 // Sends text to a running copy: its length as 4 bytes, big-endian, then the
-// text in UTF-8. False when none answers within timeoutMs in all.
+// text in UTF-8, and waits for the answer, timeoutMs in all.
+Delivery deliver(const QString& name, const QString& text, int timeoutMs);
+// True when delivered.
 bool send(const QString& name, const QString& text, int timeoutMs);
 
 }  // namespace handoff

@@ -15,6 +15,7 @@
 
 #include "app/AddCamPanel.h"
 #include "app/AppIcon.h"
+#include "app/CommandLine.h"
 #include "app/GotoBar.h"
 #include "app/Handoff.h"
 #include "app/Language.h"
@@ -206,7 +207,9 @@ void frmTarvel::Form_Load(const std::optional<QString>& command) {
 }
 
 void frmTarvel::dispatch(const QString& path, bool movie) {
-  if (movie)
+  if (commandline::isWebAddress(path))
+    cmbUrl_->cList_Click(QString(), path);  // shown as if the cam were chosen
+  else if (movie)
     Cam_->LoadMovie(path);
   else
     cList_->LoadFile(path);
