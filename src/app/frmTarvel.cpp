@@ -30,6 +30,7 @@
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
 #include "directory/frmInt.h"
+#include "viewer/ViewerToolBar.h"
 
 using mainlayout::toPixels;
 
@@ -101,6 +102,7 @@ frmTarvel::frmTarvel(QWidget* parent)
   }
 
   buildMenus();
+  addViewerShortcuts();
   central_->installEventFilter(this);
   resize(900, 620);  // a comfortable first size; not stored
 }
@@ -131,48 +133,70 @@ void frmTarvel::buildMenus() {
     return menu;
   };
 
-  mnuOpt_ = topMenu("mnuOpt", "Options");
-  addItem(mnuOpt_, "mnuOptInt", "Internet List", &frmTarvel::mnuOptInt_Click);
+  mnuOpt_ = topMenu("mnuOpt", "&Options");
+  addItem(mnuOpt_, "mnuOptInt", "&Internet List", &frmTarvel::mnuOptInt_Click);
   separator(mnuOpt_, "mnuLine43");
-  addItem(mnuOpt_, "mnuOptImport", "Import List", &frmTarvel::mnuOptImport_Click);
-  addItem(mnuOpt_, "mnuOptReload", "Reload List", &frmTarvel::mnuOptReload_Click);
+  addItem(mnuOpt_, "mnuOptImport", "I&mport List", &frmTarvel::mnuOptImport_Click);
+  addItem(mnuOpt_, "mnuOptReload", "&Reload List", &frmTarvel::mnuOptReload_Click);
   separator(mnuOpt_, "mnuLine");
-  addItem(mnuOpt_, "mnuOptExit", "Exit", &frmTarvel::mnuOptExit_Click);
-  addItem(mnuOpt_, "mnuOptExitWO", "Exit Without Saving", &frmTarvel::mnuOptExitWO_Click);
+  addItem(mnuOpt_, "mnuOptExit", "E&xit", &frmTarvel::mnuOptExit_Click);
+  addItem(mnuOpt_, "mnuOptExitWO", "Exit &Without Saving", &frmTarvel::mnuOptExitWO_Click);
   separator(mnuOpt_, "mnuLine22");
   mnuOptOnTop_ =
-      addItem(mnuOpt_, "mnuOptOnTop", "Always on Top", &frmTarvel::mnuOptOnTop_Click, true, false);
-  mnuViewTray_ = addItem(mnuOpt_, "mnuViewTray", "System Tray Icon", &frmTarvel::mnuViewTray_Click,
+      addItem(mnuOpt_, "mnuOptOnTop", "Always on &Top", &frmTarvel::mnuOptOnTop_Click, true, false);
+  mnuViewTray_ = addItem(mnuOpt_, "mnuViewTray", "System Tray I&con", &frmTarvel::mnuViewTray_Click,
                          true, true);
 
-  mnuFav_ = topMenu("mnuFav", "Favorites");
+  mnuFav_ = topMenu("mnuFav", "&Favorites");
   buildFavoritesMenu();
 
-  mnuView_ = topMenu("mnuView", "View");
+  mnuView_ = topMenu("mnuView", "&View");
   mnuViewList_ =
-      addItem(mnuView_, "mnuViewList", "List", &frmTarvel::mnuViewList_Click, true, true);
-  mnuViewTb_ = addItem(mnuView_, "mnuViewTb", "Toolbar", &frmTarvel::mnuViewTb_Click, true, true);
+      addItem(mnuView_, "mnuViewList", "&List", &frmTarvel::mnuViewList_Click, true, true);
+  mnuViewTb_ = addItem(mnuView_, "mnuViewTb", "&Toolbar", &frmTarvel::mnuViewTb_Click, true, true);
   mnuViewGoto_ =
-      addItem(mnuView_, "mnuViewGoto", "Goto Bar", &frmTarvel::mnuViewGoto_Click, true, true);
+      addItem(mnuView_, "mnuViewGoto", "&Goto Bar", &frmTarvel::mnuViewGoto_Click, true, true);
   separator(mnuView_, "mnuLinek2");
   mnuViewNew_ =
-      addItem(mnuView_, "mnuViewNew", "New Images Only", &frmTarvel::mnuViewNew_Click, true, true);
-  mnuViewOSize_ = addItem(mnuView_, "mnuViewOSize", "Original Size", &frmTarvel::mnuViewOSize_Click,
-                          true, false);
+      addItem(mnuView_, "mnuViewNew", "&New Images Only", &frmTarvel::mnuViewNew_Click, true, true);
+  mnuViewOSize_ = addItem(mnuView_, "mnuViewOSize", "&Original Size",
+                          &frmTarvel::mnuViewOSize_Click, true, false);
   mnuViewList_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   mnuViewTb_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
   mnuViewGoto_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   mnuViewNew_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   mnuViewOSize_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  findChild<QAction*>(QStringLiteral("mnuOptExit"))
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-  mnuHelp_ = topMenu("mnuHelp", "Help");
-  addItem(mnuHelp_, "mnuHelpAb", "About", &frmTarvel::mnuHelpAb_Click);
+  mnuHelp_ = topMenu("mnuHelp", "&Help");
+  addItem(mnuHelp_, "mnuHelpAb", "&About", &frmTarvel::mnuHelpAb_Click);
   separator(mnuHelp_, "mnuLine32");
-  addItem(mnuHelp_, "mnuHelpH", "Online Help", &frmTarvel::mnuHelpH_Click);
+  addItem(mnuHelp_, "mnuHelpH", "Online &Help", &frmTarvel::mnuHelpH_Click);
+}
+
+void frmTarvel::addViewerShortcuts() {
+  // The viewer's commands, through its toolbar so that a button disabled in
+  // the current mode stays out of reach; they work with the toolbar hidden.
+  const auto command = [this](const char* name, QList<QKeySequence> keys, int button, int item) {
+    auto* action = new QAction(this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this,
+            [this, button, item] { Cam_->tbMain->runCommand(button, item); });
+    addAction(action);
+  };
+  command("keyRefresh", {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)},
+          ViewerToolBar::Refresh, 0);
+  command("keyBack", {QKeySequence(Qt::ALT | Qt::Key_Left)}, ViewerToolBar::Back, 0);
+  command("keyForward", {QKeySequence(Qt::ALT | Qt::Key_Right)}, ViewerToolBar::Forward, 0);
+  command("keySaveImage", {QKeySequence(Qt::CTRL | Qt::Key_S)}, ViewerToolBar::Save, 1);
+  command("keySaveMovie", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, ViewerToolBar::Save, 2);
 }
 
 void frmTarvel::buildFavoritesMenu() {
-  const QString manCaption = mnuFav_->actions().isEmpty() ? QStringLiteral("Manage Favorites")
+  const QString manCaption = mnuFav_->actions().isEmpty() ? QStringLiteral("&Manage Favorites")
                                                           : mnuFav_->actions().constFirst()->text();
   mnuFav_->clear();
   mnuFavGo_.clear();

@@ -88,6 +88,7 @@ class frmTarvel : public QMainWindow {
   QAction* addItem(QMenu* menu, const char* name, const char* caption, void (frmTarvel::*slot)(),
                    bool checkable = false, bool checked = false);
   void buildMenus();
+  void addViewerShortcuts();
   void buildFavoritesMenu();
   void applyLanguage();
   void applyViewPreferences();
