@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -486,7 +487,8 @@ void frmTarvel::opt_Click(int index) {
 bool frmTarvel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == central_ && event->type() == QEvent::Resize) layoutWindow();
   if (watched->objectName() == QLatin1String("lbl_3") &&
-      event->type() == QEvent::MouseButtonRelease)
+      event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
     lbl_Click(3);
   return QMainWindow::eventFilter(watched, event);
 }

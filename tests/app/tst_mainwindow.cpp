@@ -678,6 +678,27 @@ class TestMainWindow : public QObject {
     QVERIFY(opened);
   }
 
+  void extraHeaderLabelOpensHelpOnALeftClickOnly_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("left") << int(Qt::LeftButton) << true;
+    QTest::newRow("right") << int(Qt::RightButton) << false;
+    QTest::newRow("middle") << int(Qt::MiddleButton) << false;
+  }
+  void extraHeaderLabelOpensHelpOnALeftClickOnly() {
+    QFETCH(int, button);
+    QFETCH(bool, opens);
+    window_->Form_Load(std::nullopt);
+    window_->show();
+    findButton("opt0")->click();
+    auto* label = window_->findChild<QLabel*>(QStringLiteral("lbl_3"));
+    QVERIFY(label && label->isVisible());
+    QTest::mouseClick(label, Qt::MouseButton(button));
+    QCOMPARE(opened_, opens
+                          ? QStringList{BuildInfo::website() + QStringLiteral("/ovisto/http.html")}
+                          : QStringList());
+  }
+
  private:
   QAction* action(const char* name) {
     auto* a = window_->menuBar()->findChild<QAction*>(QString::fromLatin1(name));
