@@ -356,18 +356,32 @@ void frmTarvel::Cam_ImageChange(const QString& name, const QString& url) {
 // ---- Options ----
 
 void frmTarvel::mnuOptInt_Click() {
-  if (!internetList_) {
+  const bool first = !internetList_;
+  if (first) {
     InternetListTargets targets;
     targets.LoadFile = [this](const QString& path) { cList_->LoadFile(path); };
     targets.Preview = [this](const QString& url) {
       Cam_->setUrl(url);
+      showFromTray();  // the preview is to be seen: the main window comes up
       Cam_->Refresh();
     };
     internetList_ = new frmInt(std::move(targets), this);
   }
-  internetList_->show();
-  internetList_->raise();
-  internetList_->activateWindow();
+  showOwnedWindow(internetList_, first);
+}
+
+void frmTarvel::showOwnedWindow(QWidget* window, bool first) {
+  // Owned by the main window (transient for it), and above it when it is.
+  setTopMost(window, mnuOptOnTop_->isChecked());
+  if (first) {
+    window->adjustSize();
+    QRect r(QPoint(), window->size());
+    r.moveCenter(frameGeometry().center());
+    window->move(r.topLeft());
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 void frmTarvel::mnuOptImport_Click() {
@@ -394,6 +408,9 @@ void frmTarvel::mnuOptExitWO_Click() {
 void frmTarvel::mnuOptOnTop_Click() {
   mnuOptOnTop_->setChecked(!mnuOptOnTop_->isChecked());
   setTopMost(this, mnuOptOnTop_->isChecked());
+  // Windows it owns would otherwise go behind it.
+  for (QWidget* owned : {static_cast<QWidget*>(manager_), static_cast<QWidget*>(internetList_)})
+    if (owned) setTopMost(owned, mnuOptOnTop_->isChecked());
 }
 
 void frmTarvel::mnuViewTray_Click() {
@@ -524,8 +541,7 @@ void frmTarvel::mnuFavGo_Click(int index) {
 
 void frmTarvel::mnuFavMan_Click() {
   if (manager_) {
-    manager_->raise();
-    manager_->activateWindow();
+    showOwnedWindow(manager_, false);
     return;
   }
   manager_ = new frmMan(favorites_.compacted(), this);
@@ -533,7 +549,7 @@ void frmTarvel::mnuFavMan_Click() {
     favorites_.rebuild(rows);
     buildFavoritesMenu();
   });
-  manager_->show();
+  showOwnedWindow(manager_, true);
 }
 
 // ---- Help ----

@@ -95,6 +95,8 @@ class frmTarvel : public QMainWindow {
   void Form_QueryUnload();
   void layoutWindow();
   void setTopMost(QWidget* window, bool onTop);
+  // Shows a window the main window owns; the first time, centred on it.
+  void showOwnedWindow(QWidget* window, bool first);
   void showFromTray();
   void setGotoText(const QString& text);
   void dispatch(const QString& path, bool movie);

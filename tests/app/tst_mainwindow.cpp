@@ -18,6 +18,7 @@
 #include "common/Cp1252.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
+#include "directory/frmInt.h"
 #include "support/BinaryLiteral.h"
 #include "support/ScriptedDialogs.h"
 #include "viewer/History.h"
@@ -697,6 +698,65 @@ class TestMainWindow : public QObject {
     QCOMPARE(opened_, opens
                           ? QStringList{BuildInfo::website() + QStringLiteral("/ovisto/http.html")}
                           : QStringList());
+  }
+
+  void ownedWindowsBelongToTheMainWindow_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("owned");
+    QTest::addColumn<bool>("onTop");
+    QTest::newRow("Internet List") << "mnuOptInt"
+                                   << "frmInt" << false;
+    QTest::newRow("Internet List, on top") << "mnuOptInt"
+                                           << "frmInt" << true;
+    QTest::newRow("Manage Favorites") << "mnuFavMan"
+                                      << "frmMan" << false;
+    QTest::newRow("Manage Favorites, on top") << "mnuFavMan"
+                                              << "frmMan" << true;
+  }
+  void ownedWindowsBelongToTheMainWindow() {
+    QFETCH(QString, command);
+    QFETCH(QString, owned);
+    QFETCH(bool, onTop);
+    window_->Form_Load(std::nullopt);
+    window_->setGeometry(100, 80, 900, 620);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    if (onTop) action("mnuOptOnTop")->trigger();
+    action(command.toLatin1().constData())->trigger();
+    auto* w = window_->findChild<QWidget*>(owned);
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(w->isWindow());
+    QCOMPARE(w->windowHandle()->transientParent(), window_->windowHandle());
+    QCOMPARE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+    const QPoint offset = w->frameGeometry().center() - window_->frameGeometry().center();
+    // Within rounding of odd sizes.
+    QVERIFY2(qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    // Turned on or off later, the owned window follows.
+    action("mnuOptOnTop")->trigger();
+    QCOMPARE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint), !onTop);
+    QVERIFY(w->isVisible());
+  }
+
+  void previewBringsTheMainWindowUp() {
+    window_->Form_Load(std::nullopt);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    action("mnuOptInt")->trigger();
+    auto* list = window_->findChild<frmInt*>(QStringLiteral("frmInt"));
+    QVERIFY(list);
+    window_->hide();  // as in the tray
+    list->HTTP1_Finished(
+        QStringLiteral("HTTP/1.0 200 OK\r\n\r\nSights\u00ffBig Ben\u00ff"
+                       "127.0.0.1:9/ben.jpg"));
+    auto* rows = list->findChild<QTreeWidget*>(QStringLiteral("lvwList"));
+    QCOMPARE(rows->topLevelItemCount(), 1);
+    rows->setCurrentItem(rows->topLevelItem(0));
+    list->findChild<QPushButton*>(QStringLiteral("cmdPre"))->click();
+    QCOMPARE(window_->cam()->Url(), QStringLiteral("127.0.0.1:9/ben.jpg"));
+    QVERIFY(window_->isVisible());
+    QVERIFY(!window_->isMinimized());
   }
 
  private:
