@@ -151,7 +151,11 @@ class WebCam : public QWidget {
                          const QString& lastModified, const QString& eventAddress,
                          const QString& source = QString());
   void endFetch();
+  // "tt." plus the address's extension: the fetched picture as a file. A fetch
+  // that ends without a picture leaves none.
+  QString tempFileName() const;
   void writeTempFile(const QByteArray& body);
+  void dropTempFile();
   void showPicture(const QImage& picture);
   void layoutViewer();
 

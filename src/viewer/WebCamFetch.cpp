@@ -66,6 +66,7 @@ void WebCam::sckMain_Redirect(const QString& urlField) {
 }
 
 void WebCam::sckMain_Error(const QString& status, const QString& event) {
+  dropTempFile();
   PrintText(status, lbl, false);
   endFetch();
   // A fetch that could not start raises no event.
@@ -73,6 +74,7 @@ void WebCam::sckMain_Error(const QString& status, const QString& event) {
 }
 
 void WebCam::sckMain_NotModified() {
+  dropTempFile();
   PrintText(QStringLiteral("  Not a new image: Process stopped."), lbl, false);
   endFetch();
   Q_EMIT Error(QStringLiteral("Not a new image"));
@@ -83,11 +85,17 @@ void WebCam::endFetch() {
   tmrFalse->start();
 }
 
+QString WebCam::tempFileName() const {
+  return ProgramDir::file(QStringLiteral("tt.") + camaddress::imageExtension(m_address.path));
+}
+
 void WebCam::writeTempFile(const QByteArray& body) {
-  QFile file(ProgramDir::file(QStringLiteral("tt.") + camaddress::imageExtension(m_address.path)));
+  QFile file(tempFileName());
   if (FileExists(file.fileName())) QFile::remove(file.fileName());
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(body);
 }
+
+void WebCam::dropTempFile() { QFile::remove(tempFileName()); }
 
 // The finish routine: a whole body has arrived.
 void WebCam::sckMain_Close(const QByteArray& body, const QString& address,
@@ -99,6 +107,7 @@ void WebCam::sckMain_Close(const QByteArray& body, const QString& address,
   QImage picture;
   if (!body.isEmpty() && isNew) picture = decodePicture(body);
   if (body.isEmpty() || (isNew && picture.isNull())) {
+    dropTempFile();
     PrintText(QStringLiteral("  Error: Not a picture."), lbl, false);
     endFetch();
     Q_EMIT Error(QStringLiteral("Not a picture"));
@@ -141,6 +150,7 @@ void WebCam::addFetchedPicture(const QByteArray& encoded, const QImage& picture,
 }
 
 void WebCam::StopFetch() {
+  if (m_fetching) dropTempFile();
   m_fetch->abort();
   PrintText(QStringLiteral("  Stopped"), lbl, false);
   Q_EMIT Done();
