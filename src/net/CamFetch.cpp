@@ -61,8 +61,9 @@ void CamFetch::hop(const QString& urlField, const QString& lastModified) {
   // The deadline covers the whole fetch, redirects included.
   rules.deadlineMs =
       m_deadlineMs > 0 ? int(qMax<qint64>(1, m_deadlineMs - m_sinceStart.elapsed())) : 0;
-  const QByteArray request = BuildRequest(QStringLiteral("GET ") + m_address.path, m_address.host,
-                                          lastModified, m_request.newOnly, m_address.extraHeader);
+  const QByteArray request =
+      BuildRequest(QStringLiteral("GET ") + httprequest::encodePath(m_address.path), m_address.host,
+                   lastModified, m_request.newOnly, m_address.extraHeader);
   m_exchange.start({m_address.host, port, m_address.tls}, request, rules);
 }
 

@@ -299,7 +299,8 @@ void WebCam::TakeEntryAddress(int position) {
   const QString address = historykey::address(key);
   const QString source = ilHis.source(position);
   m_url = source.isEmpty() ? address : source;
-  Q_EMIT ImageChange(QString(), camaddress::withScheme(address));
+  Q_EMIT ImageChange(QString(), source.isEmpty() ? camaddress::withScheme(address)
+                                                 : CamAddress::parse(source).eventAddress());
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 

@@ -91,9 +91,33 @@ class TestReplyParser : public QObject {
     QTest::newRow("path keeps tls") << "https://h/a"
                                     << "/b"
                                     << "https://h/b";
-    QTest::newRow("relative refused") << "h/a"
-                                      << "b.jpg"
-                                      << "";
+    QTest::newRow("relative name") << "h:81/cams/a.jpg?x=1"
+                                   << "other.jpg"
+                                   << "h:81/cams/other.jpg";
+    QTest::newRow("up a folder") << "https://h/a/b/c.jpg"
+                                 << "../d/e.jpg"
+                                 << "https://h/a/d/e.jpg";
+    QTest::newRow("above the root") << "h/a.jpg"
+                                    << "../../x.jpg"
+                                    << "h/x.jpg";
+    QTest::newRow("dot segments") << "h/a/b"
+                                  << "./c/./d/../e"
+                                  << "h/a/c/e";
+    QTest::newRow("query only") << "h/a/b.cgi?old"
+                                << "?new=1"
+                                << "h/a/b.cgi?new=1";
+    QTest::newRow("fragment dropped") << "h/a/b"
+                                      << "c#top"
+                                      << "h/a/c";
+    QTest::newRow("network path") << "https://h/a"
+                                  << "//o:9/p"
+                                  << "https://o:9/p";
+    QTest::newRow("absolute path with dots") << "h/a"
+                                             << "/x/../y.jpg"
+                                             << "h/y.jpg";
+    QTest::newRow("host alone") << "h/a"
+                                << "http://o"
+                                << "o/";
     QTest::newRow("other scheme refused") << "h/a"
                                           << "ftp://o/b"
                                           << "";
@@ -105,6 +129,63 @@ class TestReplyParser : public QObject {
     QFETCH(QString, current);
     QFETCH(QString, location);
     QTEST(camaddress::resolveLocation(location, CamAddress::parse(current)), "url");
+  }
+
+  // What ImageChange carries: the port only when it is not the scheme's own.
+  void eventAddresses_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("history");
+    QTest::newRow("default") << "h/a.jpg"
+                             << "http://h/a.jpg"
+                             << "h/a.jpg";
+    QTest::newRow("80 written out") << "h:80/a.jpg"
+                                    << "http://h/a.jpg"
+                                    << "h/a.jpg";
+    QTest::newRow("own port") << "h:8080/a.jpg"
+                              << "http://h:8080/a.jpg"
+                              << "h/a.jpg";
+    QTest::newRow("https default") << "https://h/a"
+                                   << "https://h/a"
+                                   << "https://h/a";
+    QTest::newRow("https on 80") << "https://h:80/a"
+                                 << "https://h:80/a"
+                                 << "https://h/a";
+    QTest::newRow("ipv6") << "[::1]:81/p"
+                          << "http://[::1]:81/p"
+                          << "[::1]/p";
+  }
+  void eventAddresses() {
+    QFETCH(QString, field);
+    const CamAddress a = CamAddress::parse(field);
+    QTEST(a.eventAddress(), "event");
+    QTEST(a.historyAddress(), "history");
+    // The goto bar's text leads back to the same server.
+    const CamAddress again = CamAddress::parse(camaddress::normalizeUrl(a.eventAddress()));
+    QCOMPARE(again.host, a.host);
+    QCOMPARE(again.port(), a.port());
+    QCOMPARE(again.tls, a.tls);
+  }
+
+  void requestPaths_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("plain") << "/a/b.jpg?x=1&y=2"
+                           << "/a/b.jpg?x=1&y=2";
+    QTest::newRow("space") << "/my cam.jpg"
+                           << "/my%20cam.jpg";
+    QTest::newRow("already encoded") << "/my%20cam%2Fx.jpg"
+                                     << "/my%20cam%2Fx.jpg";
+    QTest::newRow("lone percent") << "/100%.jpg?a=%zz"
+                                  << "/100%25.jpg?a=%25zz";
+    QTest::newRow("non-ASCII") << QString("/caf") + QChar(0xE9) + "/" + QChar(0x20AC)
+                               << "/caf%C3%A9/%E2%82%AC";
+    QTest::newRow("controls") << QString("/a\r\nX: y") + QChar(1) + QChar(0x7F)
+                              << "/a%0D%0AX:%20y%01%7F";
+  }
+  void requestPaths() {
+    QFETCH(QString, path);
+    QTEST(httprequest::encodePath(path), "sent");
   }
 
   void extensions_data() {

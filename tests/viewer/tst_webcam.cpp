@@ -78,7 +78,8 @@ class TestWebCam : public QObject {
   void keepAliveReplyArrivesWhole() {
     server->enqueue(Srv::chunked(Srv::response(200, red), {}, true));
     fetch("/cam/now.jpg");
-    QCOMPARE(events, QStringList({"ImageChange http://127.0.0.1/cam/now.jpg", "Done"}));
+    QCOMPARE(events,
+             QStringList({"ImageChange http://" + server->hostPort() + "/cam/now.jpg", "Done"}));
     QVERIFY(status().startsWith("  Getting Image [100% of "));
     QCOMPARE(cam->ilHis.count(), 1);
     QCOMPARE(cam->imgMain->Picture().size(), QSize(8, 6));
@@ -151,8 +152,8 @@ class TestWebCam : public QObject {
         << "Picture incomplete";
     QTest::newRow("redirect loop") << 2 << QByteArray() << false << "  Error: Too many redirects."
                                    << "Too many redirects";
-    QTest::newRow("redirect to a relative name")
-        << 0 << QByteArray("HTTP/1.0 302 Found\r\nLocation: other.jpg\r\n\r\n") << false
+    QTest::newRow("redirect to another scheme")
+        << 0 << QByteArray("HTTP/1.0 302 Found\r\nLocation: ftp://other/p.jpg\r\n\r\n") << false
         << "  Error: File not found."
         << "File not found";
   }
@@ -246,12 +247,21 @@ class TestWebCam : public QObject {
     QCOMPARE(cam->ilHis.count(), 1);
   }
 
+  // Absolute and relative Locations alike; the extra header stays behind.
+  void redirectIsFollowed_data() {
+    QTest::addColumn<QByteArray>("location");
+    QTest::newRow("absolute path") << QByteArray("/new/b.jpg");
+    QTest::newRow("relative name") << QByteArray("new/b.jpg");
+    QTest::newRow("dot segments") << QByteArray("./x/../new/./b.jpg");
+  }
   void redirectIsFollowed() {
+    QFETCH(QByteArray, location);
     server->enqueue(
-        {Srv::send("HTTP/1.0 301 Moved\r\nLocation: /new/b.jpg\r\n\r\n"), Srv::close()});
+        {Srv::send("HTTP/1.0 301 Moved\r\nLocation: " + location + "\r\n\r\n"), Srv::close()});
     server->enqueue(Srv::chunked(Srv::response(200, red), {}));
     fetch("/old.jpg", "Cookie: a");
-    QCOMPARE(events, QStringList({"ImageChange http://127.0.0.1/new/b.jpg", "Done"}));
+    QCOMPARE(events,
+             QStringList({"ImageChange http://" + server->hostPort() + "/new/b.jpg", "Done"}));
     QCOMPARE(cam->Url(), server->hostPort() + "/new/b.jpg");
     QVERIFY(server->requests().at(0).contains("Cookie: a"));
     QVERIFY(!server->requests().at(1).contains("Cookie"));
@@ -357,7 +367,8 @@ class TestWebCam : public QObject {
     cam->Refresh(server->hostPort() + "/fast.jpg");
     QVERIFY(cam->lbl->isVisible());
     QVERIFY(done.wait());
-    QCOMPARE(events, QStringList({"ImageChange http://127.0.0.1/fast.jpg", "Done"}));
+    QCOMPARE(events,
+             QStringList({"ImageChange http://" + server->hostPort() + "/fast.jpg", "Done"}));
     QCOMPARE(cam->ilHis.count(), 1);
     QVERIFY(!cam->fetching());
   }
@@ -389,7 +400,7 @@ class TestWebCam : public QObject {
     events.clear();
     cam->tbMain_ButtonClick(ViewerToolBar::Back);
     QCOMPARE(cam->Url(), server->hostPort() + "/a.jpg" + QChar(1) + "Cookie: a=1");
-    QCOMPARE(events, QStringList({"ImageChange http://127.0.0.1/a.jpg"}));
+    QCOMPARE(events, QStringList({"ImageChange http://" + server->hostPort() + "/a.jpg"}));
     QSignalSpy done(cam.get(), &WebCam::Done);
     cam->tbMain_ButtonClick(ViewerToolBar::Refresh);
     QTRY_COMPARE(done.count(), 1);
