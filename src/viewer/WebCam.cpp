@@ -13,6 +13,7 @@
 #include "display/ImageView.h"
 #include "display/ThumbView.h"
 #include "net/CamFetch.h"
+#include "net/RetryBackoff.h"
 #include "viewer/HistoryKey.h"
 #include "viewer/PicLabel.h"
 #include "viewer/RefreshMenu.h"
@@ -155,7 +156,8 @@ void WebCam::tmrTop_Timer() {
 }
 
 void WebCam::tmrFalse_Timer() {
-  if (!m_fetching) lbl->hide();
+  // While a failed fetch is waited out, its error stays in view.
+  if (!m_fetching && !countdown.retrying()) lbl->hide();
   tmrFalse->stop();
 }
 
@@ -168,7 +170,24 @@ void WebCam::TimerButton() {
   } else {
     tbMain->setTimerToolTip(QStringLiteral("Timer"));
     tmrRe->stop();
+    m_failures = 0;
+    if (countdown.retrying() && !m_fetching) tmrFalse->start();
+    countdown.clearRetry();
   }
+}
+
+void WebCam::fetchFinished() {
+  m_failures = 0;
+  countdown.clearRetry();
+  if (tbMain->timerPressed()) tmrRe->start();
+}
+
+void WebCam::fetchFailed() {
+  ++m_failures;
+  if (!tbMain->timerPressed()) return;
+  const int wait = retrybackoff::delaySeconds(qMax(1, countdown.period()), m_failures);
+  tbMain->setTimerToolTip(countdown.retryIn(wait));
+  tmrRe->start();
 }
 
 void WebCam::tmrRe_Timer() {

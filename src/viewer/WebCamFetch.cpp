@@ -68,6 +68,7 @@ void WebCam::sckMain_Redirect(const QString& urlField) {
 void WebCam::sckMain_Error(const QString& status, const QString& event) {
   PrintText(status, lbl, false);
   endFetch();
+  fetchFailed();
   // A fetch that could not start raises no event.
   if (!event.isEmpty()) Q_EMIT Error(event);
 }
@@ -75,6 +76,8 @@ void WebCam::sckMain_Error(const QString& status, const QString& event) {
 void WebCam::sckMain_NotModified() {
   PrintText(QStringLiteral("  Not a new image: Process stopped."), lbl, false);
   endFetch();
+  // The server said nothing changed: a fetch that finished, as far as watching goes.
+  fetchFinished();
   Q_EMIT Error(QStringLiteral("Not a new image"));
 }
 
@@ -101,6 +104,7 @@ void WebCam::sckMain_Close(const QByteArray& body, const QString& address,
   if (body.isEmpty() || (isNew && picture.isNull())) {
     PrintText(QStringLiteral("  Error: Not a picture."), lbl, false);
     endFetch();
+    fetchFailed();
     Q_EMIT Error(QStringLiteral("Not a picture"));
     return;
   }
@@ -108,7 +112,7 @@ void WebCam::sckMain_Close(const QByteArray& body, const QString& address,
   if (!isNew) {
     endFetch();
     Q_EMIT Done();
-    if (tbMain->timerPressed()) tmrRe->start();
+    fetchFinished();
     PrintText(QStringLiteral("  Not a New Image: Process Stopped."), lbl, false);
     return;
   }
@@ -116,7 +120,7 @@ void WebCam::sckMain_Close(const QByteArray& body, const QString& address,
   addFetchedPicture(body, picture, address, lastModified, eventAddress, m_fetchUrl);
   endFetch();
   Q_EMIT Done();
-  if (tbMain->timerPressed()) tmrRe->start();
+  fetchFinished();
   m_previousBody = body;
 }
 

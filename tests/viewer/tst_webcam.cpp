@@ -182,8 +182,13 @@ class TestWebCam : public QObject {
     QCOMPARE(cam->ilHis.count(), 1);
     QCOMPARE(cam->imgMain->Picture().pixelColor(0, 0).red() > 200, true);
     QVERIFY(!cam->fetching());
-    QVERIFY(!cam->tmrRe->isActive());
     QVERIFY(cam->tmrFalse->isActive());
+    // The countdown goes on: after a 304 with the period, after a failure
+    // with twice the period.
+    QVERIFY(cam->tmrRe->isActive());
+    QCOMPARE(cam->tbMain->timerToolTip(), error == "Not a new image"
+                                              ? QString("Timer")
+                                              : QString("Timer: Retrying in 60 sec(s)"));
 
     // The remembered body is still the red picture.
     events.clear();
@@ -580,6 +585,71 @@ class TestWebCam : public QObject {
     cam->tbMain_ButtonClick(ViewerToolBar::Timer);
     QVERIFY(!cam->tmrRe->isActive());
     QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer"));
+  }
+
+  // A failing cam is asked again after twice, four times ... the period, and
+  // its error stays on the status line meanwhile; the first success brings
+  // the period back.
+  void failuresBackOff() {
+    cam->show();
+    Srv::Script notFound{Srv::send(Srv::response(404, "x", "text/html")), Srv::close()};
+    server->enqueue(notFound);
+    server->enqueue(notFound);
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    cam->setUrl(server->hostPort() + "/x.jpg");
+    cam->mnuTmrSel_Click(5);
+    cam->tbMain->setTimerPressed(true);
+    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
+    QSignalSpy error(cam.get(), &WebCam::Error);
+    QSignalSpy done(cam.get(), &WebCam::Done);
+    const auto runTicks = [this](int n) {
+      for (int i = 0; i < n; ++i) {
+        QVERIFY(!cam->fetching());
+        cam->tmrRe_Timer();
+      }
+      QVERIFY(cam->fetching());
+    };
+    runTicks(5);
+    QTRY_COMPARE(error.count(), 1);
+    for (int wait : {10, 20}) {
+      QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer: Retrying in %1 sec(s)").arg(wait));
+      QVERIFY(cam->tmrRe->isActive());
+      cam->tmrFalse_Timer();
+      QVERIFY(cam->lbl->isVisible());
+      QCOMPARE(status(), QString("  Error: File not found."));
+      cam->tmrRe_Timer();
+      QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer: Retrying in %1 sec(s)").arg(wait - 1));
+      runTicks(wait - 1);
+      QTRY_COMPARE(error.count() + done.count(), wait == 10 ? 2 : 3);
+    }
+    QCOMPARE(done.count(), 1);
+    QVERIFY(cam->tmrRe->isActive());
+    cam->tmrRe_Timer();
+    QCOMPARE(cam->tbMain->timerToolTip(), QString("Refreshing in 4 sec(s)"));
+    cam->tmrFalse_Timer();
+    QVERIFY(!cam->lbl->isVisible());
+  }
+
+  // Releasing the Timer button stops the back-off too.
+  void releasingTimerStopsRetrying() {
+    cam->show();
+    server->enqueue({Srv::send(Srv::response(404, "x", "text/html")), Srv::close()});
+    cam->tbMain->setTimerPressed(true);
+    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
+    fetch("/x.jpg");
+    QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer: Retrying in 60 sec(s)"));
+    cam->tbMain->setTimerPressed(false);
+    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
+    QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer"));
+    QVERIFY(!cam->tmrRe->isActive());
+    QVERIFY(cam->tmrFalse->isActive());
+    cam->tmrFalse_Timer();
+    QVERIFY(!cam->lbl->isVisible());
+    // Pressed again, the countdown runs the plain period.
+    cam->tbMain->setTimerPressed(true);
+    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
+    cam->tmrRe_Timer();
+    QCOMPARE(cam->tbMain->timerToolTip(), QString("Refreshing in 29 sec(s)"));
   }
 
   // While the pointer rests on the Timer button its tooltip is on screen; the
