@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QDesktopServices>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -25,6 +26,18 @@ namespace {
 
 constexpr int kTwipsPerPixel = ViewerLayout::kTwipsPerPixel;
 
+// A 64 MiB body holds a JPEG of 12000 x 12000 pixels; decoded at four bytes
+// a pixel that needs far more than Qt's default allocation limit.
+constexpr int kPictureLimitMb = int(12000LL * 12000 * 4 / (1024 * 1024)) + 1;
+
+void raiseImageLimit() {
+  static const bool once = [] {
+    QImageReader::setAllocationLimit(qMax(QImageReader::allocationLimit(), kPictureLimitMb));
+    return true;
+  }();
+  Q_UNUSED(once);
+}
+
 QTimer* makeTimer(QObject* parent, int ms) {
   auto* t = new QTimer(parent);
   t->setInterval(ms);
@@ -34,6 +47,7 @@ QTimer* makeTimer(QObject* parent, int ms) {
 }  // namespace
 
 WebCam::WebCam(QWidget* parent) : QWidget(parent) {
+  raiseImageLimit();
   setFocusPolicy(Qt::StrongFocus);
 
   imgMain = new ImageView(this);

@@ -220,6 +220,14 @@ class TestHttp : public QObject {
                                << "b";
     QTest::newRow("empty") << ""
                            << "";
+    QTest::newRow("unmatched after tags") << "a<b>c<d"
+                                          << "ac";
+    QTest::newRow("many unmatched") << "<a<b<c"
+                                    << "";
+    QTest::newRow("close before open") << "a>b<c>d"
+                                       << "a>bd";
+    QTest::newRow("tag inside unmatched") << "x<<y>z"
+                                          << "xz";
   }
   void stripsMarkup() {
     QFETCH(QString, text);

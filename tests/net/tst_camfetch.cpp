@@ -214,6 +214,40 @@ class TestCamFetch : public QObject {
     QTEST(picture.at(0).at(3).toString(), "kept");
   }
 
+  // A server that trickles a byte now and then never goes silent, but the
+  // whole fetch still ends at its deadline; a stream earns a new deadline
+  // with every whole part, and only then.
+  void deadline_data() {
+    QTest::addColumn<bool>("stream");
+    QTest::addColumn<int>("parts");
+    QTest::newRow("trickle") << false << 0;
+    QTest::newRow("stream, then trickle") << true << 9;
+  }
+  void deadline() {
+    QFETCH(bool, stream);
+    QFETCH(int, parts);
+    Srv server;
+    Srv::Script script{Srv::send(
+        "HTTP/1.0 200 OK\r\nContent-Type: " +
+        QByteArray(stream ? "multipart/x-mixed-replace; boundary=b" : "image/jpeg") + "\r\n\r\n")};
+    for (int i = 0; i < parts; ++i)
+      script << Srv::delay(60)
+             << Srv::send("--b\r\nContent-Length: 2\r\n\r\nP" + QByteArray::number(i) + "\r\n");
+    for (int i = 0; i < 200; ++i) script << Srv::delay(30) << Srv::send("x");
+    server.enqueue(script);
+    CamFetch fetch;
+    fetch.setDeadlineMs(400);
+    Recorder r(fetch);
+    QSignalSpy finished(&fetch, &CamFetch::finished);
+    QSignalSpy pictures(&fetch, &CamFetch::picture);
+    CamFetch::Request req = request(server.hostPort() + "/x.jpg");
+    req.stream = stream;
+    fetch.start(req);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(pictures.count(), parts);
+    QCOMPARE(r.log.at(r.log.size() - 2), QString("failed  Error: Timed out.|Timed out"));
+  }
+
   void backoff_data() {
     QTest::addColumn<int>("period");
     QTest::addColumn<int>("failures");

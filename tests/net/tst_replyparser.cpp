@@ -365,6 +365,56 @@ class TestReplyParser : public QObject {
     QCOMPARE(r, R::Complete);
     QCOMPARE(p.body(), QByteArray("FIRST"));
   }
+
+  // One chunk past the cap whose first part is whole still gives that part.
+  void multipartOverCapInOneChunk() {
+    ReplyParser p(100);
+    QCOMPARE(p.feed("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=b\r\n\r\n"
+                    "--b\r\nContent-Type: image/jpeg\r\n\r\nFIRST\r\n--b\r\n\r\n" +
+                    QByteArray(300, 'x')),
+             R::Complete);
+    QCOMPARE(p.body(), QByteArray("FIRST"));
+  }
+
+  // A boundary that never comes costs no memory; a part that never ends stops at the cap.
+  void multipartWithoutEnd_data() {
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<ReplyParser::Result>("result");
+    QTest::newRow("boundary never comes") << QByteArray() << R::NeedMore;
+    QTest::newRow("part never ends") << QByteArray("--b\r\n\r\n") << R::TooLarge;
+  }
+  void multipartWithoutEnd() {
+    QFETCH(QByteArray, start);
+    ReplyParser p(1000);
+    p.feed("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=b\r\n\r\n" +
+           start);
+    R r = R::NeedMore;
+    for (int i = 0; i < 100 && r == R::NeedMore; ++i) r = p.feed(QByteArray(97, '-'));
+    QTEST(r, "result");
+  }
+
+  // Streaming: every part, however the stream is cut, in order.
+  void streamParts_data() {
+    QTest::addColumn<int>("step");
+    for (int s : {1, 2, 3, 5, 8, 13, 10000}) QTest::newRow(qPrintable(QString::number(s))) << s;
+  }
+  void streamParts() {
+    QFETCH(int, step);
+    const QByteArray reply =
+        "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=--cam\r\n\r\n"
+        "preamble\r\n--cam\r\nContent-Type: image/jpeg\r\nContent-Length: 5\r\n\r\n"
+        "on\r\ne\r\n--cam\nContent-Type: image/jpeg\n\ntwo--ca\n--cam\r\n\r\nthree\r\n--cam--\r\n";
+    ReplyParser p;
+    p.setStreaming(true);
+    QList<QByteArray> parts;
+    for (qsizetype i = 0; i < reply.size(); i += step) {
+      const R r = p.feed(reply.mid(i, step));
+      QVERIFY(r == R::NeedMore || r == R::Complete);
+      parts += p.takeParts();
+    }
+    QCOMPARE(parts, QList<QByteArray>({"on\r\ne", "two--ca", "three"}));
+    QVERIFY(p.isStream());
+  }
 };
 
 QTEST_GUILESS_MAIN(TestReplyParser)

@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <QImageReader>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSslSocket>
@@ -13,6 +14,7 @@
 #include "common/ProgramDir.h"
 #include "display/ImageView.h"
 #include "display/ThumbView.h"
+#include "net/ReplyParser.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
 #include "viewer/HistoryKey.h"
@@ -89,6 +91,26 @@ class TestWebCam : public QObject {
     QVERIFY(!cam->fetching());
     QVERIFY(cam->tmrFalse->isActive());
     QCOMPARE(historykey::address(cam->ilHis.key(1)), QString("127.0.0.1/cam/now.jpg"));
+    QFile file(ProgramDir::file("tt.jpg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), red);
+  }
+
+  // The body starts after the blank line whether or not a Content-Type came,
+  // and whatever ends the header lines.
+  void headerBlocks_data() {
+    QTest::addColumn<QByteArray>("head");
+    QTest::newRow("no content type") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: %1\r\n\r\n");
+    QTest::newRow("LF only") << QByteArray("HTTP/1.0 200 OK\nContent-Type: image/jpeg\n\n");
+    QTest::newRow("neither") << QByteArray("HTTP/1.1 200 OK\nServer: x\n\n");
+  }
+  void headerBlocks() {
+    QFETCH(QByteArray, head);
+    head.replace("%1", QByteArray::number(red.size()));
+    server->enqueue(Srv::chunked(head + red, {7, 20}));
+    fetch("/x.jpg");
+    QCOMPARE(events.last(), QString("Done"));
+    QCOMPARE(cam->ilHis.bytes(1), red);
     QFile file(ProgramDir::file("tt.jpg"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), red);
@@ -298,6 +320,25 @@ class TestWebCam : public QObject {
     fetch("/video.mjpg");
     QCOMPARE(events.last(), QString("Done"));
     QCOMPARE(cam->ilHis.bytes(1), red);
+  }
+
+  // The largest picture a body may hold shows; Qt's own limit would refuse
+  // it even in grey.
+  void twelveThousandSquareJpeg() {
+    QImage grey(12000, 12000, QImage::Format_Grayscale8);
+    grey.fill(128);
+    QByteArray big;
+    QBuffer buffer(&big);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(grey.save(&buffer, "JPG", 5));
+    grey = QImage();
+    QVERIFY(big.size() < ReplyParser::kMaxBody);
+    server->enqueue(Srv::chunked(Srv::response(200, big), {}));
+    fetch("/big.jpg");
+    QCOMPARE(events.last(), QString("Done"));
+    QCOMPARE(cam->imgMain->Picture().size(), QSize(12000, 12000));
+    QCOMPARE(cam->ilHis.bytes(1), big);
+    QVERIFY(QImageReader::allocationLimit() >= 12000LL * 12000 * 4 / (1024 * 1024));
   }
 
   void fullHistoryDropsOldest() {
