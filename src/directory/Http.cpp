@@ -36,7 +36,8 @@ void splitHostPort(const QString& hostPart, QString& host, quint16& port) {
 
 }  // namespace
 
-http::http(QObject* parent) : QObject(parent), Timer1(*sckMain.silenceTimer()) {
+http::http(QObject* parent)
+    : QObject(parent), sckMain(this), Timer1(*sckMain.silenceTimer()), m_afterError(this) {
   m_afterError.setSingleShot(true);
   m_afterError.setInterval(kQuietMs);
   connect(&m_afterError, &QTimer::timeout, this, &http::finish);

@@ -5,7 +5,8 @@
 #include "net/HttpRequest.h"
 #include "net/ReplyParser.h"
 
-CamFetch::CamFetch(QObject* parent) : QObject(parent) {
+// The exchange is a child, so a fetch moves to another thread whole.
+CamFetch::CamFetch(QObject* parent) : QObject(parent), m_exchange(this) {
   connect(&m_exchange, &HttpExchange::connected, this, &CamFetch::onConnected);
   connect(&m_exchange, &HttpExchange::received, this, &CamFetch::onReceived);
   connect(&m_exchange, &HttpExchange::ended, this, &CamFetch::onEnded);

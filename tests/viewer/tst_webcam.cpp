@@ -174,6 +174,10 @@ class TestWebCam : public QObject {
         << "Picture incomplete";
     QTest::newRow("redirect loop") << 2 << QByteArray() << false << "  Error: Too many redirects."
                                    << "Too many redirects";
+    QTest::newRow("redirect with the character 1")
+        << 0 << QByteArray("HTTP/1.0 302 Found\r\nLocation: /a.jpg\x01X: y\r\n\r\n") << false
+        << "  Error: Bad redirect."
+        << "Bad redirect";
     QTest::newRow("redirect to another scheme")
         << 0 << QByteArray("HTTP/1.0 302 Found\r\nLocation: ftp://other/p.jpg\r\n\r\n") << false
         << "  Error: File not found."
