@@ -69,6 +69,7 @@ void WebCam::sckMain_Error(const QString& status, const QString& event) {
   dropTempFile();
   PrintText(status, lbl, false);
   endFetch();
+  fetchFailed();
   // A fetch that could not start raises no event.
   if (!event.isEmpty()) Q_EMIT Error(event);
 }
@@ -77,6 +78,8 @@ void WebCam::sckMain_NotModified() {
   dropTempFile();
   PrintText(QStringLiteral("  Not a new image: Process stopped."), lbl, false);
   endFetch();
+  // The server said nothing changed: a fetch that finished, as far as watching goes.
+  fetchFinished();
   Q_EMIT Error(QStringLiteral("Not a new image"));
 }
 
@@ -110,6 +113,7 @@ void WebCam::sckMain_Close(const QByteArray& body, const QString& address,
     dropTempFile();
     PrintText(QStringLiteral("  Error: Not a picture."), lbl, false);
     endFetch();
+    fetchFailed();
     Q_EMIT Error(QStringLiteral("Not a picture"));
     return;
   }
@@ -117,7 +121,7 @@ void WebCam::sckMain_Close(const QByteArray& body, const QString& address,
   if (!isNew) {
     endFetch();
     Q_EMIT Done();
-    if (tbMain->timerPressed()) tmrRe->start();
+    fetchFinished();
     PrintText(QStringLiteral("  Not a New Image: Process Stopped."), lbl, false);
     return;
   }
@@ -125,7 +129,7 @@ void WebCam::sckMain_Close(const QByteArray& body, const QString& address,
   addFetchedPicture(body, picture, address, lastModified, eventAddress, m_fetchUrl);
   endFetch();
   Q_EMIT Done();
-  if (tbMain->timerPressed()) tmrRe->start();
+  fetchFinished();
   m_previousBody = body;
 }
 
