@@ -87,23 +87,30 @@ bool waitForBytes(QLocalSocket& socket, qint64 n, const QDeadlineTimer& deadline
 
 }  // namespace
 
-bool send(const QString& name, const QString& text, int timeoutMs) {
+Delivery deliver(const QString& name, const QString& text, int timeoutMs) {
   const QDeadlineTimer deadline(timeoutMs);
   QLocalSocket socket;
   socket.connectToServer(name);
-  if (!socket.waitForConnected(int(deadline.remainingTime()))) return false;
+  if (!socket.waitForConnected(int(deadline.remainingTime())))
+    return socket.error() == QLocalSocket::SocketTimeoutError ? Delivery::NoAnswer
+                                                              : Delivery::NoCopy;
   // Not a word to a socket of another user, nor to one that is not ours.
-  if (peerUid(socket.socketDescriptor()) != qint64(::geteuid())) return false;
+  if (peerUid(socket.socketDescriptor()) != qint64(::geteuid())) return Delivery::NoCopy;
   const QByteArray hello(kHello);
-  if (!waitForBytes(socket, hello.size(), deadline) || socket.read(hello.size()) != hello)
-    return false;
+  if (!waitForBytes(socket, hello.size(), deadline)) return Delivery::NoAnswer;
+  if (socket.read(hello.size()) != hello) return Delivery::NoCopy;
   const QByteArray payload = text.toUtf8();
   QByteArray message(4, '\0');
   qToBigEndian(quint32(payload.size()), message.data());
   socket.write(message + payload);
   // The answer says the text has arrived, so it is handled before anything
   // that happens to the running copy later (a SIGTERM, say).
-  return waitForBytes(socket, 1, deadline) && socket.read(1) == QByteArray(1, kReceived);
+  if (!waitForBytes(socket, 1, deadline)) return Delivery::NoAnswer;
+  return socket.read(1) == QByteArray(1, kReceived) ? Delivery::Delivered : Delivery::NoAnswer;
+}
+
+bool send(const QString& name, const QString& text, int timeoutMs) {
+  return deliver(name, text, timeoutMs) == Delivery::Delivered;
 }
 
 }  // namespace handoff

@@ -40,9 +40,18 @@ inline constexpr char kHello[] = "OVISTO-HANDOFF-1\n";
 // The running copy's answer once a whole text has arrived.
 constexpr char kReceived = '\x06';
 
+enum class Delivery {
+  Delivered,  // the running copy has the text
+  NoCopy,     // nothing listens: no copy runs
+  NoAnswer,   // a copy listens but did not answer within the time given
+};
+
 // Sends text to a running copy: its length as 4 bytes, big-endian, then the
 // text in UTF-8. Only after the socket's owner has proved to be this user and
-// has greeted with kHello. False when none answers so within timeoutMs in all.
+// has greeted with kHello; a socket of anyone else counts as no copy. Waits for
+// the answer, timeoutMs in all.
+Delivery deliver(const QString& name, const QString& text, int timeoutMs);
+// True when delivered.
 bool send(const QString& name, const QString& text, int timeoutMs);
 
 }  // namespace handoff
