@@ -479,6 +479,12 @@ std::unique_ptr<DirectoryStore> openStore(const StoreOptions& o) {
   auto store = std::make_unique<SqlStore>(std::move(dialect), db);
   db = QSqlDatabase();
   try {
+    // Notices such as "already exists, skipping" would reach the operator.
+    if (store->backend() == QLatin1String("postgresql")) {
+      QSqlQuery q(QSqlDatabase::database(o.connectionName, false));
+      if (!q.exec(QStringLiteral("SET client_min_messages = warning")))
+        throw StoreError(q.lastError().text());
+    }
     if (store->backend() == QLatin1String("sqlite")) {
       QSqlQuery q(QSqlDatabase::database(o.connectionName, false));
       if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
