@@ -114,6 +114,8 @@ void HttpWorker::run() {
     }
     expire(monotonicMs());
   }
+  // A connection is closed on the thread that opened it.
+  m_responder.closeStore();
 }
 
 void HttpWorker::acceptAll() {

@@ -15,6 +15,7 @@ class Responder {
   ~Responder();
 
   QByteArray answer(const request::Query& query);
+  void closeStore() { m_store.reset(); }
 
  private:
   QByteArray fromStore(const request::Query& query);
