@@ -40,6 +40,13 @@ QString peerText(const sockaddr_storage& addr) {
 
 constexpr qsizetype kReadChunk = 4096;
 
+void watch(int epoll, int op, int fd, uint32_t events) {
+  epoll_event ev{};
+  ev.events = events;
+  ev.data.fd = fd;
+  epoll_ctl(epoll, op, fd, &ev);
+}
+
 }  // namespace
 
 void HttpWorker::Queue::push(Connection* c) {
@@ -62,12 +69,8 @@ HttpWorker::HttpWorker(int listenFd, Responder& responder, HandOff handOff, Opti
       m_options(options) {
   m_epoll = epoll_create1(EPOLL_CLOEXEC);
   m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  epoll_event ev{};
-  ev.events = EPOLLIN;
-  ev.data.fd = m_listen;
-  epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_listen, &ev);
-  ev.data.fd = m_wake;
-  epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &ev);
+  watch(m_epoll, EPOLL_CTL_ADD, m_listen, EPOLLIN);
+  watch(m_epoll, EPOLL_CTL_ADD, m_wake, EPOLLIN);
 }
 
 HttpWorker::~HttpWorker() {
@@ -124,17 +127,22 @@ void HttpWorker::acceptAll() {
     socklen_t len = sizeof addr;
     const int fd =
         accept4(m_listen, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;  // EAGAIN, or out of descriptors until some close
+    if (fd < 0) {
+      // Out of descriptors: stop listening until a connection closes, or
+      // the loop would spin on the waiting connection.
+      if (errno == EMFILE || errno == ENFILE) {
+        epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_listen, nullptr);
+        m_acceptPaused = true;
+      }
+      return;
+    }
     auto* c = new Connection;
     c->fd = fd;
     c->peer = peerText(addr);
     c->deadline = monotonicMs() + m_options.requestTimeoutMs;
     m_reading.push(c);
     m_connections.emplace(fd, c);
-    epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLRDHUP;
-    ev.data.fd = fd;
-    epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
+    watch(m_epoll, EPOLL_CTL_ADD, fd, EPOLLIN | EPOLLRDHUP);
     // Most requests are already there.
     onReadable(c);
   }
@@ -182,10 +190,7 @@ void HttpWorker::respond(Connection* c, QByteArray bytes) {
   // Most replies fit the socket buffer at once; the loop waits only for
   // the others.
   if (!onWritable(c)) return;
-  epoll_event ev{};
-  ev.events = EPOLLOUT;
-  ev.data.fd = c->fd;
-  epoll_ctl(m_epoll, EPOLL_CTL_MOD, c->fd, &ev);
+  watch(m_epoll, EPOLL_CTL_MOD, c->fd, EPOLLOUT);
 }
 
 bool HttpWorker::onWritable(Connection* c) {
@@ -214,6 +219,10 @@ void HttpWorker::close(Connection* c) {
   m_connections.erase(c->fd);
   ::close(c->fd);  // also leaves the epoll set
   delete c;
+  if (m_acceptPaused) {
+    watch(m_epoll, EPOLL_CTL_ADD, m_listen, EPOLLIN);
+    m_acceptPaused = false;
+  }
 }
 
 void HttpWorker::expire(qint64 now) {

@@ -70,6 +70,7 @@ class HttpWorker {
   Queue m_writing;
   std::thread m_thread;
   std::atomic<bool> m_stop{false};
+  bool m_acceptPaused = false;
 };
 
 // A listening TCP socket for host:port with SO_REUSEPORT; port 0 picks one.
