@@ -167,7 +167,7 @@ int removeLeftOvers(const QString& folder, std::chrono::seconds minAge) {
   int removed = 0;
   const QFileInfoList entries =
       dir.entryInfoList({QStringLiteral("*") + kTag + QStringLiteral("*")},
-                        QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+                        QDir::Files | QDir::Hidden | QDir::NoSymLinks);
   for (const QFileInfo& entry : entries) {
     if (!isTemporaryName(entry.fileName()) || entry.lastModified().toUTC() > before) continue;
     if (QFile::remove(entry.filePath())) ++removed;

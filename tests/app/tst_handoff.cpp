@@ -312,6 +312,15 @@ class TestHandoff : public QObject {
     QCOMPARE(handoff::socketFolder(&problem), QString());
     QVERIFY2(problem.endsWith(QStringLiteral("is a symbolic link")), qPrintable(problem));
 
+    // A folder too deep for a socket's address.
+    const QString deep = runtime + QLatin1Char('/') + QString(90, QLatin1Char('d'));
+    QVERIFY(QDir().mkdir(deep));
+    ::chmod(QFile::encodeName(deep).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep));
+    QCOMPARE(handoff::socketFolder(&problem), QString());
+    QVERIFY2(problem.endsWith(QStringLiteral("is too long a path for a socket")),
+             qPrintable(problem));
+
     qputenv("XDG_RUNTIME_DIR", oldRuntime);
     if (oldRuntime.isNull()) qunsetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", oldTemp);
