@@ -265,7 +265,8 @@ class TestHandoff : public QObject {
       ::chmod(f.constData(), kind == QLatin1String("0750")   ? 0750
                              : kind == QLatin1String("1777") ? 01777
                                                              : 0700);
-      if (kind == QLatin1String("nobody") && ::chown(f.constData(), kNobody, kNobody) != 0)
+      if (kind == QLatin1String("nobody") &&
+          (::geteuid() != 0 || ::chown(f.constData(), kNobody, kNobody) != 0))
         QSKIP("only root can give a folder to another user");
     } else if (kind == QLatin1String("link")) {
       QVERIFY(QFile::link(good, folder));
