@@ -7,6 +7,7 @@
 
 #include "app/Favorites.h"
 #include "camlist/CamList.h"
+#include "common/AtomicSave.h"
 #include "viewer/WebCam.h"
 
 class QAction;

@@ -190,6 +190,9 @@ class TestMainWindow : public QObject {
     window_->endProgram();
     QCOMPARE(QFileInfo(home("pref.ini")).size(), IniFile::kMaxFileSize + 10);
     QVERIFY(!readFile("list.dat").isEmpty());  // the rest of the shutdown still ran
+    // The settings of this run are not stored, and the user hears why.
+    QCOMPARE(dialogs_->calls.value(0).text,
+             atomicsave::failureText(home("pref.ini"), {QStringLiteral("File too large")}));
   }
 
   void readOnlyProgramDirectory() {
