@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -42,7 +43,11 @@ QString prefPath() { return ProgramDir::file(QStringLiteral("pref.ini")); }
 // Menu captions treat "&" as a mnemonic; a favorite's name is shown as it is.
 QString menuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
-bool hasScheme(const QString& url) { return url.contains(QStringLiteral("://")); }
+// "https://host/..." has one; "host/go?to=http://..." has not.
+bool hasScheme(const QString& url) {
+  static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+  return scheme.match(url).hasMatch();
+}
 
 }  // namespace
 

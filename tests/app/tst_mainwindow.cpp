@@ -759,6 +759,27 @@ class TestMainWindow : public QObject {
     QVERIFY(!window_->isMinimized());
   }
 
+  void chosenFavoriteShowsItsAddressOnce_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("no scheme") << "cam.example/a.jpg"
+                               << "http://cam.example/a.jpg";
+    QTest::newRow("http") << "http://cam.example/a.jpg"
+                          << "http://cam.example/a.jpg";
+    QTest::newRow("https") << "https://cam.example/a.jpg"
+                           << "https://cam.example/a.jpg";
+    QTest::newRow("an address further on") << "cam.example/go?to=http://b.example/b.jpg"
+                                           << "http://cam.example/go?to=http://b.example/b.jpg";
+  }
+  void chosenFavoriteShowsItsAddressOnce() {
+    QFETCH(QString, url);
+    QFETCH(QString, shown);
+    window_->Form_Load(std::nullopt);
+    window_->cList_AddFavorite(QStringLiteral("Fav"), url);
+    menu("mnuFav")->actions().constLast()->trigger();
+    QCOMPARE(gotoText(), shown);
+  }
+
  private:
   QAction* action(const char* name) {
     auto* a = window_->menuBar()->findChild<QAction*>(QString::fromLatin1(name));
