@@ -98,6 +98,8 @@ frmTarvel::frmTarvel(QWidget* parent)
   connect(cList_, &CamListWidget::AddFavorite, this, &frmTarvel::cList_AddFavorite);
   connect(Cam_, &Viewer::ImageChange, this, &frmTarvel::Cam_ImageChange);
   connect(tray_, &TrayIcon::showWindowRequested, this, &frmTarvel::showFromTray);
+  connect(tray_, &TrayIcon::exitRequested, this, &frmTarvel::mnuOptExit_Click);
+  connect(tray_, &TrayIcon::presenceChanged, this, &frmTarvel::updateTrayToolTip);
   connect(picAdd_, &AddCamPanel::Added, this, [this] {
     opt_[1]->setChecked(true);
     opt_Click(1);
@@ -152,6 +154,7 @@ void frmTarvel::buildMenus() {
       addItem(mnuOpt_, "mnuOptOnTop", "Always on &Top", &frmTarvel::mnuOptOnTop_Click, true, false);
   mnuViewTray_ = addItem(mnuOpt_, "mnuViewTray", "System Tray I&con", &frmTarvel::mnuViewTray_Click,
                          true, true);
+  mnuOpt_->setToolTipsVisible(true);
 
   mnuFav_ = topMenu("mnuFav", "&Favorites");
   buildFavoritesMenu();
@@ -291,6 +294,7 @@ void frmTarvel::applyViewPreferences() {
   }
   if (const auto tray = toTruth(p.tray)) mnuViewTray_->setChecked(*tray);
   if (trayWanted(p.tray)) tray_->setShown(true);
+  updateTrayToolTip();
   if (p.onTop) {
     mnuOptOnTop_->setChecked(*p.onTop);
     setTopMost(this, *p.onTop);
@@ -421,6 +425,15 @@ void frmTarvel::mnuOptOnTop_Click() {
 void frmTarvel::mnuViewTray_Click() {
   mnuViewTray_->setChecked(!mnuViewTray_->isChecked());
   tray_->setShown(mnuViewTray_->isChecked());
+  updateTrayToolTip();
+}
+
+void frmTarvel::updateTrayToolTip() {
+  // Ticked, yet no icon to be seen: say why.
+  const bool missing = mnuViewTray_->isChecked() && !tray_->isPresent();
+  mnuViewTray_->setToolTip(missing ? tr("No system tray is running; the icon appears when one "
+                                        "starts")
+                                   : QString());
 }
 
 void frmTarvel::setTopMost(QWidget* window, bool onTop) {

@@ -780,6 +780,45 @@ class TestMainWindow : public QObject {
     QCOMPARE(gotoText(), shown);
   }
 
+  void trayMenuShowsAndExits() {
+    TrayIcon::overrideAvailability(true);
+    window_->Form_Load(std::nullopt);
+    QMenu* menu = window_->tray()->contextMenu();
+    QVERIFY(menu);
+    QCOMPARE(menu->objectName(), QStringLiteral("mnuTray"));
+    QVERIFY(!window_->isVisible());  // hidden, as in the tray
+    menu->findChild<QAction*>(QStringLiteral("mnuTrayShow"))->trigger();
+    QVERIFY(window_->isVisible());
+    QSignalSpy ended(window_.get(), &frmTarvel::ended);
+    menu->findChild<QAction*>(QStringLiteral("mnuTrayExit"))->trigger();
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(readFile("pref.ini").contains("TRAY=True"));  // the usual shutdown ran
+  }
+
+  void trayThatComesUpLaterGetsTheIcon() {
+    TrayIcon::overrideAvailability(false);
+    window_->Form_Load(std::nullopt);
+    TrayIcon* tray = window_->tray();
+    QVERIFY(tray->isShown());
+    QVERIFY(!tray->isPresent());
+    QAction* item = action("mnuViewTray");
+    QVERIFY(item->isChecked());
+    QCOMPARE(item->toolTip(),
+             QStringLiteral("No system tray is running; the icon appears when one starts"));
+    QVERIFY(menu("mnuOpt")->toolTipsVisible());
+    QSignalSpy presence(tray, &TrayIcon::presenceChanged);
+    TrayIcon::overrideAvailability(true);  // a panel with a notification area starts
+    QTRY_VERIFY(tray->isPresent());
+    QCOMPARE(presence.size(), 1);
+    QVERIFY(item->toolTip() !=
+            QStringLiteral("No system tray is running; the icon appears when one starts"));
+    // Unticked, no tray is wanted and nothing is said.
+    TrayIcon::overrideAvailability(false);
+    item->trigger();
+    QVERIFY(!tray->isPresent());
+    QVERIFY(!item->toolTip().startsWith(QStringLiteral("No system tray")));
+  }
+
  private:
   QAction* action(const char* name) {
     auto* a = window_->menuBar()->findChild<QAction*>(QString::fromLatin1(name));
