@@ -49,6 +49,24 @@ bool hasScheme(const QString& url) {
   return scheme.match(url).hasMatch();
 }
 
+namespace fileFolders {
+
+// Our own section of pref.ini. The folder is kept as percent-encoded UTF-8,
+// since the file's own text is 8-bit and a path may hold any character.
+const QString kSection = QStringLiteral("FOLDERS");
+const QString kLast = QStringLiteral("LAST");
+
+QString read(const IniFile& ini) {
+  return QString::fromUtf8(QByteArray::fromPercentEncoding(ini.value(kSection, kLast).toLatin1()));
+}
+
+void write(IniFile& ini, const QString& folder) {
+  if (folder.isEmpty()) return;
+  ini.setValue(kSection, kLast, QString::fromLatin1(QUrl::toPercentEncoding(folder, "/")));
+}
+
+}  // namespace fileFolders
+
 }  // namespace
 
 frmTarvel::frmTarvel(QWidget* parent)
@@ -236,6 +254,7 @@ void frmTarvel::Form_Load(const std::optional<QString>& command) {
         favorites_.load(IniFile::load(prefPath()));
         buildFavoritesMenu();
       },
+      [] { Dialogs::setLastFolder(fileFolders::read(IniFile::load(prefPath()))); },
   });
 }
 
@@ -321,6 +340,7 @@ void frmTarvel::Form_QueryUnload() {
         ticks.onTop = mnuOptOnTop_->isChecked();
         ticks.write(ini);
         favorites_.save(ini);
+        fileFolders::write(ini, Dialogs::lastFolder());
         ini.save(prefPath());
       },
       [this] { Cam_->CleanUp(); },

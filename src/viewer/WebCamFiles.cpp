@@ -16,7 +16,8 @@
 
 namespace {
 
-const QString kImageFilter = QStringLiteral("Image Files (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif|");
+const QString kImageFilter =
+    QStringLiteral("Image Files (*.bmp,*.jpg,*.jpeg,*.gif,*.png)|*.bmp;*.jpg;*.jpeg;*.gif;*.png|");
 const QString kSaveImageFilter =
     QStringLiteral("Bitmap (*.bmp)|*.bmp|GIF (*.gif)|*.gif|JPEG (*.jpg)|*.jpg|");
 const QString kMovieFilter = QStringLiteral("Ovisto Movie (*.ovm)|*.ovm|");
@@ -108,10 +109,14 @@ void WebCam::OpenImage() {
 
 void WebCam::SaveImage() {
   if (imgMain->Picture().isNull()) return;
-  const QString path =
-      Dialogs::instance().saveFile(this, QStringLiteral("Save As"), kSaveImageFilter);
-  if (path.isEmpty()) return;
-  ImageFiles::saveByName(path, imgMain->GetOriginalPic());
+  // A name typed without an extension takes the chosen type's; the name's
+  // ending then picks the format as for any other name.
+  const Dialogs::SaveChoice choice =
+      Dialogs::instance().saveFileAs(this, QStringLiteral("Save As"), kSaveImageFilter);
+  if (choice.path.isEmpty()) return;
+  ImageFiles::saveByName(
+      Dialogs::withFilterExtension(choice.path, kSaveImageFilter, choice.filterIndex),
+      imgMain->GetOriginalPic());
 }
 
 // ---- movies
@@ -125,8 +130,10 @@ void WebCam::OpenMovie() {
 }
 
 void WebCam::SaveMovieCommand() {
-  const QString path = Dialogs::instance().saveFile(this, QStringLiteral("Save As"), kMovieFilter);
-  if (!path.isEmpty()) SaveMovie(path);
+  const Dialogs::SaveChoice choice =
+      Dialogs::instance().saveFileAs(this, QStringLiteral("Save As"), kMovieFilter);
+  if (!choice.path.isEmpty())
+    SaveMovie(Dialogs::withFilterExtension(choice.path, kMovieFilter, choice.filterIndex));
 }
 
 void WebCam::SaveMovie(const QString& path) {

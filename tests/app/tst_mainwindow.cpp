@@ -819,6 +819,33 @@ class TestMainWindow : public QObject {
     QVERIFY(!item->toolTip().startsWith(QStringLiteral("No system tray")));
   }
 
+  void lastFileFolderIsKeptBetweenRuns_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("plain") << "/home/u/cams" << QByteArray("LAST=/home/u/cams\r\n");
+    QTest::newRow("spaces and others")
+        << QString::fromUtf8("/home/u/\xd0\x9a\xd0\xb0\xd0\xbc \xe2\x82\xac=%")
+        << QByteArray("LAST=/home/u/%D0%9A%D0%B0%D0%BC%20%E2%82%AC%3D%25\r\n");
+  }
+  void lastFileFolderIsKeptBetweenRuns() {
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, stored);
+    Dialogs::setLastFolder(QString());
+    window_->Form_Load(std::nullopt);
+    QCOMPARE(Dialogs::lastFolder(), QString());
+    Dialogs::setLastFolder(folder);  // a file was chosen there
+    window_->endProgram();
+    const QByteArray pref = readFile("pref.ini");
+    QVERIFY2(pref.contains("[FOLDERS]\r\n" + stored), pref.constData());
+    QVERIFY(pref.contains("[VIEW]\r\n"));  // beside the usual sections
+
+    Dialogs::setLastFolder(QString());
+    window_ = std::make_unique<frmTarvel>();
+    window_->Form_Load(std::nullopt);
+    QCOMPARE(Dialogs::lastFolder(), folder);
+    Dialogs::setLastFolder(QString());
+  }
+
  private:
   QAction* action(const char* name) {
     auto* a = window_->menuBar()->findChild<QAction*>(QString::fromLatin1(name));

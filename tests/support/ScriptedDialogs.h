@@ -55,4 +55,12 @@ class ScriptedDialogs final : public Dialogs {
     calls.append({QStringLiteral("save"), {}, title, filter, Icon::None, Buttons::Ok});
     return files.isEmpty() ? QString() : files.dequeue();
   }
+
+  // The filter entry each save dialog answers with; -1 (not known) when none is queued.
+  QQueue<int> filterIndexes;
+  SaveChoice saveFileAs(QWidget* parent, const QString& title, const QString& filter,
+                        const QString& startDir) override {
+    const QString path = saveFile(parent, title, filter, startDir);
+    return {path, filterIndexes.isEmpty() ? -1 : filterIndexes.dequeue()};
+  }
 };
