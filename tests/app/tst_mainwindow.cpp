@@ -846,6 +846,46 @@ class TestMainWindow : public QObject {
     Dialogs::setLastFolder(QString());
   }
 
+  void webAddressesAreShownOthersAreFiles_data() {
+    QTest::addColumn<bool>("atStartUp");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("camUrl");  // empty: taken as a file
+    for (bool startUp : {true, false}) {
+      const char* when = startUp ? "start-up" : "hand-off";
+      QTest::addRow("%s http", when) << startUp << "http://127.0.0.1:9/a.jpg"
+                                     << "127.0.0.1:9/a.jpg";
+      QTest::addRow("%s HTTPS", when) << startUp << "HTTPS://127.0.0.1:9/b.jpg"
+                                      << "HTTPS://127.0.0.1:9/b.jpg";
+      QTest::addRow("%s ftp is a path", when) << startUp << "ftp://127.0.0.1/c.jpg"
+                                              << "";
+      QTest::addRow("%s http: without slashes", when) << startUp << "http:c.jpg"
+                                                      << "";
+    }
+  }
+  void webAddressesAreShownOthersAreFiles() {
+    QFETCH(bool, atStartUp);
+    QFETCH(QString, text);
+    QFETCH(QString, camUrl);
+    writeFile("list.dat", kList);
+    if (atStartUp) {
+      window_->Form_Load(text);
+    } else {
+      window_->Form_Load(std::nullopt);
+      window_->txtCom_Change(text);
+    }
+    if (camUrl.isEmpty()) {
+      QCOMPARE(dialogs_->messages(), QStringList{QStringLiteral("Not a valid Zipped Cam List.")});
+      QCOMPARE(window_->cam()->Url(), QString());
+      QCOMPARE(gotoText(), QStringLiteral("URL or WebCam Name"));
+    } else {
+      QCOMPARE(dialogs_->messages(), QStringList());
+      QCOMPARE(gotoText(), text);
+      QCOMPARE(window_->cam()->Url().toLower(), camUrl.toLower());
+      QVERIFY(window_->cam()->fetching());
+    }
+    QCOMPARE(window_->camList()->store().camCount(), size_t(2));
+  }
+
  private:
   QAction* action(const char* name) {
     auto* a = window_->menuBar()->findChild<QAction*>(QString::fromLatin1(name));
