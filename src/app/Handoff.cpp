@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -57,7 +58,11 @@ QString socketFolder(QString* problem) {
     folder = QDir::tempPath() + QStringLiteral("/ovisto-%1").arg(::geteuid());
     ::mkdir(QFile::encodeName(folder).constData(), 0700);  // an existing one is checked below
   }
-  const QString why = folderProblem(folder);
+  QString why = folderProblem(folder);
+  // A socket's whole path must fit its address.
+  if (why.isEmpty() && QFile::encodeName(socketPath(folder, folder)).size() >=
+                           qsizetype(sizeof(sockaddr_un::sun_path)))
+    why = QStringLiteral("%1 is too long a path for a socket").arg(folder);
   if (problem) *problem = why;
   return why.isEmpty() ? folder : QString();
 }
