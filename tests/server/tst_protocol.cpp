@@ -264,6 +264,19 @@ class TestProtocol : public QObject {
     QVERIFY(get(server.port(), target, "X-Real-IP: 203.0.113.6\r\n").startsWith("HTTP/1.0 400"));
   }
 
+  // Only the trusted proxy may name the sender; anyone else is counted as
+  // themselves whatever header they send.
+  void aSenderCannotNameAnotherAddress() {
+    fixture::Server direct;
+    QVERIFY(direct.start(db));
+    const QByteArray target = "/ovisto/?n=A&a=ftp://x/a.jpg&c=General";
+    bool limited = false;
+    for (int i = 0; i <= 10 && !limited; ++i)
+      limited = get(direct.port(), target, "X-Real-IP: 192.0.2." + QByteArray::number(i) + "\r\n")
+                    .startsWith("HTTP/1.0 429");
+    QVERIFY(limited);
+  }
+
   void badRequestsAreAnsweredAndOthersStillServed_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("status");
