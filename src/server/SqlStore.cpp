@@ -19,6 +19,7 @@ namespace {
 
 const QString kChannel = QStringLiteral("ovisto_directory");
 constexpr qint64 kOptimizeAfter = 10000;
+constexpr int kImportBatch = 200;
 
 // What differs between the two engines.
 struct Dialect {
@@ -241,22 +242,39 @@ class SqlStore : public DirectoryStore {
     transaction([&] {
       const qint64 at = now();
       const qint64 last = lastSeq();
-      // One statement, bound in place, for what may be a million cams.
-      QSqlQuery insert(m_db);
-      if (!insert.prepare(m_d.insertCam)) fail(insert);
-      insert.bindValue(4, at);
+      // Many cams per statement, bound in place: a round trip per cam would
+      // make a large import slow, above all on a database server.
+      QSqlQuery full(m_db);
+      if (!full.prepare(insertRows(kImportBatch))) fail(full);
+      int filled = 0;
+      auto flush = [&](QSqlQuery& q, int rows) {
+        if (!q.exec()) fail(q);
+        const int inserted = q.numRowsAffected();
+        r.added += inserted;
+        r.duplicates += rows - inserted;
+      };
       CamRecord cam;
       while (next(cam)) {
         if (!servable(cam)) {
           ++r.skipped;
           continue;
         }
-        insert.bindValue(0, cam.category);
-        insert.bindValue(1, cam.name);
-        insert.bindValue(2, cam.url);
-        insert.bindValue(3, searchwords::indexText(cam.category, cam.name, cam.url));
-        if (!insert.exec()) fail(insert);
-        ++(insert.numRowsAffected() == 1 ? r.added : r.duplicates);
+        const int b = filled * 5;
+        full.bindValue(b, cam.category);
+        full.bindValue(b + 1, cam.name);
+        full.bindValue(b + 2, cam.url);
+        full.bindValue(b + 3, searchwords::indexText(cam.category, cam.name, cam.url));
+        full.bindValue(b + 4, at);
+        if (++filled == kImportBatch) {
+          flush(full, filled);
+          filled = 0;
+        }
+      }
+      if (filled > 0) {
+        QSqlQuery rest(m_db);
+        if (!rest.prepare(insertRows(filled))) fail(rest);
+        for (int i = 0; i < filled * 5; ++i) rest.bindValue(i, full.boundValue(i));
+        flush(rest, filled);
       }
       indexSince(last);
       // A big import leaves the word index in many pieces, each of which
@@ -370,6 +388,15 @@ class SqlStore : public DirectoryStore {
     return run(m_d.insertCam,
                {c.category, c.name, c.url, searchwords::indexText(c.category, c.name, c.url), at})
                .numRowsAffected() == 1;
+  }
+
+  // The insert statement for a number of cams at once.
+  QString insertRows(int rows) const {
+    const QString one = QStringLiteral("(?, ?, ?, ?, ?)");
+    QStringList groups;
+    for (int i = 0; i < rows; ++i) groups += one;
+    QString sql = m_d.insertCam;
+    return sql.replace(sql.indexOf(one), one.size(), groups.join(QStringLiteral(", ")));
   }
 
   qint64 lastSeq() { return scalar(QStringLiteral("SELECT COALESCE(MAX(seq), 0) FROM cams")); }
