@@ -117,6 +117,24 @@ class TestStore : public QObject {
     QCOMPARE(store->stats().published, kCams.size() + 1);
   }
 
+  // Imports go in many cams per statement; duplicates inside one and across
+  // statements are counted alike.
+  void largeImportsCountEveryCam() {
+    CamRecords many;
+    for (int i = 0; i < 450; ++i)
+      many.append({"General", QString("Lake %1").arg(i),
+                   QString("http://lake.example/%1.jpg").arg(i % 3 == 2 ? i - 1 : i)});
+    many.append(kCams[1]);
+    many.append({"General", "Bad\nName", "http://lake.example/bad.jpg"});
+    const ImportResult r = importAll(*store, many);
+    QCOMPARE(r.added, 300);
+    QCOMPARE(r.duplicates, 151);
+    QCOMPARE(r.skipped, 1);
+    QCOMPARE(store->newest(1).value(0).name, QString("Lake 448"));
+    QCOMPARE(names(store->search({"lake", "447"}, 10)), QStringList{"Lake 447"});
+    QCOMPARE(store->stats().published, kCams.size() + 300);
+  }
+
   void submissionsWaitForApproval() {
     const PendingCam p{0, {"General", "Lake", "http://lake.example/a.jpg"}, "192.0.2.1", 1000};
     QVERIFY(!store->isKnown(p.cam.url));
