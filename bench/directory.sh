@@ -2,7 +2,8 @@
 # The directory server against nginx serving the same category reply as a
 # static file, both measured by wrk with the same threads and connections,
 # both closing the connection after each reply. Then searches, each for a
-# word of its own, and the serve process's memory.
+# word of its own (with nginx's p99 for the static reply beside it, for
+# scale), and the serve process's memory.
 #   BUILD_DIR  build folder (default build/)     CAMS     cams (default 1000000)
 #   THREADS    wrk threads (default 8)           CONNS    wrk connections (default 128)
 #   SECONDS_EACH  length of each run (default 10)
@@ -83,6 +84,11 @@ done = function(summary, latency, requests)
     summary.errors.status + summary.errors.read + summary.errors.write + summary.errors.timeout))
 end
 LUA
+cat >"$work/latency.lua" <<'LUA'
+done = function(summary, latency, requests)
+  io.write(string.format("p99 %.3f\n", latency:percentile(99) / 1000))
+end
+LUA
 # Each request asks for another cam's number, a word no other cam has.
 cat >"$work/search.lua" <<LUA
 local threads = 0
@@ -105,6 +111,9 @@ ovisto_rps=$(rps "$port")
 nginx_rps=$(rps "$nport")
 p99=$(wrk -t4 -c32 -d"${DURATION}s" -s "$work/search.lua" "http://127.0.0.1:$port/" |
   awk '/^p99 /{print $2}')
+# For scale: nginx's own p99 for the static reply at the same 32 connections.
+nginx_p99=$(wrk -t4 -c32 -d"${DURATION}s" -s "$work/latency.lua" "http://127.0.0.1:$nport$path" |
+  awk '/^p99 /{print $2}')
 rss=$(awk '/^VmRSS:/{printf "%.1f", $2 / 1024}' "/proc/$serve_pid/status")
 
 echo "reply-bytes $(stat -c %s "$work/animals.txt")"
@@ -112,4 +121,5 @@ echo "ovisto-rps $ovisto_rps"
 echo "nginx-rps $nginx_rps"
 echo "ratio $(awk -v a="$ovisto_rps" -v b="$nginx_rps" 'BEGIN{printf "%.3f", a / b}')"
 echo "search-p99-ms $p99"
+echo "nginx-p99-ms $nginx_p99"
 echo "serve-rss $rss"
