@@ -116,6 +116,10 @@ ReplyParser::Result ReplyParser::parseHeaderBlock(qsizetype headerEnd) {
   }
   m_length = lengthValue(header);
   if (m_length > m_maxBody) return Result::TooLarge;
+  // Room for the announced length at once instead of growing chunk by chunk;
+  // not more than a real picture needs before its bytes have come.
+  constexpr qint64 kReserveAtMost = 16 * 1024 * 1024;
+  if (m_length > 0) m_body.reserve(qsizetype(qMin(m_length, kReserveAtMost)));
   return addBody(rest);
 }
 
