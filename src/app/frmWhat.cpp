@@ -70,7 +70,7 @@ frmWhat::frmWhat(QWidget* parent) : QDialog(parent), tabMain_(new QTabWidget(thi
   logo->setObjectName(QStringLiteral("imgMain"));
   logo->setPixmap(appIcon().pixmap(64, 64));
   auto* name = new ClickLabel(
-      QStringLiteral("Ovisto v1.1"), [this] { lbl_Click(1); }, about);
+      QStringLiteral("Ovisto v") + BuildInfo::version(), [this] { lbl_Click(1); }, about);
   name->setObjectName(QStringLiteral("lbl1"));
   QFont big = name->font();
   big.setPointSizeF(big.pointSizeF() * 1.5);

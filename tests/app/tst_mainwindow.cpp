@@ -538,6 +538,11 @@ class TestMainWindow : public QObject {
       auto* tabs = about->findChild<QTabWidget*>(QStringLiteral("tabMain"));
       QCOMPARE(tabs->currentIndex(), 0);
       QCOMPARE(tabs->tabText(1), QStringLiteral("What's New"));
+      // The version is the build's, not a copy written into the window.
+      auto* name = about->findChild<QLabel*>(QStringLiteral("lbl1"));
+      QVERIFY(name);
+      QCOMPARE(name->text(), QStringLiteral("Ovisto v") + BuildInfo::version());
+      QVERIFY(!BuildInfo::version().isEmpty());
       qobject_cast<frmWhat*>(about)->lbl_Click(1);
       checked = true;
       about->close();
