@@ -23,7 +23,7 @@ int runOvisto(int argc, char** argv) {
 
   const QString text = handoff::commandText(QApplication::arguments().mid(1));
   const QString command = handoff::normalise(text);
-  const QString name = handoff::serverName(ProgramDir::path());
+  const QString name = handoff::serverName(programdir::path());
   // A second copy hands its command line over and ends, saving nothing.
   if (!text.isEmpty() && handoff::send(name, command, 900)) return 0;
 

@@ -51,9 +51,9 @@ bool send(const QString& name, const QString& text, int timeoutMs) {
 
 }  // namespace handoff
 
-HandoffServer::HandoffServer(QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  connect(server_, &QLocalServer::newConnection, this, &HandoffServer::acceptConnections);
+HandoffServer::HandoffServer(QObject* parent) : QObject(parent), m_server(new QLocalServer(this)) {
+  m_server->setSocketOptions(QLocalServer::UserAccessOption);
+  connect(m_server, &QLocalServer::newConnection, this, &HandoffServer::acceptConnections);
 }
 
 bool HandoffServer::listen(const QString& name) {
@@ -66,13 +66,13 @@ bool HandoffServer::listen(const QString& name) {
     return false;
   }
   QLocalServer::removeServer(name);  // left behind by a copy that crashed
-  return server_->listen(name);
+  return m_server->listen(name);
 }
 
-bool HandoffServer::isListening() const { return server_->isListening(); }
+bool HandoffServer::isListening() const { return m_server->isListening(); }
 
 void HandoffServer::acceptConnections() {
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+  while (QLocalSocket* socket = m_server->nextPendingConnection()) {
     auto* guard = new QTimer(socket);
     guard->setSingleShot(true);
     connect(guard, &QTimer::timeout, socket, &QLocalSocket::abort);  // a peer that never finishes

@@ -16,19 +16,19 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {}
 TrayIcon::~TrayIcon() { setShown(false); }
 
 void TrayIcon::setShown(bool shown) {
-  shown_ = shown;
-  if (shown && !icon_ && !g_available && trayAvailable()) {
-    icon_ = new QSystemTrayIcon(appIcon(), this);
-    icon_->setToolTip(QStringLiteral("Ovisto"));
-    connect(icon_, &QSystemTrayIcon::activated, this,
+  m_shown = shown;
+  if (shown && !m_icon && !g_available && trayAvailable()) {
+    m_icon = new QSystemTrayIcon(appIcon(), this);
+    m_icon->setToolTip(QStringLiteral("Ovisto"));
+    connect(m_icon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
               if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                 Q_EMIT showWindowRequested();
             });
   }
-  if (icon_) icon_->setVisible(shown);
+  if (m_icon) m_icon->setVisible(shown);
 }
 
 bool TrayIcon::isPresent() const {
-  return shown_ && (icon_ != nullptr || g_available.value_or(false));
+  return m_shown && (m_icon != nullptr || g_available.value_or(false));
 }

@@ -15,7 +15,7 @@ class TrayIcon : public QObject {
   ~TrayIcon() override;
 
   void setShown(bool shown);
-  bool isShown() const { return shown_; }
+  bool isShown() const { return m_shown; }
   // True while an icon really sits in a notification area, so a hidden
   // window can be brought back through it.
   bool isPresent() const;
@@ -28,6 +28,6 @@ class TrayIcon : public QObject {
   void showWindowRequested();
 
  private:
-  QSystemTrayIcon* icon_ = nullptr;
-  bool shown_ = false;
+  QSystemTrayIcon* m_icon = nullptr;
+  bool m_shown = false;
 };

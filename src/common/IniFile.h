@@ -31,7 +31,7 @@ class IniFile {
   // one gives an empty IniFile whose isReadable() is false.
   static IniFile load(const QString& path);
 
-  bool isReadable() const { return readable_; }
+  bool isReadable() const { return m_readable; }
 
   QString value(const QString& section, const QString& key) const;
   void setValue(const QString& section, const QString& key, const QString& value);
@@ -57,9 +57,9 @@ class IniFile {
   void reindex();
   static QString lookupKey(const QString& section, const QString& key);
 
-  QList<Line> lines_;
-  QHash<QString, qsizetype> index_;  // first line of each "section\nkey"
-  bool readable_ = true;
+  QList<Line> m_lines;
+  QHash<QString, qsizetype> m_index;  // first line of each "section\nkey"
+  bool m_readable = true;
 };
 
 // The program's only INI access, named as the rest of the program knows it.

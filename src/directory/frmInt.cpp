@@ -216,7 +216,7 @@ void frmInt::cmdAdd_Click() {
                                 Dialogs::Icon::Information);
     return;
   }
-  const QString path = ProgramDir::file(QStringLiteral("icl.zip"));
+  const QString path = programdir::file(QStringLiteral("icl.zip"));
   if (!listfile::write(path, list)) {
     Dialogs::instance().message(this, QStringLiteral("Could not write %1.").arg(path),
                                 QStringLiteral("Ovisto"), Dialogs::Icon::Critical);

@@ -7,7 +7,7 @@
 #include "viewer/GifWriter.h"
 #include "viewer/History.h"
 
-namespace ImageFiles {
+namespace imagefiles {
 
 QByteArray encodeJpeg(const QImage& picture) {
   if (picture.isNull()) return {};
@@ -44,7 +44,7 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 bool SaveCompressed(const QString& path, const QImage& picture, const QString& type) {
   const QByteArray bytes =
-      type == QLatin1String("jpg") ? encodeJpeg(picture) : GifWriter::encode(picture);
+      type == QLatin1String("jpg") ? encodeJpeg(picture) : gifwriter::encode(picture);
   return !bytes.isEmpty() && writeFile(path, bytes);
 }
 
@@ -61,4 +61,4 @@ bool saveByName(const QString& path, const QImage& picture) {
   return saveBitmap(path, picture);
 }
 
-}  // namespace ImageFiles
+}  // namespace imagefiles

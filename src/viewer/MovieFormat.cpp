@@ -2,7 +2,7 @@
 
 #include <QByteArrayView>
 
-namespace MovieFormat {
+namespace movieformat {
 
 namespace {
 constexpr QByteArrayView delimiter() { return QByteArrayView(kDelimiter, sizeof kDelimiter - 1); }
@@ -47,4 +47,4 @@ QList<QByteArray> split(const QByteArray& content) {
   return frames;
 }
 
-}  // namespace MovieFormat
+}  // namespace movieformat

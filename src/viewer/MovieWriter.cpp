@@ -9,7 +9,7 @@
 
 namespace {
 QByteArray toFrame(const QByteArray& picture) {
-  return ImageFiles::encodeJpeg(ImageFiles::decode(picture));
+  return imagefiles::encodeJpeg(imagefiles::decode(picture));
 }
 }  // namespace
 
@@ -17,49 +17,49 @@ MovieWriter::MovieWriter(QObject* parent) : QObject(parent) {}
 
 void MovieWriter::start(const QString& path, const QList<QByteArray>& pictures) {
   cancel();
-  path_ = path;
-  frames_.clear();
-  frames_.reserve(pictures.size());
-  maximum_ = int(pictures.size()) + 2;
-  value_ = 0;
-  running_ = true;
-  encoder_.start(
+  m_path = path;
+  m_frames.clear();
+  m_frames.reserve(pictures.size());
+  m_maximum = int(pictures.size()) + 2;
+  m_value = 0;
+  m_running = true;
+  m_encoder.start(
       pictures, &toFrame,
       [this](qsizetype index, const QByteArray& jpeg) { return frameEncoded(index, jpeg); },
       [this] { writeMovie(); });
 }
 
 void MovieWriter::cancel() {
-  encoder_.cancel();
-  frames_.clear();
-  running_ = false;
+  m_encoder.cancel();
+  m_frames.clear();
+  m_running = false;
 }
 
-bool MovieWriter::isRunning() const { return running_; }
+bool MovieWriter::isRunning() const { return m_running; }
 
 bool MovieWriter::frameEncoded(qsizetype, const QByteArray& jpeg) {
   if (jpeg.isEmpty()) {
     fail();
     return false;
   }
-  frames_.append(jpeg);
-  ++value_;
-  Q_EMIT progress(value_, maximum_, QStringLiteral("Saving Image %1").arg(value_));
+  m_frames.append(jpeg);
+  ++m_value;
+  Q_EMIT progress(m_value, m_maximum, QStringLiteral("Saving Image %1").arg(m_value));
   return true;
 }
 
 void MovieWriter::writeMovie() {
-  ++value_;
-  Q_EMIT progress(value_, maximum_, QStringLiteral("Saving Movie..."));
+  ++m_value;
+  Q_EMIT progress(m_value, m_maximum, QStringLiteral("Saving Movie..."));
   // ovm.jpg in the program directory keeps the last frame written.
-  if (!frames_.isEmpty())
-    ImageFiles::writeFile(ProgramDir::file(QStringLiteral("ovm.jpg")), frames_.last());
+  if (!m_frames.isEmpty())
+    imagefiles::writeFile(programdir::file(QStringLiteral("ovm.jpg")), m_frames.last());
   bool ok = false;
   try {
-    QSaveFile file(path_);
+    QSaveFile file(m_path);
     if (file.open(QIODevice::WriteOnly)) {
-      const QByteArray movie = MovieFormat::join(frames_);
-      frames_.clear();
+      const QByteArray movie = movieformat::join(m_frames);
+      m_frames.clear();
       ok = file.write(movie) == movie.size() && file.commit();
     }
   } catch (const std::bad_alloc&) {
@@ -69,14 +69,14 @@ void MovieWriter::writeMovie() {
     fail();
     return;
   }
-  ++value_;
-  Q_EMIT progress(value_, maximum_, QStringLiteral("Done!"));
-  running_ = false;
+  ++m_value;
+  Q_EMIT progress(m_value, m_maximum, QStringLiteral("Done!"));
+  m_running = false;
   Q_EMIT finished(true);
 }
 
 void MovieWriter::fail() {
-  frames_.clear();
-  running_ = false;
+  m_frames.clear();
+  m_running = false;
   Q_EMIT finished(false);
 }

@@ -51,7 +51,7 @@ QToolButton* ViewerToolBar::addButton(int index, const QString& tip, const QStri
                                       const QString& ownIcon, const QStringList& menuItems) {
   auto* b = new QToolButton(this);
   b->setToolTip(tip);
-  b->setIcon(LazyIcon::themed(themeIcon, QStringLiteral(":/viewer/icons/%1.xpm").arg(ownIcon)));
+  b->setIcon(lazyicon::themed(themeIcon, QStringLiteral(":/viewer/icons/%1.xpm").arg(ownIcon)));
   b->setAutoRaise(true);
   if (!menuItems.isEmpty()) {
     auto* menu = new QMenu(b);

@@ -13,19 +13,19 @@ class TestEndToEnd : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void init() {
-    home_ = ProgramDir::path() + QStringLiteral("/run");
-    QDir(home_).removeRecursively();
-    QVERIFY(QDir().mkpath(home_));
+    m_home = programdir::path() + QStringLiteral("/run");
+    QDir(m_home).removeRecursively();
+    QVERIFY(QDir().mkpath(m_home));
   }
   void cleanup() {
-    for (QProcess* p : std::as_const(running_)) {
+    for (QProcess* p : std::as_const(m_running)) {
       if (p->state() != QProcess::NotRunning) {
         p->kill();
         p->waitForFinished(5000);
       }
       delete p;
     }
-    running_.clear();
+    m_running.clear();
   }
 
   void storedFilesSurviveARun() {
@@ -144,7 +144,7 @@ class TestEndToEnd : public QObject {
   }
 
  private:
-  QString file(const QString& name) const { return home_ + QLatin1Char('/') + name; }
+  QString file(const QString& name) const { return m_home + QLatin1Char('/') + name; }
   void write(const QString& name, const QByteArray& bytes) {
     QFile f(file(name));
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -158,19 +158,19 @@ class TestEndToEnd : public QObject {
   QProcess* start(const QStringList& args) {
     auto* p = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("OVISTO_HOME"), home_);
+    env.insert(QStringLiteral("OVISTO_HOME"), m_home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start(QStringLiteral(OVISTO_BINARY), args);
-    running_.append(p);
+    m_running.append(p);
     return p;
   }
 
   // The running copy answers on its hand-off socket once it is up.
   bool serving() const {
     QLocalSocket probe;
-    probe.connectToServer(handoff::serverName(QDir::cleanPath(home_)));
+    probe.connectToServer(handoff::serverName(QDir::cleanPath(m_home)));
     return probe.waitForConnected(200);
   }
 
@@ -180,8 +180,8 @@ class TestEndToEnd : public QObject {
            p->exitCode() == 0;
   }
 
-  QString home_;
-  QList<QProcess*> running_;
+  QString m_home;
+  QList<QProcess*> m_running;
 };
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

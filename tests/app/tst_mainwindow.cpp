@@ -22,7 +22,7 @@
 
 namespace {
 
-QString home(const char* name) { return ProgramDir::file(QString::fromLatin1(name)); }
+QString home(const char* name) { return programdir::file(QString::fromLatin1(name)); }
 
 void writeFile(const char* name, const QByteArray& bytes) {
   QFile f(home(name));
@@ -51,24 +51,24 @@ class TestMainWindow : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void init() {
-    QDir(ProgramDir::path()).removeRecursively();
-    QDir().mkpath(ProgramDir::path());
-    dialogs_ = std::make_unique<ScriptedDialogs>();
-    window_ = std::make_unique<frmTarvel>();
-    opened_.clear();
-    window_->setUrlOpener([this](const QString& url) { opened_ << url; });
+    QDir(programdir::path()).removeRecursively();
+    QDir().mkpath(programdir::path());
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_window = std::make_unique<frmTarvel>();
+    m_opened.clear();
+    m_window->setUrlOpener([this](const QString& url) { m_opened << url; });
   }
   void cleanup() {
     TrayIcon::overrideAvailability(std::nullopt);
-    window_.reset();
-    dialogs_.reset();
+    m_window.reset();
+    m_dialogs.reset();
   }
 
   void firstStartInAnEmptyDirectory() {
-    window_->Form_Load(std::nullopt);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QCOMPARE(window_->camList()->store().camCount(), size_t(12));
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(m_window->camList()->store().camCount(), size_t(12));
     QCOMPARE(menu("mnuOpt")->title(), QStringLiteral("Options"));
     QCOMPARE(action("mnuOptOnTop")->text(), QStringLiteral("Always on Top"));
     for (const char* name :
@@ -76,20 +76,20 @@ class TestMainWindow : public QObject {
       QVERIFY2(action(name)->isChecked(), name);
     QVERIFY(!action("mnuViewOSize")->isChecked());
     QVERIFY(!action("mnuOptOnTop")->isChecked());
-    QVERIFY(window_->tray()->isShown());
+    QVERIFY(m_window->tray()->isShown());
     QCOMPARE(visibleFavorites(), QStringList());
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Ovisto"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Ovisto"));
 
-    QSignalSpy ended(window_.get(), &frmTarvel::ended);
-    window_->close();
+    QSignalSpy ended(m_window.get(), &frmTarvel::ended);
+    m_window->close();
     QCOMPARE(ended.size(), 1);
-    QVERIFY(!window_->tray()->isShown());
+    QVERIFY(!m_window->tray()->isShown());
     QCOMPARE(readFile("pref.ini"),
              QByteArray("[VIEW]\r\nLIST=True\r\nTB=True\r\nGOTO=True\r\nNEW=True\r\nTRAY=True\r\n"
                         "OSIZE=False\r\nONTOP=False\r\n[FAVORITES]\r\nCOUNT=0\r\n"));
     QVERIFY(readFile("list.dat").endsWith("\r\n"));
     // Any further close runs nothing again.
-    window_->endProgram();
+    m_window->endProgram();
     QCOMPARE(ended.size(), 1);
   }
 
@@ -116,24 +116,24 @@ class TestMainWindow : public QObject {
     QFETCH(bool, tray);
     QFETCH(bool, onTop);
     writeFile("pref.ini", "[VIEW]\r\n" + view);
-    window_->Form_Load(std::nullopt);
-    window_->show();
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
     QCOMPARE(action("mnuViewList")->isChecked(), list);
     QCOMPARE(widget("cList")->isVisible(), list);
     QCOMPARE(widget("opt0")->isVisible(), list);
     QCOMPARE(widget("opt1")->isVisible(), list);
     QCOMPARE(action("mnuViewOSize")->isChecked(), osize);
-    QCOMPARE(window_->cam()->OriginalSize(), osize);
+    QCOMPARE(m_window->cam()->OriginalSize(), osize);
     QCOMPARE(action("mnuViewTray")->isChecked(), tray);
-    QCOMPARE(window_->tray()->isShown(), tray);
+    QCOMPARE(m_window->tray()->isShown(), tray);
     QCOMPARE(action("mnuOptOnTop")->isChecked(), onTop);
-    QCOMPARE(window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
-    QCOMPARE(window_->cam()->ShowToolBar(), action("mnuViewTb")->isChecked());
-    QCOMPARE(window_->cam()->NewOnly(), action("mnuViewNew")->isChecked());
+    QCOMPARE(m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+    QCOMPARE(m_window->cam()->ShowToolBar(), action("mnuViewTb")->isChecked());
+    QCOMPARE(m_window->cam()->NewOnly(), action("mnuViewNew")->isChecked());
     QCOMPARE(widget("cmbUrl")->isVisible(), action("mnuViewGoto")->isChecked());
 
     // Shutdown stores exactly the ticks, upper case, True/False.
-    window_->endProgram();
+    m_window->endProgram();
     const IniFile ini = IniFile::load(home("pref.ini"));
     const QString view7[] = {QStringLiteral("LIST"), QStringLiteral("TB"),
                              QStringLiteral("GOTO"), QStringLiteral("NEW"),
@@ -162,12 +162,12 @@ class TestMainWindow : public QObject {
     QFETCH(QByteArray, bytes);
     writeFile("pref.ini", bytes);
     writeFile("lan.ini", bytes);
-    window_->Form_Load(std::nullopt);
+    m_window->Form_Load(std::nullopt);
     QVERIFY(action("mnuViewList")->isChecked());
-    QVERIFY(window_->tray()->isShown());
+    QVERIFY(m_window->tray()->isShown());
     QCOMPARE(visibleFavorites(), QStringList());
     QCOMPARE(menu("mnuFav")->actions().size(), 3);  // Manage, separator, hidden item 0
-    window_->endProgram();
+    m_window->endProgram();
     QVERIFY(readFile("pref.ini").contains("[VIEW]\r\nLIST=True\r\n"));
   }
 
@@ -175,9 +175,9 @@ class TestMainWindow : public QObject {
     writeFile("pref.ini", "[VIEW]\r\nLIST=False\r\n");
     QFile f(home("pref.ini"));
     QVERIFY(f.resize(IniFile::kMaxFileSize + 10));
-    window_->Form_Load(std::nullopt);
+    m_window->Form_Load(std::nullopt);
     QVERIFY(action("mnuViewList")->isChecked());
-    window_->endProgram();
+    m_window->endProgram();
     QCOMPARE(QFileInfo(home("pref.ini")).size(), IniFile::kMaxFileSize + 10);
     QVERIFY(!readFile("list.dat").isEmpty());  // the rest of the shutdown still ran
   }
@@ -187,18 +187,18 @@ class TestMainWindow : public QObject {
     writeFile("pref.ini", "[VIEW]\r\nLIST=False\r\n");
     writeFile("lan.ini", "[MAIN]\r\nOPTION=Optionen\r\n");
     QFile::setPermissions(home("lan.ini"), QFileDevice::WriteOwner);  // unreadable
-    const QString dir = ProgramDir::path();
+    const QString dir = programdir::path();
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool binds = !QFileInfo(dir).isWritable();
     if (binds) {
-      window_->Form_Load(std::nullopt);
+      m_window->Form_Load(std::nullopt);
       QCOMPARE(menu("mnuOpt")->title(), QStringLiteral("Options"));  // no language applied
       QVERIFY(!action("mnuViewList")->isChecked());
-      Q_EMIT window_->camList()->AddFavorite(QStringLiteral("F"), QStringLiteral("f"));
-      QSignalSpy ended(window_.get(), &frmTarvel::ended);
-      window_->close();
+      Q_EMIT m_window->camList()->AddFavorite(QStringLiteral("F"), QStringLiteral("f"));
+      QSignalSpy ended(m_window.get(), &frmTarvel::ended);
+      m_window->close();
       QCOMPARE(ended.size(), 1);  // the shutdown ends, without a message
-      QVERIFY(dialogs_->calls.isEmpty());
+      QVERIFY(m_dialogs->calls.isEmpty());
       QCOMPARE(readFile("pref.ini"), QByteArray("[VIEW]\r\nLIST=False\r\n"));
       QCOMPARE(readFile("list.dat"), kList);
     }
@@ -210,7 +210,7 @@ class TestMainWindow : public QObject {
 
   void languageFileReplacesCaptions() {
     writeFile("lan.ini", "[Main]\r\nOPTION=Optionen\r\nlist=Liste\r\nVTB=\r\nEXTRA=<b>x</b>\r\n");
-    window_->Form_Load(std::nullopt);
+    m_window->Form_Load(std::nullopt);
     QCOMPARE(menu("mnuOpt")->title(), QStringLiteral("Optionen"));
     QCOMPARE(action("mnuViewList")->text(), QStringLiteral("Liste"));
     QCOMPARE(findButton("opt1")->text(), QStringLiteral("Liste"));
@@ -218,58 +218,58 @@ class TestMainWindow : public QObject {
     QCOMPARE(action("mnuOptOnTop")->text(), QStringLiteral("Always On Top"));
     QCOMPARE(action("mnuViewTray")->text(), QStringLiteral("System Tray Icon"));
     QCOMPARE(action("mnuFavMan")->text(), QStringLiteral("Manage Favorites"));
-    auto* extra = window_->findChild<QLabel*>(QStringLiteral("lbl_3"));
+    auto* extra = m_window->findChild<QLabel*>(QStringLiteral("lbl_3"));
     QCOMPARE(extra->text(), QStringLiteral("<b>x</b>"));
     QCOMPARE(extra->textFormat(), Qt::PlainText);  // shown, never interpreted
-    QCOMPARE(window_->findChild<QLabel*>(QStringLiteral("lbl_0"))->text(),
+    QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("lbl_0"))->text(),
              QStringLiteral("Category"));
   }
 
   void addCamPanelAddsAndGoesBackToTheList() {
     writeFile("list.dat", kList);
-    window_->Form_Load(std::nullopt);
-    window_->show();
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
     findButton("opt0")->click();
     QVERIFY(widget("picAdd")->isVisible());
-    auto* url = window_->findChild<QLineEdit*>(QStringLiteral("txtUrl"));
+    auto* url = m_window->findChild<QLineEdit*>(QStringLiteral("txtUrl"));
     QCOMPARE(url->text(), QStringLiteral("http://"));
     url->setText(QStringLiteral("http://new.example/n.jpg"));
     findButton("cmdAdd")->click();
-    QVERIFY(window_->camList()->store().find(QStringLiteral("http://new.example/n.jpg")));
+    QVERIFY(m_window->camList()->store().find(QStringLiteral("http://new.example/n.jpg")));
     QVERIFY(widget("cList")->isVisible());
     QVERIFY(!widget("picAdd")->isVisible());
     QVERIFY(findButton("opt1")->isChecked());
 
-    QTest::mouseClick(window_->findChild<QLabel*>(QStringLiteral("lbl_3")), Qt::LeftButton);
-    QCOMPARE(opened_, QStringList{BuildInfo::website() + QStringLiteral("/ovisto/http.html")});
+    QTest::mouseClick(m_window->findChild<QLabel*>(QStringLiteral("lbl_3")), Qt::LeftButton);
+    QCOMPARE(m_opened, QStringList{buildinfo::website() + QStringLiteral("/ovisto/http.html")});
   }
 
   void favoritesFromTheListAndBack() {
     writeFile("list.dat", kList);
     writeFile("pref.ini",
               "[FAVORITES]\r\nCOUNT=1\r\nNAME[0]=Old\r\nURL[0]=http://old.example/a.jpg\r\n");
-    window_->Form_Load(std::nullopt);
+    m_window->Form_Load(std::nullopt);
     QCOMPARE(visibleFavorites(), QStringList{QStringLiteral("Old")});
 
-    Q_EMIT window_->camList()->AddFavorite(QStringLiteral("Big Ben"),
-                                           QStringLiteral("cam.example/ben.jpg\x01"
-                                                          "Cookie: a=b"));
-    Q_EMIT window_->camList()->AddFavorite(QStringLiteral("Big Ben"),
-                                           QStringLiteral("cam.example/ben.jpg\x01"
-                                                          "Cookie: a=b"));
-    Q_EMIT window_->camList()->AddFavorite(QString(), QStringLiteral("x"));
+    Q_EMIT m_window->camList()->AddFavorite(QStringLiteral("Big Ben"),
+                                            QStringLiteral("cam.example/ben.jpg\x01"
+                                                           "Cookie: a=b"));
+    Q_EMIT m_window->camList()->AddFavorite(QStringLiteral("Big Ben"),
+                                            QStringLiteral("cam.example/ben.jpg\x01"
+                                                           "Cookie: a=b"));
+    Q_EMIT m_window->camList()->AddFavorite(QString(), QStringLiteral("x"));
     QCOMPARE(visibleFavorites(), (QStringList{QStringLiteral("Old"), QStringLiteral("Big Ben"),
                                               QStringLiteral("Big Ben")}));
 
     // A stored address with http:// shows once in the goto bar.
     action("mnuFavGo0")->trigger();
-    QCOMPARE(window_->cam()->Url(), QStringLiteral("old.example/a.jpg"));
+    QCOMPARE(m_window->cam()->Url(), QStringLiteral("old.example/a.jpg"));
     QCOMPARE(gotoText(), QStringLiteral("http://old.example/a.jpg"));
     action("mnuFavGo1")->trigger();
-    QCOMPARE(window_->cam()->Url(), QStringLiteral("cam.example/ben.jpg\x01"
-                                                   "Cookie: a=b"));
+    QCOMPARE(m_window->cam()->Url(), QStringLiteral("cam.example/ben.jpg\x01"
+                                                    "Cookie: a=b"));
 
-    window_->endProgram();
+    m_window->endProgram();
     const IniFile ini = IniFile::load(home("pref.ini"));
     QCOMPARE(ini.value(QStringLiteral("FAVORITES"), QStringLiteral("count")), QStringLiteral("3"));
     QCOMPARE(ini.value(QStringLiteral("FAVORITES"), QStringLiteral("URL[2]")),
@@ -282,7 +282,7 @@ class TestMainWindow : public QObject {
     writeFile("pref.ini",
               "[FAVORITES]\r\nCOUNT=4\r\nNAME[0]=delta\r\nURL[0]=d\r\nNAME[1]=Alpha\r\nURL[1]=a\r\n"
               "NAME[2]=charlie\r\nURL[2]=same\r\nNAME[3]=bravo\r\nURL[3]=same\r\n");
-    window_->Form_Load(std::nullopt);
+    m_window->Form_Load(std::nullopt);
 
     // Cancel after Remove keeps everything.
     action("mnuFavMan")->trigger();
@@ -313,7 +313,7 @@ class TestMainWindow : public QObject {
                                               QStringLiteral("delta")}));
     QCOMPARE(action("mnuFavGo1")->data().toString(), QStringLiteral("same"));
 
-    window_->endProgram();
+    m_window->endProgram();
     const IniFile ini = IniFile::load(home("pref.ini"));
     QCOMPARE(ini.value(QStringLiteral("FAVORITES"), QStringLiteral("COUNT")), QStringLiteral("3"));
     QCOMPARE(ini.value(QStringLiteral("FAVORITES"), QStringLiteral("NAME[0]")),
@@ -324,10 +324,10 @@ class TestMainWindow : public QObject {
   }
 
   void viewMenu() {
-    window_->Form_Load(std::nullopt);
-    window_->show();
-    window_->resize(900, 600);
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
+    m_window->resize(900, 600);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QWidget* cam = widget("Cam");
     QWidget* gotoBar = widget("cmbUrl");
     QTRY_COMPARE(cam->x(), (2415 + 60) / 15);
@@ -354,73 +354,73 @@ class TestMainWindow : public QObject {
     QCOMPARE(gotoBar->y(), cam->height() + 4);
 
     action("mnuViewTb")->trigger();
-    QVERIFY(!window_->cam()->ShowToolBar());
+    QVERIFY(!m_window->cam()->ShowToolBar());
     QVERIFY(!action("mnuViewTb")->isChecked());
-    QCOMPARE(window_->centralWidget()->minimumWidth(), 0);
+    QCOMPARE(m_window->centralWidget()->minimumWidth(), 0);
     action("mnuViewTb")->trigger();
-    QVERIFY(window_->centralWidget()->minimumWidth() > 0);
+    QVERIFY(m_window->centralWidget()->minimumWidth() > 0);
 
     action("mnuViewNew")->trigger();
-    QVERIFY(!window_->cam()->NewOnly());
+    QVERIFY(!m_window->cam()->NewOnly());
     action("mnuViewOSize")->trigger();
-    QVERIFY(window_->cam()->OriginalSize());
+    QVERIFY(m_window->cam()->OriginalSize());
   }
 
   void minimiseGoesToTheTray() {
     TrayIcon::overrideAvailability(true);
-    window_->Form_Load(std::nullopt);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    window_->setWindowState(Qt::WindowMinimized);
-    QTRY_VERIFY(!window_->isVisible());
-    QVERIFY(!window_->isMinimized());
-    Q_EMIT window_->tray()->showWindowRequested();
-    QVERIFY(window_->isVisible());
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!m_window->isVisible());
+    QVERIFY(!m_window->isMinimized());
+    Q_EMIT m_window->tray()->showWindowRequested();
+    QVERIFY(m_window->isVisible());
 
     action("mnuViewTray")->trigger();
-    QVERIFY(!window_->tray()->isShown());
-    window_->setWindowState(Qt::WindowMinimized);
+    QVERIFY(!m_window->tray()->isShown());
+    m_window->setWindowState(Qt::WindowMinimized);
     QCoreApplication::processEvents();
-    QVERIFY(window_->isVisible());
+    QVERIFY(m_window->isVisible());
   }
 
   void withoutANotificationAreaMinimiseKeepsTheWindow() {
     TrayIcon::overrideAvailability(false);
-    window_->Form_Load(std::nullopt);
-    window_->show();
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
     QVERIFY(action("mnuViewTray")->isChecked());
-    QVERIFY(!window_->tray()->isPresent());
+    QVERIFY(!m_window->tray()->isPresent());
     action("mnuViewTray")->trigger();  // the item still works
     action("mnuViewTray")->trigger();
     QVERIFY(action("mnuViewTray")->isChecked());
-    window_->setWindowState(Qt::WindowMinimized);
+    m_window->setWindowState(Qt::WindowMinimized);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    QVERIFY(window_->isVisible());
+    QVERIFY(m_window->isVisible());
   }
 
   void exitWithoutSaving() {
     writeFile("list.dat", kList);
-    window_->Form_Load(std::nullopt);
-    window_->show();
-    window_->camList()->AddCam(QStringLiteral("New"), QStringLiteral("new.example/x.jpg"),
-                               QStringLiteral("General"));
-    Q_EMIT window_->camList()->AddFavorite(QStringLiteral("Fav"),
-                                           QStringLiteral("f.example/f.jpg"));
-    QSignalSpy ended(window_.get(), &frmTarvel::ended);
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
+    m_window->camList()->AddCam(QStringLiteral("New"), QStringLiteral("new.example/x.jpg"),
+                                QStringLiteral("General"));
+    Q_EMIT m_window->camList()->AddFavorite(QStringLiteral("Fav"),
+                                            QStringLiteral("f.example/f.jpg"));
+    QSignalSpy ended(m_window.get(), &frmTarvel::ended);
 
-    dialogs_->answers.enqueue(Dialogs::Answer::No);
+    m_dialogs->answers.enqueue(Dialogs::Answer::No);
     action("mnuOptExitWO")->trigger();
     QCOMPARE(ended.size(), 0);
-    QVERIFY(window_->isVisible());
-    const ScriptedDialogs::Call asked = dialogs_->calls.last();
+    QVERIFY(m_window->isVisible());
+    const ScriptedDialogs::Call asked = m_dialogs->calls.last();
     QCOMPARE(asked.text, QStringLiteral("This option allows you to exit and NOT save the Cam "
                                         "List.\r\n\r\nAre you sure you want to exit?"));
     QCOMPARE(asked.title, QStringLiteral("Exit Without Saving"));
     QCOMPARE(asked.icon, Dialogs::Icon::Question);
     QCOMPARE(asked.buttons, Dialogs::Buttons::YesNo);
 
-    dialogs_->answers.enqueue(Dialogs::Answer::Yes);
+    m_dialogs->answers.enqueue(Dialogs::Answer::Yes);
     action("mnuOptExitWO")->trigger();
     QCOMPARE(ended.size(), 1);
     QCOMPARE(readFile("list.dat"), kList);
@@ -436,32 +436,32 @@ class TestMainWindow : public QObject {
               "Bridge\xff"
               "bridge.example/b.jpg\r\n");
     writeFile("bad.zip", "not a list\r\n");
-    window_->Form_Load(std::nullopt);
-    CamList* list = window_->camList();
+    m_window->Form_Load(std::nullopt);
+    CamList* list = m_window->camList();
     QCOMPARE(list->store().camCount(), size_t(2));
 
     action("mnuOptImport")->trigger();  // cancelled
-    QCOMPARE(dialogs_->calls.last().filter, QStringLiteral("Zipped Cam List (*.zip)|*.zip|"));
+    QCOMPARE(m_dialogs->calls.last().filter, QStringLiteral("Zipped Cam List (*.zip)|*.zip|"));
     QCOMPARE(list->store().camCount(), size_t(2));
-    dialogs_->files.enqueue(home("one.zip"));
+    m_dialogs->files.enqueue(home("one.zip"));
     action("mnuOptImport")->trigger();
     QCOMPARE(list->store().camCount(), size_t(3));
 
     action("mnuOptReload")->trigger();
     QCOMPARE(list->store().camCount(), size_t(2));
 
-    window_->txtCom_Change(QString());
-    window_->txtCom_Change(home("bad.zip"));
-    QCOMPARE(dialogs_->messages().last(), QStringLiteral("Not a valid Zipped Cam List."));
+    m_window->txtCom_Change(QString());
+    m_window->txtCom_Change(home("bad.zip"));
+    QCOMPARE(m_dialogs->messages().last(), QStringLiteral("Not a valid Zipped Cam List."));
     // A handed-over movie goes to the viewer, not to the list; ".ovm" alone is no movie here.
-    const int messages = dialogs_->messages().size();
-    window_->txtCom_Change(home("street.OVM"));
-    QCOMPARE(dialogs_->messages().size(), messages);
+    const int messages = m_dialogs->messages().size();
+    m_window->txtCom_Change(home("street.OVM"));
+    QCOMPARE(m_dialogs->messages().size(), messages);
     QCOMPARE(list->store().camCount(), size_t(2));
-    window_->txtCom_Change(QStringLiteral(".ovm"));
-    QCOMPARE(dialogs_->messages().size(), messages + 1);
-    QCOMPARE(dialogs_->messages().last(), QStringLiteral("Not a valid Zipped Cam List."));
-    window_->txtCom_Change(home("one.zip"));
+    m_window->txtCom_Change(QStringLiteral(".ovm"));
+    QCOMPARE(m_dialogs->messages().size(), messages + 1);
+    QCOMPARE(m_dialogs->messages().last(), QStringLiteral("Not a valid Zipped Cam List."));
+    m_window->txtCom_Change(home("one.zip"));
     QCOMPARE(list->store().camCount(), size_t(3));
     QVERIFY(list->store().find(QStringLiteral("bridge.example/b.jpg")));
   }
@@ -472,34 +472,34 @@ class TestMainWindow : public QObject {
               "CAMZTraffic\xff"
               "Bridge\xff"
               "bridge.example/b.jpg\r\n");
-    window_->Form_Load(home("one.zip"));
+    m_window->Form_Load(home("one.zip"));
     // Added to the loaded list, not replacing it.
-    QCOMPARE(window_->camList()->store().camCount(), size_t(3));
+    QCOMPARE(m_window->camList()->store().camCount(), size_t(3));
   }
 
   void camClickAndPictureFollowTheGotoBar() {
-    window_->Form_Load(std::nullopt);
-    Q_EMIT window_->camList()->Click(QStringLiteral("Big Ben"),
-                                     QStringLiteral("http://cam.example/ben.jpg\x01"
-                                                    "X: y"));
+    m_window->Form_Load(std::nullopt);
+    Q_EMIT m_window->camList()->Click(QStringLiteral("Big Ben"),
+                                      QStringLiteral("http://cam.example/ben.jpg\x01"
+                                                     "X: y"));
     QCOMPARE(gotoText(), QStringLiteral("http://cam.example/ben.jpg\x01"
                                         "X: y"));
-    QCOMPARE(window_->cam()->Url(), QStringLiteral("cam.example/ben.jpg\x01"
-                                                   "X: y"));
-    Q_EMIT window_->cam()->ImageChange(QString(), QStringLiteral("http://cam.example/ben.jpg"));
+    QCOMPARE(m_window->cam()->Url(), QStringLiteral("cam.example/ben.jpg\x01"
+                                                    "X: y"));
+    Q_EMIT m_window->cam()->ImageChange(QString(), QStringLiteral("http://cam.example/ben.jpg"));
     QCOMPARE(gotoText(), QStringLiteral("http://cam.example/ben.jpg"));
   }
 
   void internetListIsMadeOnceAndClosesWithTheProgram() {
-    window_->Form_Load(std::nullopt);
+    m_window->Form_Load(std::nullopt);
     action("mnuOptInt")->trigger();
-    QPointer<QWidget> list = window_->findChild<QWidget*>(QStringLiteral("frmInt"));
+    QPointer<QWidget> list = m_window->findChild<QWidget*>(QStringLiteral("frmInt"));
     QVERIFY(list);
     QVERIFY(list->isVisible());
     QCOMPARE(list->windowTitle(), QStringLiteral("Internet List"));
     action("mnuOptInt")->trigger();
-    QCOMPARE(window_->findChildren<QWidget*>(QStringLiteral("frmInt")).size(), 1);
-    window_->endProgram();
+    QCOMPARE(m_window->findChildren<QWidget*>(QStringLiteral("frmInt")).size(), 1);
+    m_window->endProgram();
     QTRY_VERIFY(!list);
   }
 
@@ -523,11 +523,11 @@ class TestMainWindow : public QObject {
   }
 
   void aboutAndHelp() {
-    window_->Form_Load(std::nullopt);
-    window_->show();
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
     action("mnuOptOnTop")->trigger();
-    QVERIFY(window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    QVERIFY(window_->isVisible());
+    QVERIFY(m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(m_window->isVisible());
     bool checked = false;
     QTimer::singleShot(0, this, [&] {
       QWidget* about = QApplication::activeModalWidget();
@@ -541,8 +541,8 @@ class TestMainWindow : public QObject {
       // The version is the build's, not a copy written into the window.
       auto* name = about->findChild<QLabel*>(QStringLiteral("lbl1"));
       QVERIFY(name);
-      QCOMPARE(name->text(), QStringLiteral("Ovisto v") + BuildInfo::version());
-      QVERIFY(!BuildInfo::version().isEmpty());
+      QCOMPARE(name->text(), QStringLiteral("Ovisto v") + buildinfo::version());
+      QVERIFY(!buildinfo::version().isEmpty());
       qobject_cast<frmWhat*>(about)->lbl_Click(1);
       checked = true;
       about->close();
@@ -550,35 +550,35 @@ class TestMainWindow : public QObject {
     action("mnuHelpAb")->trigger();
     QVERIFY(checked);
     action("mnuHelpH")->trigger();
-    window_->lbl_Click(2);
-    window_->lbl_Click(3);
-    const QString site = BuildInfo::website();
-    QCOMPARE(opened_, (QStringList{site + QStringLiteral("/ovisto/"),
-                                   site + QStringLiteral("/ovisto/help.html"),
-                                   site + QStringLiteral("/ovisto/http.html")}));
+    m_window->lbl_Click(2);
+    m_window->lbl_Click(3);
+    const QString site = buildinfo::website();
+    QCOMPARE(m_opened, (QStringList{site + QStringLiteral("/ovisto/"),
+                                    site + QStringLiteral("/ovisto/help.html"),
+                                    site + QStringLiteral("/ovisto/http.html")}));
   }
 
  private:
   QAction* action(const char* name) {
-    auto* a = window_->menuBar()->findChild<QAction*>(QString::fromLatin1(name));
+    auto* a = m_window->menuBar()->findChild<QAction*>(QString::fromLatin1(name));
     if (!a) qFatal("no action %s", name);
     return a;
   }
   QMenu* menu(const char* name) {
-    return window_->menuBar()->findChild<QMenu*>(QString::fromLatin1(name));
+    return m_window->menuBar()->findChild<QMenu*>(QString::fromLatin1(name));
   }
   QWidget* widget(const char* name) {
-    auto* w = window_->findChild<QWidget*>(QString::fromLatin1(name));
+    auto* w = m_window->findChild<QWidget*>(QString::fromLatin1(name));
     if (!w) qFatal("no widget %s", name);
     return w;
   }
   QAbstractButton* findButton(const char* name) {
-    return window_->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    return m_window->findChild<QAbstractButton*>(QString::fromLatin1(name));
   }
   QString gotoText() {
-    return window_->findChild<QComboBox*>(QStringLiteral("cmbUrl"))->currentText();
+    return m_window->findChild<QComboBox*>(QStringLiteral("cmbUrl"))->currentText();
   }
-  frmMan* manager() { return window_->findChild<frmMan*>(QStringLiteral("frmMan")); }
+  frmMan* manager() { return m_window->findChild<frmMan*>(QStringLiteral("frmMan")); }
   QStringList visibleFavorites() {
     QStringList out;
     for (QAction* a : menu("mnuFav")->actions())
@@ -586,9 +586,9 @@ class TestMainWindow : public QObject {
     return out;
   }
 
-  std::unique_ptr<ScriptedDialogs> dialogs_;
-  std::unique_ptr<frmTarvel> window_;
-  QStringList opened_;
+  std::unique_ptr<ScriptedDialogs> m_dialogs;
+  std::unique_ptr<frmTarvel> m_window;
+  QStringList m_opened;
 };
 
 QTEST_MAIN(TestMainWindow)
