@@ -45,6 +45,12 @@ class TestMovieFormat : public QObject {
     QTest::newRow("garbage first piece stays a piece")
         << QByteArray("junk") + D + J1 << QList<QByteArray>{"junk", J1};
     QTest::newRow("only a delimiter") << D << QList<QByteArray>{D};
+    // The frame's last bytes and the delimiter after it read "&IMAGE&IMAGE&": the
+    // frame ends before the second delimiter, the one the next frame follows.
+    QTest::newRow("frame ends in the delimiter's first six bytes")
+        << J1 + "&IMAGE" + D + J2 << QList<QByteArray>{J1 + "&IMAGE", J2};
+    QTest::newRow("and then a delimiter inside the next frame")
+        << J1 + "&IMAGE" + D + cut << QList<QByteArray>{J1 + "&IMAGE", cut};
     QTest::newRow("lone FF is no frame start")
         << J1 + D + "\xFF" << QList<QByteArray>{J1 + D + "\xFF"};
   }
