@@ -1,9 +1,10 @@
 // list.dat and the zipped cam list: what a read gives is saved byte for byte
-// the same after a second round, and a list the program wrote reads back as
-// the records it was written from.
+// the same after a second round, also through the cam store, and a list the
+// program wrote reads back as the records it was written from.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "FuzzCheck.h"
+#include "camlist/CamStore.h"
 #include "camlist/ListFile.h"
 #include "common/Cp1252.h"
 
@@ -31,6 +32,15 @@ void readThenSave(const QByteArray& bytes, bool zipped) {
   FUZZ_CHECK(listfile::encode(again.records, zipped) == saved);
 }
 
+// list.dat goes through the store: loaded cam by cam as the cam list does,
+// saved in store order.
+QByteArray loadAndSave(const QByteArray& listDat) {
+  CamStore store;
+  for (const listfile::Record& r : listfile::parse(listDat, false).records)
+    store.addCam(r.name, r.urlField, r.category);
+  return listfile::encode(store);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -40,6 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The zipped form is the plain text behind the magic.
   FUZZ_CHECK(sameRecords(listfile::parse(listfile::kZipMagic + bytes, true).records,
                          listfile::parse(bytes, false).records));
+  // save(load(save(x))) == save(x)
+  const QByteArray saved = loadAndSave(bytes);
+  FUZZ_CHECK(loadAndSave(saved) == saved);
 
   // Records as the program holds them, any Windows-1252 text in each field.
   FuzzedDataProvider in(data, size);
