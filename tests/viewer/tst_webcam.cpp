@@ -91,7 +91,7 @@ class TestWebCam : public QObject {
     QVERIFY(!cam->fetching());
     QVERIFY(cam->tmrFalse->isActive());
     QCOMPARE(historykey::address(cam->ilHis.key(1)), QString("127.0.0.1/cam/now.jpg"));
-    QFile file(ProgramDir::file("tt.jpg"));
+    QFile file(programdir::file("tt.jpg"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), red);
   }
@@ -126,7 +126,7 @@ class TestWebCam : public QObject {
     fetch("/a/B.GIF");
     QCOMPARE(events.last(), QString("Done"));
     QCOMPARE(cam->imgMain->Picture().size(), QSize(1, 1));
-    QVERIFY(QFile::exists(ProgramDir::file("tt.GIF")));
+    QVERIFY(QFile::exists(programdir::file("tt.GIF")));
   }
 
   void requestBytesAndStoredDate() {
@@ -575,7 +575,7 @@ class TestWebCam : public QObject {
                                    << "http://cam.example:8080";
     QTest::newRow("https") << "https://cam.example/a.jpg"
                            << "https://cam.example";
-    QTest::newRow("no cam") << "" << BuildInfo::website();
+    QTest::newRow("no cam") << "" << buildinfo::website();
   }
   void urlStrip() {
     QFETCH(QString, url);
