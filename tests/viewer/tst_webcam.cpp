@@ -116,6 +116,25 @@ class TestWebCam : public QObject {
     QCOMPARE(file.readAll(), red);
   }
 
+  // What ImageChange carries, typed back as the address, asks the same
+  // server again: the port is part of it.
+  void eventAddressLeadsBack() {
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    server->enqueue(Srv::chunked(Srv::response(200, blue), {}));
+    QSignalSpy change(cam.get(), &WebCam::ImageChange);
+    fetch("/a/b.jpg");
+    const QString shown = change.at(0).at(1).toString();
+    QCOMPARE(shown, "http://" + server->hostPort() + "/a/b.jpg");
+    QSignalSpy done(cam.get(), &WebCam::Done);
+    cam->setUrl(shown);
+    cam->Refresh();
+    QVERIFY(done.wait());
+    QCOMPARE(server->connections(), 2);
+    QCOMPARE(cam->ilHis.count(), 2);
+    // History keys still carry no port.
+    QCOMPARE(historykey::address(cam->ilHis.key(2)), QString("127.0.0.1/a/b.jpg"));
+  }
+
   void replySplitByteByByte() {
     // Qt writes no GIF; a 1x1 one by hand.
     const QByteArray gif = QByteArray::fromHex(
