@@ -1,0 +1,53 @@
+#include "net/PasswordStore.h"
+
+void MemoryPasswordStore::read(const QString& id, ReadDone done) {
+  if (!available) return done(Status::Unavailable, QString());
+  const auto it = secrets.constFind(id);
+  if (it == secrets.constEnd()) return done(Status::NotFound, QString());
+  done(Status::Found, it.value());
+}
+
+void MemoryPasswordStore::write(const QString& id, const QString& password, WriteDone done) {
+  if (available) secrets.insert(id, password);
+  if (done) done(available);
+}
+
+void MemoryPasswordStore::remove(const QString& id) {
+  if (available) secrets.remove(id);
+}
+
+void Passwords::lookup(const userinfo::Key& key, std::function<void(std::optional<QString>)> done) {
+  const QString id = key.id();
+  const auto it = m_run.constFind(id);
+  if (it != m_run.constEnd()) return done(it.value());
+  if (!m_store || m_refused.contains(id)) return done(std::nullopt);
+  m_store->read(id, [done = std::move(done)](PasswordStore::Status status, const QString& pw) {
+    done(status == PasswordStore::Status::Found ? std::optional<QString>(pw) : std::nullopt);
+  });
+}
+
+void Passwords::keep(const userinfo::Key& key, const QString& password, bool remember) {
+  const QString id = key.id();
+  m_run.insert(id, password);
+  m_refused.remove(id);
+  if (remember && m_store) m_store->write(id, password, {});
+}
+
+void Passwords::forget(const userinfo::Key& key) {
+  const QString id = key.id();
+  m_run.remove(id);
+  m_refused.insert(id);
+}
+
+namespace {
+
+Passwords* g_installed = nullptr;
+
+}  // namespace
+
+Passwords& Passwords::instance() {
+  static Passwords memoryOnly;
+  return g_installed ? *g_installed : memoryOnly;
+}
+
+void Passwords::setInstance(Passwords* passwords) { g_installed = passwords; }
