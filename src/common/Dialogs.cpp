@@ -4,6 +4,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "common/LoginDialog.h"
+
 namespace {
 
 class WidgetDialogs final : public Dialogs {
@@ -78,6 +80,12 @@ class WidgetDialogs final : public Dialogs {
   QString saveFile(QWidget* parent, const QString& title, const QString& filter,
                    const QString& startDir) override {
     return QFileDialog::getSaveFileName(parent, title, startDir, toQtFilter(filter));
+  }
+
+  std::optional<Login> login(QWidget* parent, const LoginPrompt& prompt) override {
+    LoginDialog dialog(prompt, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.login();
   }
 };
 

@@ -38,4 +38,20 @@ class Dialogs {
   // "Images (*.bmp,*.jpg)|*.bmp;*.jpg|All|*.*" -> "Images (*.bmp,*.jpg) (*.bmp *.jpg);;All (*.*)";
   // a description that already ends in its patterns ("GIF (*.gif)|*.gif") keeps them once.
   static QString toQtFilter(const QString& filter);
+
+  // A server asks for a login.
+  struct LoginPrompt {
+    QString host;  // host, with ":port" when not the default
+    QString realm;
+    QString user;            // filled in when known
+    bool plainText = false;  // Basic over plain HTTP: the password goes out unencrypted
+    bool retry = false;      // the last password was refused
+  };
+  struct Login {
+    QString user;
+    QString password;
+    bool remember = true;
+  };
+  // std::nullopt when cancelled.
+  virtual std::optional<Login> login(QWidget* parent, const LoginPrompt& prompt) = 0;
 };

@@ -8,12 +8,12 @@
 #include "common/Dialogs.h"
 
 // Dialogs answered from queues set up by the test. Every call is recorded.
-// An unqueued message answers Ok (or Yes for a question), an unqueued input or
-// file dialog answers "cancelled".
+// An unqueued message answers Ok (or Yes for a question), an unqueued input,
+// file or login dialog answers "cancelled".
 class ScriptedDialogs final : public Dialogs {
  public:
   struct Call {
-    QString kind;  // "message", "input", "open", "save"
+    QString kind;  // "message", "input", "open", "save", "login"
     QString text;  // message text or prompt
     QString title;
     QString filter;
@@ -28,6 +28,8 @@ class ScriptedDialogs final : public Dialogs {
   QQueue<std::optional<QString>> inputs;
   QQueue<QString> files;
   QList<Call> calls;
+  QQueue<std::optional<Login>> logins;
+  QList<LoginPrompt> loginPrompts;
 
   QStringList messages() const {
     QStringList out;
@@ -54,5 +56,11 @@ class ScriptedDialogs final : public Dialogs {
   QString saveFile(QWidget*, const QString& title, const QString& filter, const QString&) override {
     calls.append({QStringLiteral("save"), {}, title, filter, Icon::None, Buttons::Ok});
     return files.isEmpty() ? QString() : files.dequeue();
+  }
+  std::optional<Login> login(QWidget*, const LoginPrompt& prompt) override {
+    calls.append(
+        {QStringLiteral("login"), prompt.host, prompt.realm, {}, Icon::None, Buttons::OkCancel});
+    loginPrompts.append(prompt);
+    return logins.isEmpty() ? std::nullopt : logins.dequeue();
   }
 };
