@@ -10,6 +10,8 @@
 #include "app/SignalBridge.h"
 #include "app/frmTarvel.h"
 #include "common/ProgramDir.h"
+#include "keyring/KeychainStore.h"
+#include "net/PasswordStore.h"
 
 int runOvisto(int argc, char** argv) {
   FontPreload fonts;
@@ -26,6 +28,14 @@ int runOvisto(int argc, char** argv) {
   const QString name = handoff::serverName(ProgramDir::path());
   // A second copy hands its command line over and ends, saving nothing.
   if (!text.isEmpty() && handoff::send(name, command, 900)) return 0;
+
+  // Logins remembered in the desktop's keyring; without one, for this run only.
+  KeychainStore keyring;
+  Passwords passwords(&keyring);
+  Passwords::setInstance(&passwords);
+  struct Uninstall {
+    ~Uninstall() { Passwords::setInstance(nullptr); }
+  } uninstall;
 
   SignalBridge signals;
   HandoffServer server;

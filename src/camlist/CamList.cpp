@@ -17,6 +17,7 @@
 #include "camlist/frmEdit.h"
 #include "common/Dialogs.h"
 #include "common/ProgramDir.h"
+#include "net/PasswordStore.h"
 
 namespace {
 
@@ -143,7 +144,8 @@ void CamList::AddCam(const QString& t, const QString& u, const QString& p) {
 }
 
 bool CamList::addCamOrReport(const QString& t, const QString& u, const QString& p) {
-  if (store_.addCam(t, u, p)) return true;
+  // The list and its file keep "user@host"; a password goes to the keyring.
+  if (store_.addCam(t, Passwords::instance().takeFrom(u, true), p)) return true;
   if (pendingDuplicates_)
     ++*pendingDuplicates_;
   else
@@ -168,7 +170,7 @@ void CamList::UpdateSelected(const QString& t, const QString& u, const QString& 
   if (n && n->isCam()) was = store_.placeOf(n);
   Remove();
   if (addCamOrReport(t, u, p)) {
-    selectIfShown(store_.find(u));
+    selectIfShown(store_.find(userinfo::redact(u)));
   } else if (was && store_.restore(*was)) {
     selectIfShown(store_.find(was->key));
   }

@@ -33,6 +33,14 @@ void Passwords::keep(const userinfo::Key& key, const QString& password, bool rem
   if (remember && m_store) m_store->write(id, password, {});
 }
 
+QString Passwords::takeFrom(const QString& urlField, bool remember) {
+  const userinfo::Parts parts = userinfo::split(urlField);
+  if (!parts.hasPassword) return urlField;
+  if (const std::optional<userinfo::Key> key = userinfo::keyOf(urlField))
+    keep(*key, parts.password, remember);
+  return userinfo::redact(urlField);
+}
+
 void Passwords::forget(const userinfo::Key& key) {
   const QString id = key.id();
   m_run.remove(id);

@@ -44,6 +44,9 @@ class Passwords {
   void lookup(const userinfo::Key& key, std::function<void(std::optional<QString>)> done);
   // Kept for this run; also written to the store when `remember`.
   void keep(const userinfo::Key& key, const QString& password, bool remember);
+  // A URL field's "user:password@": the password is kept (see keep()) and the
+  // field returned with "user@" only. Other fields come back unchanged.
+  QString takeFrom(const QString& urlField, bool remember);
   // A refused password is not offered again in this run.
   void forget(const userinfo::Key& key);
 
