@@ -1,5 +1,7 @@
 #include "net/CamAddress.h"
 
+#include "net/UserInfo.h"
+
 namespace {
 
 const QString kHttp = QStringLiteral("http://");
@@ -13,9 +15,11 @@ bool startsWithCi(const QString& text, const QString& prefix) {
 
 QString CamAddress::schemePrefix() const { return tls ? kHttps : QString(); }
 
-QString CamAddress::historyAddress() const { return schemePrefix() + host + path; }
+QString CamAddress::historyAddress() const { return schemePrefix() + userPrefix + host + path; }
 
-QString CamAddress::eventAddress() const { return (tls ? kHttps : kHttp) + host + path; }
+QString CamAddress::eventAddress() const {
+  return (tls ? kHttps : kHttp) + userPrefix + host + path;
+}
 
 quint16 CamAddress::port() const {
   bool ok = false;
@@ -37,6 +41,14 @@ CamAddress CamAddress::parse(const QString& urlField) {
   } else if (startsWithCi(address, kHttp)) {
     address.remove(0, kHttp.size());
   }
+  const userinfo::Parts login = userinfo::split(address);
+  if (login.hasUser) {
+    address = login.bare;
+    a.userPrefix = login.userText + QLatin1Char('@');
+    a.user = login.user;
+    a.password = login.password;
+    a.hasPassword = login.hasPassword;
+  }
   const qsizetype slash = address.indexOf(QLatin1Char('/'));
   a.hostPart = slash < 0 ? address : address.left(slash);
   if (slash >= 0) a.path = address.mid(slash);
@@ -57,6 +69,7 @@ CamAddress CamAddress::parse(const QString& urlField) {
     a.host = a.hostPart;
     a.portText = a.tls ? QStringLiteral("443") : QStringLiteral("80");
   }
+  a.hostPart.prepend(a.userPrefix);
   return a;
 }
 

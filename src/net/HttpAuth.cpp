@@ -295,12 +295,14 @@ QString AnswerCache::key(bool tls, const QString& user, const QString& host, qui
          host.toLower() + QLatin1Char(':') + QString::number(port);
 }
 
-Answer* AnswerCache::find(const QString& key) {
+AnswerCache::Entry* AnswerCache::find(const QString& key) {
   auto it = m_answers.find(key);
   return it == m_answers.end() ? nullptr : &it.value();
 }
 
-void AnswerCache::store(const QString& key, const Answer& answer) { m_answers.insert(key, answer); }
+void AnswerCache::store(const QString& key, const Answer& answer, const QString& user) {
+  m_answers.insert(key, {answer, user});
+}
 
 void AnswerCache::forget(const QString& key) { m_answers.remove(key); }
 

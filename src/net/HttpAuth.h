@@ -68,11 +68,16 @@ class Answer {
 // for a 401 again.
 class AnswerCache {
  public:
+  // The user is the one the cam's address names (empty for none).
   static QString key(bool tls, const QString& user, const QString& host, quint16 port);
 
-  // The stored answer, or nullptr.
-  Answer* find(const QString& key);
-  void store(const QString& key, const Answer& answer);
+  struct Entry {
+    Answer answer;
+    QString user;  // who logged in: the dialog may name another than the address
+  };
+  // The stored entry, or nullptr.
+  Entry* find(const QString& key);
+  void store(const QString& key, const Answer& answer, const QString& user);
   void forget(const QString& key);
   void clear() { m_answers.clear(); }
 
@@ -80,7 +85,7 @@ class AnswerCache {
   static AnswerCache& instance();
 
  private:
-  QMap<QString, Answer> m_answers;
+  QMap<QString, Entry> m_answers;
 };
 
 }  // namespace httpauth

@@ -21,9 +21,18 @@ void Passwords::lookup(const userinfo::Key& key, std::function<void(std::optiona
   const auto it = m_run.constFind(id);
   if (it != m_run.constEnd()) return done(it.value());
   if (!m_store || m_refused.contains(id)) return done(std::nullopt);
-  m_store->read(id, [done = std::move(done)](PasswordStore::Status status, const QString& pw) {
-    done(status == PasswordStore::Status::Found ? std::optional<QString>(pw) : std::nullopt);
-  });
+  m_store->read(
+      id, [this, id, done = std::move(done)](PasswordStore::Status status, const QString& pw) {
+        if (status != PasswordStore::Status::Found) return done(std::nullopt);
+        // Read once per run; later fetches answer from memory at once.
+        if (!m_refused.contains(id)) m_run.insert(id, pw);
+        done(pw);
+      });
+}
+
+std::optional<QString> Passwords::known(const userinfo::Key& key) const {
+  const auto it = m_run.constFind(key.id());
+  return it == m_run.constEnd() ? std::nullopt : std::optional<QString>(it.value());
 }
 
 void Passwords::keep(const userinfo::Key& key, const QString& password, bool remember) {

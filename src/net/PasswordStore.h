@@ -42,6 +42,8 @@ class Passwords {
 
   // Memory first, then the store; nothing when neither knows the key.
   void lookup(const userinfo::Key& key, std::function<void(std::optional<QString>)> done);
+  // What this run already knows, without asking the store.
+  std::optional<QString> known(const userinfo::Key& key) const;
   // Kept for this run; also written to the store when `remember`.
   void keep(const userinfo::Key& key, const QString& password, bool remember);
   // A URL field's "user:password@": the password is kept (see keep()) and the

@@ -27,18 +27,27 @@ qsizetype findBlockEnd(const QByteArray& buffer, qsizetype& lineAt, qsizetype& s
 
 // The value of the first header line "name: value" in a block, trimmed;
 // the name is matched whole and without regard to case.
-QByteArray headerValue(QByteArrayView block, QByteArrayView name) {
+// Every value of the header lines of that name, the first one first; with
+// `first` only that one.
+QList<QByteArray> headerValues(QByteArrayView block, QByteArrayView name, bool first = false) {
+  QList<QByteArray> values;
   qsizetype at = 0;
   while (at < block.size()) {
     qsizetype eol = block.indexOf('\n', at);
     if (eol < 0) eol = block.size();
     const QByteArrayView line = block.sliced(at, eol - at);
     const qsizetype colon = line.indexOf(':');
-    if (colon == name.size() && line.first(colon).compare(name, Qt::CaseInsensitive) == 0)
-      return line.sliced(colon + 1).toByteArray().trimmed();
+    if (colon == name.size() && line.first(colon).compare(name, Qt::CaseInsensitive) == 0) {
+      values << line.sliced(colon + 1).toByteArray().trimmed();
+      if (first) break;
+    }
     at = eol + 1;
   }
-  return {};
+  return values;
+}
+
+QByteArray headerValue(QByteArrayView block, QByteArrayView name) {
+  return headerValues(block, name, true).value(0);
 }
 
 bool isRedirect(int code) {
@@ -98,6 +107,11 @@ ReplyParser::Result ReplyParser::parseHeaderBlock(qsizetype headerEnd) {
         m_location = cp1252::decode(location);
         return Result::Redirect;
       }
+    }
+    if (code == 401) {
+      for (const QByteArray& value : headerValues(header, "www-authenticate"))
+        m_authenticate << cp1252::decode(value);
+      return Result::Unauthorized;
     }
     return code == 304 ? Result::NotModified : Result::NotFound;
   }

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Reads one cam server reply chunk by chunk, as the bytes arrive. It knows
 // nothing of sockets or widgets: the fetch feeds it and acts on the result.
@@ -11,13 +12,14 @@
 class ReplyParser {
  public:
   enum class Result {
-    NeedMore,     // keep reading
-    Complete,     // the whole picture is here (streaming: one or more parts)
-    Redirect,     // follow location()
-    BadRedirect,  // a Location holding control bytes
-    NotModified,  // 304
-    NotFound,     // any other status, or a header block that never ends
-    TooLarge,     // the body would pass maxBody
+    NeedMore,      // keep reading
+    Complete,      // the whole picture is here (streaming: one or more parts)
+    Redirect,      // follow location()
+    BadRedirect,   // a Location holding control bytes
+    NotModified,   // 304
+    Unauthorized,  // 401: answer authenticate()
+    NotFound,      // any other status, or a header block that never ends
+    TooLarge,      // the body would pass maxBody
   };
 
   static constexpr qsizetype kMaxHeader = 64 * 1024;
@@ -48,6 +50,8 @@ class ReplyParser {
   bool truncated() const { return lengthKnown() && m_received < m_length; }
   QString lastModified() const { return m_lastModified; }
   QString location() const { return m_location; }
+  // The WWW-Authenticate values of a 401, in order.
+  QStringList authenticate() const { return m_authenticate; }
 
   // "  Getting Image [P% of Kkb]" or "  Getting Image [ Rkb ]".
   QString progressText() const;
@@ -75,6 +79,7 @@ class ReplyParser {
   qint64 m_length = 0;  // 0: not given
   QString m_lastModified;
   QString m_location;
+  QStringList m_authenticate;
   bool m_done = false;
 
   // multipart/x-mixed-replace

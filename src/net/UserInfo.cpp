@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include "net/CamAddress.h"
+
 namespace userinfo {
 
 namespace {
@@ -51,7 +53,8 @@ Parts split(const QString& urlField) {
   const QString info = urlField.mid(a.start, a.at - a.start);
   const qsizetype colon = info.indexOf(QLatin1Char(':'));
   p.hasUser = true;
-  p.user = decode(colon < 0 ? info : info.left(colon));
+  p.userText = colon < 0 ? info : info.left(colon);
+  p.user = decode(p.userText);
   p.hasPassword = colon >= 0;
   if (p.hasPassword) p.password = decode(info.mid(colon + 1));
   p.bare = urlField.left(a.start) + urlField.mid(a.at + 1);
@@ -79,29 +82,9 @@ QString Key::id() const {
 }
 
 std::optional<Key> keyOf(const QString& urlField) {
-  const Parts p = split(urlField);
-  if (!p.hasUser || p.user.isEmpty()) return std::nullopt;
-  Key k;
-  k.user = p.user;
-  k.tls = p.bare.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-  const Authority a = authorityOf(p.bare);
-  const QString hostPart = p.bare.mid(a.start, a.end - a.start);
-  qsizetype colon = -1;
-  if (hostPart.startsWith(QLatin1Char('['))) {
-    const qsizetype close = hostPart.indexOf(QLatin1Char(']'));
-    if (close >= 0 && close + 1 < hostPart.size() && hostPart[close + 1] == QLatin1Char(':'))
-      colon = close + 1;
-  } else {
-    colon = hostPart.indexOf(QLatin1Char(':'));
-  }
-  k.host = (colon < 0 ? hostPart : hostPart.left(colon)).toLower();
-  k.port = k.tls ? 443 : 80;
-  if (colon >= 0) {
-    bool ok = false;
-    const int port = hostPart.mid(colon + 1).trimmed().toInt(&ok);
-    if (ok && port >= 1 && port <= 65535) k.port = quint16(port);
-  }
-  return k;
+  const CamAddress a = CamAddress::parse(urlField);
+  if (a.user.isEmpty()) return std::nullopt;
+  return Key{a.tls, a.user, a.host.toLower(), a.port() ? a.port() : quint16(a.tls ? 443 : 80)};
 }
 
 }  // namespace userinfo

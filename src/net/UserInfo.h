@@ -9,6 +9,7 @@
 namespace userinfo {
 
 struct Parts {
+  QString userText;  // as written, without ":password@"
   QString user;      // percent-decoded
   QString password;  // percent-decoded
   bool hasUser = false;

@@ -278,14 +278,15 @@ void TestHttpAuth::cacheKeysAreProtectionSpaces() {
   QVERIFY(key != AnswerCache::key(true, "admin", "cam.local", 8080));
   QVERIFY(key != AnswerCache::key(false, "guest", "cam.local", 8080));
   QVERIFY(key != AnswerCache::key(false, "admin", "cam.local", 80));
-  cache.store(key, *a);
-  Answer* cached = cache.find(key);
+  cache.store(key, *a, "admin");
+  AnswerCache::Entry* cached = cache.find(key);
   QVERIFY(cached);
   // The cached answer keeps counting across fetches.
-  QCOMPARE(params(cached->authorization("GET", "/", "admin", "p")).value("nc"),
+  QCOMPARE(params(cached->answer.authorization("GET", "/", "admin", "p")).value("nc"),
            QStringLiteral("00000001"));
-  QCOMPARE(params(cache.find(key)->authorization("GET", "/", "admin", "p")).value("nc"),
+  QCOMPARE(params(cache.find(key)->answer.authorization("GET", "/", "admin", "p")).value("nc"),
            QStringLiteral("00000002"));
+  QCOMPARE(cached->user, QStringLiteral("admin"));
   QVERIFY(!cache.find(AnswerCache::key(false, "admin", "cam.local", 80)));
   cache.forget(key);
   QVERIFY(!cache.find(key));
