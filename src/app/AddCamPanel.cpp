@@ -13,8 +13,8 @@
 #include "common/Twips.h"
 #include "directory/DirectoryProtocol.h"
 #include "directory/Http.h"
-#include "net/PasswordStore.h"
-#include "net/UserInfo.h"
+#include "common/PasswordStore.h"
+#include "common/UserInfo.h"
 
 namespace {
 

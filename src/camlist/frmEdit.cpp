@@ -11,8 +11,8 @@
 
 #include "camlist/CamEntry.h"
 #include "camlist/CamList.h"
-#include "net/PasswordStore.h"
-#include "net/UserInfo.h"
+#include "common/PasswordStore.h"
+#include "common/UserInfo.h"
 
 frmEdit::frmEdit(CamList& list, QWidget* parent) : QDialog(parent), list_(list) {
   setObjectName(QStringLiteral("frmEdit"));

@@ -39,6 +39,13 @@ class Dialogs {
   // a description that already ends in its patterns ("GIF (*.gif)|*.gif") keeps them once.
   static QString toQtFilter(const QString& filter);
 
+  // A message with buttons of these captions, left to right. The answer is
+  // the index of the button chosen, or -1 when the box was closed without one
+  // (Escape, the close box, or the program ending). Dialogs that cannot show
+  // one (benchmarks) answer -1.
+  virtual int choice(QWidget* parent, const QString& text, const QString& title, Icon icon,
+                     const QStringList& buttons);
+
   // A server asks for a login.
   struct LoginPrompt {
     QString host;  // host, with ":port" when not the default

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "net/PasswordStore.h"
+#include "common/PasswordStore.h"
 
 // Passwords in the desktop's secret store (Secret Service, KWallet, ...)
 // through QtKeychain. Never falls back to a file in the clear: without a

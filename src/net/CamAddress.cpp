@@ -1,6 +1,6 @@
 #include "net/CamAddress.h"
 
-#include "net/UserInfo.h"
+#include "common/UserInfo.h"
 
 namespace {
 
@@ -53,22 +53,9 @@ CamAddress CamAddress::parse(const QString& urlField) {
   a.hostPart = slash < 0 ? address : address.left(slash);
   if (slash >= 0) a.path = address.mid(slash);
 
-  // A bracketed IPv6 literal keeps its colons.
-  qsizetype colon = -1;
-  if (a.hostPart.startsWith(QLatin1Char('['))) {
-    const qsizetype close = a.hostPart.indexOf(QLatin1Char(']'));
-    if (close >= 0 && close + 1 < a.hostPart.size() && a.hostPart[close + 1] == QLatin1Char(':'))
-      colon = close + 1;
-  } else {
-    colon = a.hostPart.indexOf(QLatin1Char(':'));
-  }
-  if (colon >= 0) {
-    a.host = a.hostPart.left(colon);
-    a.portText = a.hostPart.mid(colon + 1);
-  } else {
-    a.host = a.hostPart;
+  userinfo::splitHostPort(a.hostPart, &a.host, &a.portText);
+  if (a.portText.isEmpty() && !a.hostPart.endsWith(QLatin1Char(':')))
     a.portText = a.tls ? QStringLiteral("443") : QStringLiteral("80");
-  }
   a.hostPart.prepend(a.userPrefix);
   return a;
 }

@@ -7,7 +7,7 @@
 #include "common/Cp1252.h"
 #include "net/HttpAuth.h"
 #include "net/HttpRequest.h"
-#include "net/PasswordStore.h"
+#include "common/PasswordStore.h"
 #include "net/ReplyParser.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "net/CamAddress.h"
 #include "net/HttpExchange.h"
-#include "net/UserInfo.h"
+#include "common/UserInfo.h"
 
 class QTimer;
 class ReplyParser;

@@ -10,7 +10,7 @@
 #include "app/FittedLabel.h"
 #include "camlist/CamList.h"
 #include "directory/Http.h"
-#include "net/PasswordStore.h"
+#include "common/PasswordStore.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
 

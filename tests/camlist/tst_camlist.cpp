@@ -14,7 +14,7 @@
 #include "camlist/DefaultCams.h"
 #include "camlist/frmEdit.h"
 #include "common/ProgramDir.h"
-#include "net/PasswordStore.h"
+#include "common/PasswordStore.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {

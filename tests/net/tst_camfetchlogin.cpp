@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
+#include "common/PasswordStore.h"
 #include "net/CamFetch.h"
 #include "net/HttpAuth.h"
-#include "net/PasswordStore.h"
 #include "support/TestHttpServer.h"
 #include "support/WebPeer.h"
 
@@ -137,6 +137,7 @@ class TestCamFetchLogin : public QObject {
     // Another user of the same server is a protection space of its own.
     Outcome other = fetchOnce("http://other:x@" + server->hostPort() + "/a.jpg");
     QCOMPARE(other.failed, QStringLiteral("  Error: Login refused."));
+    QTRY_COMPARE(server->accessLog().size(), 7);
     QVERIFY(server->accessLog().at(5).endsWith("auth=-"));
   }
 
@@ -174,13 +175,16 @@ class TestCamFetchLogin : public QObject {
     QCOMPARE(cancelled.asked[0].user, QString());
     QVERIFY(!cancelled.asked[0].retry);
 
+    QTRY_COMPARE(server->accessLog().size(), 7);
+
     // A cam without a user: the login typed in the dialog serves this run.
     Outcome typed = fetchOnce(host + "/a.jpg", provide("viewer", "pa:ss w@rd"));
     QCOMPARE(typed.picture, kPicture);
-    const int before = server->accessLog().size();
+    QTRY_COMPARE(server->accessLog().size(), 9);
     Outcome again = fetchOnce(host + "/a.jpg");
     QCOMPARE(again.picture, kPicture);
-    QTRY_COMPARE(server->accessLog().size(), before + 1);
+    QTRY_COMPARE(server->accessLog().size(), 10);
+    QVERIFY(server->accessLog().last().contains(" 200 auth="));
   }
 
   // A remembered password comes from the keyring; a refused one is not offered again.

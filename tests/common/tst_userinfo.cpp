@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "net/UserInfo.h"
+#include "common/UserInfo.h"
 
 class TestUserInfo : public QObject {
   Q_OBJECT

@@ -1,8 +1,6 @@
-#include "net/UserInfo.h"
+#include "common/UserInfo.h"
 
 #include <QUrl>
-
-#include "net/CamAddress.h"
 
 namespace userinfo {
 
@@ -81,10 +79,33 @@ QString Key::id() const {
          QLatin1Char('@') + host + QLatin1Char(':') + QString::number(port);
 }
 
+void splitHostPort(const QString& hostPart, QString* host, QString* portText) {
+  qsizetype colon = -1;
+  if (hostPart.startsWith(QLatin1Char('['))) {
+    const qsizetype close = hostPart.indexOf(QLatin1Char(']'));
+    if (close >= 0 && close + 1 < hostPart.size() && hostPart[close + 1] == QLatin1Char(':'))
+      colon = close + 1;
+  } else {
+    colon = hostPart.indexOf(QLatin1Char(':'));
+  }
+  *host = colon < 0 ? hostPart : hostPart.left(colon);
+  *portText = colon < 0 ? QString() : hostPart.mid(colon + 1);
+}
+
 std::optional<Key> keyOf(const QString& urlField) {
-  const CamAddress a = CamAddress::parse(urlField);
-  if (a.user.isEmpty()) return std::nullopt;
-  return Key{a.tls, a.user, a.host.toLower(), a.port() ? a.port() : quint16(a.tls ? 443 : 80)};
+  const Parts p = split(urlField);
+  if (p.user.isEmpty()) return std::nullopt;
+  Key k;
+  k.user = p.user;
+  k.tls = p.bare.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+  const Authority a = authorityOf(p.bare);
+  QString portText;
+  splitHostPort(p.bare.mid(a.start, a.end - a.start), &k.host, &portText);
+  k.host = k.host.toLower();
+  bool ok = false;
+  const int port = portText.trimmed().toInt(&ok);
+  k.port = ok && port >= 1 && port <= 65535 ? quint16(port) : quint16(k.tls ? 443 : 80);
+  return k;
 }
 
 }  // namespace userinfo

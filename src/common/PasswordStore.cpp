@@ -1,4 +1,4 @@
-#include "net/PasswordStore.h"
+#include "common/PasswordStore.h"
 
 void MemoryPasswordStore::read(const QString& id, ReadDone done) {
   if (!available) return done(Status::Unavailable, QString());

@@ -29,6 +29,10 @@ QString redact(const QString& urlField);
 // information it had); no "user@" for an empty user.
 QString withUser(const QString& urlField, const QString& user);
 
+// Splits "host[:port]" at the colon before the port; a bracketed IPv6
+// literal keeps its colons. `portText` stays empty without a port.
+void splitHostPort(const QString& hostPart, QString* host, QString* portText);
+
 // What a password is filed under: scheme, user, host and port.
 struct Key {
   bool tls = false;

@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "net/PasswordStore.h"
+#include "common/PasswordStore.h"
 
 namespace {
 

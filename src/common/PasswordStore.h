@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "net/UserInfo.h"
+#include "common/UserInfo.h"
 
 // A secret store that keeps passwords under a name (the desktop's keyring).
 // Calls may answer later, from the event loop.
