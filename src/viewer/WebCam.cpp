@@ -10,6 +10,7 @@
 
 #include "common/BuildInfo.h"
 #include "common/Dialogs.h"
+#include "common/PasswordStore.h"
 #include "display/ImageView.h"
 #include "display/ThumbView.h"
 #include "net/CamFetch.h"
@@ -83,7 +84,8 @@ WebCam::~WebCam() { m_fetch->abort(); }
 // ---- properties
 
 void WebCam::setUrl(const QString& value) {
-  m_url = camaddress::normalizeUrl(value);
+  // A password typed into an address serves this run and is never stored.
+  m_url = Passwords::instance().takeFrom(camaddress::normalizeUrl(value), false);
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "net/CamAddress.h"
+#include "net/CamFetch.h"
 #include "viewer/History.h"
 #include "viewer/RefreshCountdown.h"
 
@@ -115,6 +116,8 @@ class WebCam : public QWidget {
                      const QString& lastModified);
   void sckMain_NotModified();
   void sckMain_Error(const QString& status, const QString& event);
+  // The server wants a login the fetch does not know: ask the user.
+  void sckMain_Login(const CamFetch::LoginRequest& request);
 
   void tmrRe_Timer();
   void tmrOut_Timer();

@@ -4,6 +4,8 @@
 #include <QTimer>
 
 #include "common/Cp1252.h"
+#include "common/Dialogs.h"
+#include "common/PasswordStore.h"
 #include "common/ProgramDir.h"
 #include "display/ImageView.h"
 #include "display/ThumbView.h"
@@ -21,11 +23,24 @@ void WebCam::connectFetch() {
   connect(m_fetch, &CamFetch::picture, this, &WebCam::sckMain_Close);
   connect(m_fetch, &CamFetch::notModified, this, &WebCam::sckMain_NotModified);
   connect(m_fetch, &CamFetch::failed, this, &WebCam::sckMain_Error);
+  // Queued: the dialog waits for the user, not inside the socket's handler.
+  connect(m_fetch, &CamFetch::loginNeeded, this, &WebCam::sckMain_Login, Qt::QueuedConnection);
+}
+
+void WebCam::sckMain_Login(const CamFetch::LoginRequest& request) {
+  if (!m_fetch->awaitingLogin()) return;
+  const std::optional<Dialogs::Login> login = Dialogs::instance().login(
+      this, {request.host, request.realm, request.user, request.plainText, request.retry});
+  if (!m_fetch->awaitingLogin()) return;  // stopped or another cam while the dialog was open
+  if (login)
+    m_fetch->provideLogin(login->user, login->password, login->remember);
+  else
+    m_fetch->cancelLogin();
 }
 
 void WebCam::Refresh(const QString& address) {
   if (!address.isEmpty()) {
-    m_url = camaddress::normalizeUrl(address);
+    m_url = Passwords::instance().takeFrom(camaddress::normalizeUrl(address), false);
     Q_EMIT PropertyChanged(QStringLiteral("Url"));
   }
   m_address = CamAddress::parse(m_url);
