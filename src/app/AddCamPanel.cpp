@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,11 +11,11 @@
 #include "app/FittedLabel.h"
 #include "camlist/CamList.h"
 #include "common/Dialogs.h"
+#include "common/PasswordStore.h"
 #include "common/Twips.h"
+#include "common/UserInfo.h"
 #include "directory/DirectoryProtocol.h"
 #include "directory/Http.h"
-#include "common/PasswordStore.h"
-#include "common/UserInfo.h"
 
 namespace {
 
@@ -108,6 +109,18 @@ void AddCamPanel::Reset() {
   txtUser->clear();
   txtPassword->clear();
   txtHead->clear();
+}
+
+void AddCamPanel::keyPressEvent(QKeyEvent* event) {
+  // The fields leave Enter unused and pass it up to the panel; the extra
+  // header box keeps it for its line breaks.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    event->accept();
+    if (cmdAdd->isEnabled()) cmdAdd->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void AddCamPanel::txtHead_Change() { updateSubmission(); }

@@ -91,6 +91,7 @@ class frmTarvel : public QMainWindow {
   QAction* addItem(QMenu* menu, const char* name, const char* caption, void (frmTarvel::*slot)(),
                    bool checkable = false, bool checked = false);
   void buildMenus();
+  void addViewerShortcuts();
   void buildFavoritesMenu();
   void applyLanguage();
   void applyViewPreferences();
@@ -99,6 +100,8 @@ class frmTarvel : public QMainWindow {
   void saveOrReport(const QString& path, const std::function<atomicsave::Result()>& save);
   void layoutWindow();
   void setTopMost(QWidget* window, bool onTop);
+  // Shows a window the main window owns; the first time, centred on it.
+  void showOwnedWindow(QWidget* window, bool first);
   void showFromTray();
   void setGotoText(const QString& text);
   void dispatch(const QString& path, bool movie);

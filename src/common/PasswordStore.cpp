@@ -18,9 +18,19 @@ void MemoryPasswordStore::remove(const QString& id) {
 
 void Passwords::lookup(const userinfo::Key& key, std::function<void(std::optional<QString>)> done) {
   const QString id = key.id();
-  const auto it = m_run.constFind(id);
-  if (it != m_run.constEnd()) return done(it.value());
-  if (!m_store || m_refused.contains(id)) return done(std::nullopt);
+  {
+    QMutexLocker lock(&m_lock);
+    const auto it = m_run.constFind(id);
+    if (it != m_run.constEnd()) {
+      const QString password = it.value();
+      lock.unlock();
+      return done(password);
+    }
+    if (!m_store || m_refused.contains(id)) {
+      lock.unlock();
+      return done(std::nullopt);
+    }
+  }
   m_store->read(
       id, [this, id, done = std::move(done)](PasswordStore::Status status, const QString& pw) {
         if (status != PasswordStore::Status::Found) return done(std::nullopt);
@@ -31,14 +41,18 @@ void Passwords::lookup(const userinfo::Key& key, std::function<void(std::optiona
 }
 
 std::optional<QString> Passwords::known(const userinfo::Key& key) const {
+  const QMutexLocker lock(&m_lock);
   const auto it = m_run.constFind(key.id());
   return it == m_run.constEnd() ? std::nullopt : std::optional<QString>(it.value());
 }
 
 void Passwords::keep(const userinfo::Key& key, const QString& password, bool remember) {
   const QString id = key.id();
-  m_run.insert(id, password);
-  m_refused.remove(id);
+  {
+    const QMutexLocker lock(&m_lock);
+    m_run.insert(id, password);
+    m_refused.remove(id);
+  }
   if (remember && m_store) m_store->write(id, password, {});
 }
 
@@ -52,6 +66,7 @@ QString Passwords::takeFrom(const QString& urlField, bool remember) {
 
 void Passwords::forget(const userinfo::Key& key) {
   const QString id = key.id();
+  const QMutexLocker lock(&m_lock);
   m_run.remove(id);
   m_refused.insert(id);
 }

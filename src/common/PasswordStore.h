@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -36,6 +37,7 @@ class MemoryPasswordStore final : public PasswordStore {
 
 // The program's passwords: what this run was told, in front of the secret
 // store. Where no store answers, a password lives in this run's memory only.
+// The store is asked on the calling thread.
 class Passwords {
  public:
   explicit Passwords(PasswordStore* store = nullptr) : m_store(store) {}
@@ -59,6 +61,7 @@ class Passwords {
 
  private:
   PasswordStore* m_store;
+  mutable QMutex m_lock;  // fetches on other threads ask too
   QHash<QString, QString> m_run;
   QSet<QString> m_refused;
 };

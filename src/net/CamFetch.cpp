@@ -5,9 +5,9 @@
 #include <QSslSocket>
 
 #include "common/Cp1252.h"
+#include "common/PasswordStore.h"
 #include "net/HttpAuth.h"
 #include "net/HttpRequest.h"
-#include "common/PasswordStore.h"
 #include "net/ReplyParser.h"
 
 namespace {
@@ -17,7 +17,8 @@ const QString kLoginNotSupported = QStringLiteral("Login not supported");
 
 }  // namespace
 
-CamFetch::CamFetch(QObject* parent) : QObject(parent) {
+// The exchange is a child, so a fetch moves to another thread whole.
+CamFetch::CamFetch(QObject* parent) : QObject(parent), m_exchange(this) {
   connect(&m_exchange, &HttpExchange::connected, this, &CamFetch::onConnected);
   connect(&m_exchange, &HttpExchange::received, this, &CamFetch::onReceived);
   connect(&m_exchange, &HttpExchange::ended, this, &CamFetch::onEnded);
@@ -79,19 +80,16 @@ void CamFetch::hop(const QString& urlField, const QString& lastModified) {
       m_deadlineMs > 0 ? int(qMax<qint64>(1, m_deadlineMs - m_sinceStart.elapsed())) : 0;
   // Credentials go out only to a server that asked for them earlier in this
   // run; its last challenge is answered straight away, with nc counted on.
+  const QString target = httprequest::encodePath(m_address.path);
   QByteArray authorization;
-  m_credentialed = false;
-  if (httpauth::AnswerCache::Entry* e = httpauth::AnswerCache::instance().find(spaceKey())) {
-    if (const std::optional<QString> password = passwordFor(e->user)) {
-      authorization =
-          e->answer.authorization("GET", cp1252::encode(m_address.path), e->user, *password);
-      m_credentialed = true;
-      ++m_loginAttempts;
-    }
-  }
+  authorization = httpauth::AnswerCache::instance().authorize(
+      spaceKey(), "GET", target.toLatin1(),
+      [this](const QString& user) { return passwordFor(user); });
+  m_credentialed = !authorization.isEmpty();
+  if (m_credentialed) ++m_loginAttempts;
   const QByteArray request =
-      BuildRequest(QStringLiteral("GET ") + m_address.path, m_address.host, lastModified,
-                   m_request.newOnly, m_address.extraHeader, authorization);
+      BuildRequest(QStringLiteral("GET ") + target, m_address.host, lastModified, m_request.newOnly,
+                   m_address.extraHeader, authorization);
   m_exchange.start({m_address.host, port, m_address.tls}, request, rules);
 }
 
@@ -227,7 +225,7 @@ void CamFetch::onUnauthorized() {
 
   httpauth::AnswerCache& cache = httpauth::AnswerCache::instance();
   const QString key = spaceKey();
-  const httpauth::AnswerCache::Entry* entry = cache.find(key);
+  const std::optional<httpauth::AnswerCache::Entry> entry = cache.entry(key);
   const QString user = entry ? entry->user : m_address.user;
   // A stale nonce is no refusal: the same login answers the new one.
   const bool refused = m_credentialed && !answer->stale();
@@ -248,7 +246,8 @@ void CamFetch::onUnauthorized() {
 }
 
 void CamFetch::askLogin(bool retry) {
-  const httpauth::AnswerCache::Entry* entry = httpauth::AnswerCache::instance().find(spaceKey());
+  const std::optional<httpauth::AnswerCache::Entry> entry =
+      httpauth::AnswerCache::instance().entry(spaceKey());
   if (!entry || !isSignalConnected(QMetaMethod::fromSignal(&CamFetch::loginNeeded)))
     return failLogin(kLoginRefused);
   LoginRequest request;
@@ -268,8 +267,7 @@ void CamFetch::provideLogin(const QString& user, const QString& password, bool r
   m_awaitingLogin = false;
   if (user.isEmpty()) return failLogin(kLoginRefused);
   Passwords::instance().keep(loginKey(user), password, remember);
-  if (httpauth::AnswerCache::Entry* e = httpauth::AnswerCache::instance().find(spaceKey()))
-    e->user = user;
+  httpauth::AnswerCache::instance().setUser(spaceKey(), user);
   resend();
 }
 

@@ -295,16 +295,44 @@ QString AnswerCache::key(bool tls, const QString& user, const QString& host, qui
          host.toLower() + QLatin1Char(':') + QString::number(port);
 }
 
-AnswerCache::Entry* AnswerCache::find(const QString& key) {
-  auto it = m_answers.find(key);
-  return it == m_answers.end() ? nullptr : &it.value();
+std::optional<AnswerCache::Entry> AnswerCache::entry(const QString& key) const {
+  const QMutexLocker lock(&m_lock);
+  const auto it = m_answers.constFind(key);
+  return it == m_answers.constEnd() ? std::nullopt : std::optional<Entry>(it.value());
 }
 
 void AnswerCache::store(const QString& key, const Answer& answer, const QString& user) {
+  const QMutexLocker lock(&m_lock);
   m_answers.insert(key, {answer, user});
 }
 
-void AnswerCache::forget(const QString& key) { m_answers.remove(key); }
+void AnswerCache::setUser(const QString& key, const QString& user) {
+  const QMutexLocker lock(&m_lock);
+  const auto it = m_answers.find(key);
+  if (it != m_answers.end()) it->user = user;
+}
+
+QByteArray AnswerCache::authorize(
+    const QString& key, const QByteArray& method, const QByteArray& uri,
+    const std::function<std::optional<QString>(const QString&)>& passwordFor, QString* user) {
+  const QMutexLocker lock(&m_lock);
+  const auto it = m_answers.find(key);
+  if (it == m_answers.end()) return {};
+  if (user) *user = it->user;
+  const std::optional<QString> password = passwordFor(it->user);
+  if (!password) return {};
+  return it->answer.authorization(method, uri, it->user, *password);
+}
+
+void AnswerCache::forget(const QString& key) {
+  const QMutexLocker lock(&m_lock);
+  m_answers.remove(key);
+}
+
+void AnswerCache::clear() {
+  const QMutexLocker lock(&m_lock);
+  m_answers.clear();
+}
 
 AnswerCache& AnswerCache::instance() {
   static AnswerCache cache;

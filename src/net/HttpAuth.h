@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -65,7 +66,7 @@ class Answer {
 
 // The last answered challenge of each protection space (scheme, user, host and
 // port) inside one run, so the next fetch answers at once instead of waiting
-// for a 401 again.
+// for a 401 again. Fetches on several threads share it.
 class AnswerCache {
  public:
   // The user is the one the cam's address names (empty for none).
@@ -75,16 +76,23 @@ class AnswerCache {
     Answer answer;
     QString user;  // who logged in: the dialog may name another than the address
   };
-  // The stored entry, or nullptr.
-  Entry* find(const QString& key);
+  std::optional<Entry> entry(const QString& key) const;
   void store(const QString& key, const Answer& answer, const QString& user);
+  void setUser(const QString& key, const QString& user);
+  // The Authorization value for the next request of that space, counting its
+  // nc on; empty when nothing is stored or `passwordFor` knows no password
+  // for the entry's user, which then lands in *user.
+  QByteArray authorize(const QString& key, const QByteArray& method, const QByteArray& uri,
+                       const std::function<std::optional<QString>(const QString&)>& passwordFor,
+                       QString* user = nullptr);
   void forget(const QString& key);
-  void clear() { m_answers.clear(); }
+  void clear();
 
   // The one cache of this run.
   static AnswerCache& instance();
 
  private:
+  mutable QMutex m_lock;
   QMap<QString, Entry> m_answers;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QDesktopServices>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 #include "display/ImageView.h"
 #include "display/ThumbView.h"
 #include "net/CamFetch.h"
+#include "net/RetryBackoff.h"
 #include "viewer/HistoryKey.h"
 #include "viewer/PicLabel.h"
 #include "viewer/RefreshMenu.h"
@@ -25,6 +27,18 @@ namespace {
 
 constexpr int kTwipsPerPixel = ViewerLayout::kTwipsPerPixel;
 
+// A 64 MiB body holds a JPEG of 12000 x 12000 pixels; decoded at four bytes
+// a pixel that needs far more than Qt's default allocation limit.
+constexpr int kPictureLimitMb = int(12000LL * 12000 * 4 / (1024 * 1024)) + 1;
+
+void raiseImageLimit() {
+  static const bool once = [] {
+    QImageReader::setAllocationLimit(qMax(QImageReader::allocationLimit(), kPictureLimitMb));
+    return true;
+  }();
+  Q_UNUSED(once);
+}
+
 QTimer* makeTimer(QObject* parent, int ms) {
   auto* t = new QTimer(parent);
   t->setInterval(ms);
@@ -34,6 +48,7 @@ QTimer* makeTimer(QObject* parent, int ms) {
 }  // namespace
 
 WebCam::WebCam(QWidget* parent) : QWidget(parent) {
+  raiseImageLimit();
   setFocusPolicy(Qt::StrongFocus);
 
   imgMain = new ImageView(this);
@@ -157,7 +172,8 @@ void WebCam::tmrTop_Timer() {
 }
 
 void WebCam::tmrFalse_Timer() {
-  if (!m_fetching) lbl->hide();
+  // While a failed fetch is waited out, its error stays in view.
+  if (!m_fetching && !countdown.retrying()) lbl->hide();
   tmrFalse->stop();
 }
 
@@ -170,7 +186,24 @@ void WebCam::TimerButton() {
   } else {
     tbMain->setTimerToolTip(QStringLiteral("Timer"));
     tmrRe->stop();
+    m_failures = 0;
+    if (countdown.retrying() && !m_fetching) tmrFalse->start();
+    countdown.clearRetry();
   }
+}
+
+void WebCam::fetchFinished() {
+  m_failures = 0;
+  countdown.clearRetry();
+  if (tbMain->timerPressed()) tmrRe->start();
+}
+
+void WebCam::fetchFailed() {
+  ++m_failures;
+  if (!tbMain->timerPressed()) return;
+  const int wait = retrybackoff::delaySeconds(qMax(1, countdown.period()), m_failures);
+  tbMain->setTimerToolTip(countdown.retryIn(wait));
+  tmrRe->start();
 }
 
 void WebCam::tmrRe_Timer() {
@@ -301,7 +334,8 @@ void WebCam::TakeEntryAddress(int position) {
   const QString address = historykey::address(key);
   const QString source = ilHis.source(position);
   m_url = source.isEmpty() ? address : source;
-  Q_EMIT ImageChange(QString(), camaddress::withScheme(address));
+  Q_EMIT ImageChange(QString(), source.isEmpty() ? camaddress::withScheme(address)
+                                                 : CamAddress::parse(source).eventAddress());
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 

@@ -279,17 +279,24 @@ void TestHttpAuth::cacheKeysAreProtectionSpaces() {
   QVERIFY(key != AnswerCache::key(false, "guest", "cam.local", 8080));
   QVERIFY(key != AnswerCache::key(false, "admin", "cam.local", 80));
   cache.store(key, *a, "admin");
-  AnswerCache::Entry* cached = cache.find(key);
-  QVERIFY(cached);
+  const auto password = [](const QString& user) {
+    return user == QLatin1String("admin") ? std::optional<QString>("p") : std::nullopt;
+  };
   // The cached answer keeps counting across fetches.
-  QCOMPARE(params(cached->answer.authorization("GET", "/", "admin", "p")).value("nc"),
+  QString user;
+  QCOMPARE(params(cache.authorize(key, "GET", "/", password, &user)).value("nc"),
            QStringLiteral("00000001"));
-  QCOMPARE(params(cache.find(key)->answer.authorization("GET", "/", "admin", "p")).value("nc"),
+  QCOMPARE(user, QStringLiteral("admin"));
+  QCOMPARE(params(cache.authorize(key, "GET", "/", password)).value("nc"),
            QStringLiteral("00000002"));
-  QCOMPARE(cached->user, QStringLiteral("admin"));
-  QVERIFY(!cache.find(AnswerCache::key(false, "admin", "cam.local", 80)));
+  // No password for the entry's user: nothing goes out, and nc stays.
+  cache.setUser(key, "guest");
+  QVERIFY(cache.authorize(key, "GET", "/", password, &user).isEmpty());
+  QCOMPARE(user, QStringLiteral("guest"));
+  QCOMPARE(cache.entry(key)->user, QStringLiteral("guest"));
+  QVERIFY(!cache.entry(AnswerCache::key(false, "admin", "cam.local", 80)));
   cache.forget(key);
-  QVERIFY(!cache.find(key));
+  QVERIFY(!cache.entry(key));
 }
 
 QTEST_APPLESS_MAIN(TestHttpAuth)
