@@ -45,6 +45,8 @@ void CamFetch::abort() {
   m_awaitingLogin = false;
 }
 
+bool CamFetch::isLive() const { return m_parser && m_parser->isStream(); }
+
 qint64 CamFetch::received() const { return m_parser ? m_parser->received() : 0; }
 
 void CamFetch::setSilenceMs(int ms) {
@@ -60,6 +62,7 @@ void CamFetch::hop(const QString& urlField, const QString& lastModified) {
   m_address = CamAddress::parse(urlField);
   m_parser = std::make_unique<ReplyParser>();
   m_parser->setStreaming(m_request.stream);
+  m_parser->setMaxPart(kMaxPart);
   const quint64 generation = m_generation;
   Q_EMIT statusText(QStringLiteral("  Connecting to ") + m_address.hostPart);
   if (generation != m_generation) return;

@@ -43,6 +43,8 @@ class CamFetch : public QObject {
   void start(const Request& request);  // ends a running fetch first, quietly
   void abort();                        // quiet: emits nothing more for the running fetch
   bool isRunning() const { return m_running; }
+  // The reply is a multipart stream read part after part (Request::stream).
+  bool isLive() const;
   qint64 received() const;     // body bytes of the current or last fetch
   void setSilenceMs(int ms);   // 10 s by default; tests shorten it
   void setDeadlineMs(int ms);  // 60 s by default
@@ -59,6 +61,8 @@ class CamFetch : public QObject {
   bool awaitingLogin() const { return m_awaitingLogin; }
 
   static constexpr int kMaxRedirects = 10;
+  // One part of a live stream; more ends it with "  Error: Picture too large.".
+  static constexpr qint64 kMaxPart = 16 * 1024 * 1024;
   // Requests with a login in one fetch, so a server that refuses forever is asked twice.
   static constexpr int kMaxLoginAttempts = 2;
 

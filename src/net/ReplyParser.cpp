@@ -75,7 +75,7 @@ qint64 lengthValue(QByteArrayView block) {
 
 ReplyParser::Result ReplyParser::feed(QByteArrayView chunk) {
   if (m_done) return Result::Complete;
-  if (m_headersDone) return m_multipart ? addMultipart(chunk) : addBody(chunk);
+  if (m_headersDone) return addData(chunk);
 
   m_pending.append(chunk);
   if (m_pending.size() < kHttp.size() && kHttp.startsWith(m_pending)) return Result::NeedMore;
@@ -121,16 +121,29 @@ ReplyParser::Result ReplyParser::parseHeaderBlock(qsizetype headerEnd) {
   if (httprequest::isSafeValue(date) && !date.contains('\xff'))
     m_lastModified = cp1252::decode(date);
   m_headersDone = true;
+  m_chunked = headerValue(header, "transfer-encoding").toLower().contains("chunked");
   const QByteArray type = headerValue(header, "content-type");
   if (type.toLower().contains("multipart/x-mixed-replace")) {
     m_multipart = true;
     m_boundary = boundaryOf(type);
     m_part = m_boundary.isEmpty() ? Part::FindName : Part::FindDelimiter;
-    return addMultipart(rest);
+    return addData(rest);
   }
-  m_length = lengthValue(header);
+  // A chunked reply's length is known when its last chunk comes.
+  if (!m_chunked) m_length = lengthValue(header);
   if (m_length > m_maxBody) return Result::TooLarge;
-  return addBody(rest);
+  return addData(rest);
+}
+
+ReplyParser::Result ReplyParser::addData(QByteArrayView data) {
+  if (!m_chunked) return m_multipart ? addMultipart(data) : addBody(data);
+  QByteArray plain;
+  if (!m_dechunk.feed(data, &plain)) return Result::NotFound;
+  const Result r = m_multipart ? addMultipart(plain) : addBody(plain);
+  if (r != Result::NeedMore || m_multipart || !m_dechunk.done()) return r;
+  m_length = m_received;
+  m_done = true;
+  return Result::Complete;
 }
 
 ReplyParser::Result ReplyParser::addBody(QByteArrayView data) {
@@ -153,7 +166,7 @@ ReplyParser::Result ReplyParser::addMultipart(QByteArrayView data) {
   if (r == Result::Complete) return r;
   // Only bytes still waiting for their part count against the cap, so one
   // huge chunk whose first part is whole still shows that part.
-  if (m_stream.size() - m_streamAt > m_maxBody) return Result::TooLarge;
+  if (m_stream.size() - m_streamAt > (m_streaming ? m_maxPart : m_maxBody)) return Result::TooLarge;
   compactStream();
   return r;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "net/ChunkedDecoder.h"
+
 // Reads one cam server reply chunk by chunk, as the bytes arrive. It knows
 // nothing of sockets or widgets: the fetch feeds it and acts on the result.
 // Every byte is looked at a bounded number of times, however the reply is cut.
@@ -30,6 +32,8 @@ class ReplyParser {
   // Streaming: a multipart reply goes on after its first part; each part
   // completed is queued for takeParts().
   void setStreaming(bool on) { m_streaming = on; }
+  // Streaming: the cap of one part, instead of maxBody.
+  void setMaxPart(qint64 bytes) { m_maxPart = bytes; }
 
   Result feed(QByteArrayView chunk);
   // The connection ended (closed or timed out): whatever is still buffered
@@ -62,6 +66,8 @@ class ReplyParser {
   enum class Part { FindName, NameLine, FindDelimiter, DelimiterLine, Headers, Body };
 
   Result parseHeaderBlock(qsizetype headerEnd);
+  // Body bytes as they came, through the chunked decoder when the reply uses it.
+  Result addData(QByteArrayView data);
   Result addBody(QByteArrayView data);
   Result addMultipart(QByteArrayView data);
   Result scanParts();
@@ -69,6 +75,9 @@ class ReplyParser {
   void compactStream();
 
   qint64 m_maxBody;
+  bool m_chunked = false;
+  ChunkedDecoder m_dechunk;
+  qint64 m_maxPart = kMaxBody;
   bool m_streaming = false;
   bool m_headersDone = false;
   QByteArray m_pending;    // header bytes until the blank line

@@ -78,6 +78,7 @@ WebCam::WebCam(QWidget* parent) : QWidget(parent) {
   tmrTop = makeTimer(this, 1000);
   connect(tmrRe, &QTimer::timeout, this, &WebCam::tmrRe_Timer);
   connectFetch();
+  connectLive();
   connect(tmrFalse, &QTimer::timeout, this, &WebCam::tmrFalse_Timer);
   connect(tmrTop, &QTimer::timeout, this, &WebCam::tmrTop_Timer);
 
@@ -186,6 +187,7 @@ void WebCam::TimerButton() {
   } else {
     tbMain->setTimerToolTip(QStringLiteral("Timer"));
     tmrRe->stop();
+    stopLive();
     m_failures = 0;
     if (countdown.retrying() && !m_fetching) tmrFalse->start();
     countdown.clearRetry();

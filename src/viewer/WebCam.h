@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLine>
 #include <QList>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include "viewer/RefreshCountdown.h"
 
 class CamFetch;
+class LiveFeed;
 class frmMovie;
 class ImageView;
 class MoviePlayer;
@@ -107,6 +109,8 @@ class WebCam : public QWidget {
   void PropertyChanged(const QString& name);
   // A movie save or load has ended, whether or not it succeeded.
   void MovieFinished();
+  // A live frame was handed to the view, latencyMs after its part arrived.
+  void LiveFrame(double latencyMs);
 
  public Q_SLOTS:
   // The fetch engine's reports.
@@ -150,6 +154,13 @@ class WebCam : public QWidget {
 
  private:
   void connectFetch();
+  // Live streams (WebCamLive.cpp).
+  void connectLive();
+  void livePart(const QByteArray& encoded, const QString& address, const QString& eventAddress,
+                const QString& lastModified);
+  void liveFrame(const QImage& image, const QByteArray& encoded, bool sample, double latencyMs);
+  void liveEnded(const QString& status, const QString& event);
+  void stopLive();
   void addFetchedPicture(const QByteArray& encoded, const QImage& picture, const QString& address,
                          const QString& lastModified, const QString& eventAddress,
                          const QString& source = QString());
@@ -198,7 +209,12 @@ class WebCam : public QWidget {
   bool m_thumbnailMode = false;
 
   CamFetch* m_fetch = nullptr;
-  CamAddress m_address;  // the target of the running or last fetch
+  LiveFeed* m_live = nullptr;
+  QString m_liveAddress;  // where the running stream's frames are stored
+  QString m_liveEventAddress;
+  QString m_liveLastModified;
+  QElapsedTimer m_liveStatus;  // the frame rate is shown twice a second
+  CamAddress m_address;        // the target of the running or last fetch
   bool m_fetching = false;
   int m_failures = 0;  // failed fetches in a row
   QByteArray m_previousBody;
