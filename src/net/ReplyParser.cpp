@@ -163,6 +163,7 @@ ReplyParser::Result ReplyParser::addMultipart(QByteArrayView data) {
   m_stream.append(data);
   if (!m_streaming) m_received += data.size();
   const Result r = scanParts();
+  if (m_partTooLarge) return Result::TooLarge;
   if (r == Result::Complete) return r;
   // Only bytes still waiting for their part count against the cap, so one
   // huge chunk whose first part is whole still shows that part.
@@ -172,6 +173,10 @@ ReplyParser::Result ReplyParser::addMultipart(QByteArrayView data) {
 }
 
 bool ReplyParser::partDone(QByteArray part) {
+  if (m_streaming && part.size() > m_maxPart) {
+    m_partTooLarge = true;
+    return true;  // no more parts
+  }
   if (m_streaming) {
     m_received += part.size();
     m_body = part;

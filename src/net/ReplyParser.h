@@ -76,6 +76,7 @@ class ReplyParser {
 
   qint64 m_maxBody;
   bool m_chunked = false;
+  bool m_partTooLarge = false;
   ChunkedDecoder m_dechunk;
   qint64 m_maxPart = kMaxBody;
   bool m_streaming = false;

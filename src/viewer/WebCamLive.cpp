@@ -1,5 +1,7 @@
 // Live streams: a multipart reply played part after part while the Timer
 // button is pressed.
+#include <QTimer>
+
 #include "display/ImageView.h"
 #include "net/CamFetch.h"
 #include "viewer/LiveFeed.h"
@@ -28,6 +30,8 @@ void WebCam::livePart(const QByteArray& encoded, const QString& address,
     // The countdown's period is the history's sampling period.
     m_live->start(qMax(1, countdown.period()) * 1000);
     m_liveStatus.invalidate();
+    // The stream itself refreshes; the countdown waits until it ends.
+    tmrRe->stop();
   }
   m_liveAddress = address;
   m_liveEventAddress = eventAddress;
