@@ -82,6 +82,9 @@ class WebCam : public QWidget {
   // Body bytes received by the current or last fetch.
   qint64 receivedBytes() const;
 
+  // The live stream's feed (frames received and shown, frame rate).
+  const LiveFeed& liveFeed() const { return *m_live; }
+
   // Milliseconds of silence that end a fetch (10 s; tests shorten it).
   void setInactivityInterval(int ms);
 
