@@ -6,6 +6,7 @@
 #include "net/CamFetch.h"
 #include "viewer/LiveFeed.h"
 #include "viewer/TextStrip.h"
+#include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
 
 void WebCam::connectLive() {
@@ -30,8 +31,12 @@ void WebCam::livePart(const QByteArray& encoded, const QString& address,
     // The countdown's period is the history's sampling period.
     m_live->start(qMax(1, countdown.period()) * 1000);
     m_liveStatus.invalidate();
-    // The stream itself refreshes; the countdown waits until it ends.
+    // The stream itself refreshes; the countdown waits until it ends, and a
+    // stream that played starts its back-off afresh.
     tmrRe->stop();
+    m_failures = 0;
+    countdown.clearRetry();
+    tbMain->setTimerToolTip(QStringLiteral("Timer"));
   }
   m_liveAddress = address;
   m_liveEventAddress = eventAddress;

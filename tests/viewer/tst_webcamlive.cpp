@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "TestPictures.h"
 #include "net/CamFetch.h"
 #include "support/FfmpegStream.h"
 #include "support/TestHttpServer.h"
@@ -96,6 +97,36 @@ class TestWebCamLive : public QObject {
     QCOMPARE(cam.ilHis.count(), 0);
     // The countdown waits with back-off before it tries again.
     QVERIFY(cam.tbMain->timerToolTip().startsWith("Timer: Retrying in"));
+    press(cam, false);
+  }
+
+  // A stream the server drops is taken up again after the back-off.
+  void droppedStreamReconnects() {
+    QByteArray reply =
+        "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=b\r\n\r\n";
+    for (int i = 0; i < 3; ++i)
+      reply += "--b\r\nContent-Type: image/bmp\r\n\r\n" + bitmapOf(testPicture(i)) + "\r\n";
+    reply += "--b\r\n";
+    Srv server;
+    server.enqueue(Srv::chunked(reply, {}));
+    WebCam cam;
+    cam.setUrl(server.hostPort() + "/live");
+    cam.mnuTmrSel_Click(0);
+    QSignalSpy frames(&cam, &WebCam::LiveFrame);
+    QSignalSpy errors(&cam, &WebCam::Error);
+    press(cam, true);
+    cam.Refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 20000);
+    QCOMPARE(errors[0][0].toString(), QStringLiteral("Stream ended"));
+    QVERIFY(frames.size() >= 1);
+    QCOMPARE(cam.lbl->Tag(), QStringLiteral("  Error: Stream ended."));
+    const int period = qMax(1, cam.countdown.period());
+    QCOMPARE(cam.tbMain->timerToolTip(),
+             QStringLiteral("Timer: Retrying in %1 sec(s)").arg(period * 2));
+    for (int i = 0; i < period * 2 && server.connections() < 2; ++i) cam.tmrRe_Timer();
+    QTRY_COMPARE_WITH_TIMEOUT(server.connections(), 2, 10000);
+    const int before = int(frames.size());
+    QTRY_VERIFY_WITH_TIMEOUT(frames.size() > before, 10000);
     press(cam, false);
   }
 };
