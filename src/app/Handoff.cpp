@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -57,7 +58,11 @@ QString socketFolder(QString* problem) {
     folder = QDir::tempPath() + QStringLiteral("/ovisto-%1").arg(::geteuid());
     ::mkdir(QFile::encodeName(folder).constData(), 0700);  // an existing one is checked below
   }
-  const QString why = folderProblem(folder);
+  QString why = folderProblem(folder);
+  // A socket's whole path must fit its address.
+  if (why.isEmpty() && QFile::encodeName(socketPath(folder, folder)).size() >=
+                           qsizetype(sizeof(sockaddr_un::sun_path)))
+    why = QStringLiteral("%1 is too long a path for a socket").arg(folder);
   if (problem) *problem = why;
   return why.isEmpty() ? folder : QString();
 }
@@ -115,9 +120,9 @@ bool send(const QString& name, const QString& text, int timeoutMs) {
 
 }  // namespace handoff
 
-HandoffServer::HandoffServer(QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  connect(server_, &QLocalServer::newConnection, this, &HandoffServer::acceptConnections);
+HandoffServer::HandoffServer(QObject* parent) : QObject(parent), m_server(new QLocalServer(this)) {
+  m_server->setSocketOptions(QLocalServer::UserAccessOption);
+  connect(m_server, &QLocalServer::newConnection, this, &HandoffServer::acceptConnections);
 }
 
 bool HandoffServer::listen(const QString& name) {
@@ -132,13 +137,13 @@ bool HandoffServer::listen(const QString& name) {
   }
   // Left behind by a copy that crashed, planted, or held by another user.
   QLocalServer::removeServer(name);
-  return server_->listen(name);
+  return m_server->listen(name);
 }
 
-bool HandoffServer::isListening() const { return server_->isListening(); }
+bool HandoffServer::isListening() const { return m_server->isListening(); }
 
 void HandoffServer::acceptConnections() {
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+  while (QLocalSocket* socket = m_server->nextPendingConnection()) {
     if (handoff::peerUid(socket->socketDescriptor()) != qint64(::geteuid())) {
       socket->abort();
       socket->deleteLater();

@@ -26,8 +26,8 @@ QString serverName(const QString& programDir);
 // no symbolic link and nobody else may enter it.
 QString folderProblem(const QString& folder);
 // $XDG_RUNTIME_DIR, else a folder of our own under the temporary directory,
-// made with mode 0700 when missing. "" when that folder fails folderProblem;
-// then *problem says why.
+// made with mode 0700 when missing. "" when that folder fails folderProblem
+// or is too long a path for a socket; then *problem says why.
 QString socketFolder(QString* problem = nullptr);
 // The socket of the copy for this program directory, in folder.
 QString socketPath(const QString& folder, const QString& programDir);
@@ -78,5 +78,5 @@ class HandoffServer : public QObject {
  private:
   void acceptConnections();
   void readMessage(QLocalSocket* socket);
-  QLocalServer* server_;
+  QLocalServer* m_server;
 };

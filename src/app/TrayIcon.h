@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 #include <optional>
 
+class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 // The icon in the notification area. A left click or a double click asks for
-// the main window. Without a notification area it keeps its state and does
-// nothing else.
+// the main window; its context menu has Show and Exit. Wanted while no
+// notification area runs, it keeps looking and appears once one starts.
 class TrayIcon : public QObject {
   Q_OBJECT
  public:
@@ -15,10 +18,13 @@ class TrayIcon : public QObject {
   ~TrayIcon() override;
 
   void setShown(bool shown);
-  bool isShown() const { return shown_; }
+  bool isShown() const { return m_shown; }
   // True while an icon really sits in a notification area, so a hidden
   // window can be brought back through it.
-  bool isPresent() const;
+  bool isPresent() const { return m_present; }
+
+  // The icon's context menu ("mnuTray": "mnuTrayShow", "mnuTrayExit").
+  QMenu* contextMenu() const { return m_menu.get(); }
 
   // Tests stand in for a desktop with (true) or without (false) a
   // notification area; nothing asks the desktop.
@@ -26,8 +32,15 @@ class TrayIcon : public QObject {
 
  Q_SIGNALS:
   void showWindowRequested();
+  void exitRequested();
+  void presenceChanged(bool present);
 
  private:
-  QSystemTrayIcon* icon_ = nullptr;
-  bool shown_ = false;
+  void update();
+
+  std::unique_ptr<QMenu> m_menu;
+  QSystemTrayIcon* m_icon = nullptr;
+  QTimer* m_watch;
+  bool m_shown = false;
+  bool m_present = false;
 };

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
@@ -39,74 +40,98 @@ using mainlayout::toPixels;
 
 namespace {
 
-QString prefPath() { return ProgramDir::file(QStringLiteral("pref.ini")); }
+QString prefPath() { return programdir::file(QStringLiteral("pref.ini")); }
 
 // Menu captions treat "&" as a mnemonic; a favorite's name is shown as it is.
 QString menuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
-bool hasScheme(const QString& url) { return url.contains(QStringLiteral("://")); }
+// "https://host/..." has one; "host/go?to=http://..." has not.
+bool hasScheme(const QString& url) {
+  static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+  return scheme.match(url).hasMatch();
+}
+
+namespace fileFolders {
+
+// Our own section of pref.ini. The folder is kept as percent-encoded UTF-8,
+// since the file's own text is 8-bit and a path may hold any character.
+const QString kSection = QStringLiteral("FOLDERS");
+const QString kLast = QStringLiteral("LAST");
+
+QString read(const IniFile& ini) {
+  return QString::fromUtf8(QByteArray::fromPercentEncoding(ini.value(kSection, kLast).toLatin1()));
+}
+
+void write(IniFile& ini, const QString& folder) {
+  if (folder.isEmpty()) return;
+  ini.setValue(kSection, kLast, QString::fromLatin1(QUrl::toPercentEncoding(folder, "/")));
+}
+
+}  // namespace fileFolders
 
 }  // namespace
 
 frmTarvel::frmTarvel(QWidget* parent)
     : QMainWindow(parent),
-      central_(new QWidget(this)),
-      tray_(new TrayIcon(this)),
-      openUrl_([](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }) {
+      m_central(new QWidget(this)),
+      m_tray(new TrayIcon(this)),
+      m_openUrl([](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }) {
   setObjectName(QStringLiteral("frmTarvel"));
   setWindowTitle(QStringLiteral("Ovisto"));
   setWindowIcon(appIcon());
-  central_->setObjectName(QStringLiteral("centralWidget"));
-  setCentralWidget(central_);
+  m_central->setObjectName(QStringLiteral("centralWidget"));
+  setCentralWidget(m_central);
 
-  cList_ = new CamListWidget(central_);
-  cList_->setObjectName(QStringLiteral("cList"));
-  picAdd_ = new AddCamPanel(
-      [this](const QString& t, const QString& u, const QString& p) { cList_->AddCam(t, u, p); },
-      central_);
-  Cam_ = new Viewer(central_);
-  Cam_->setObjectName(QStringLiteral("Cam"));
+  m_cList = new CamListWidget(m_central);
+  m_cList->setObjectName(QStringLiteral("cList"));
+  m_picAdd = new AddCamPanel(
+      [this](const QString& t, const QString& u, const QString& p) { m_cList->AddCam(t, u, p); },
+      m_central);
+  m_cam = new Viewer(m_central);
+  m_cam->setObjectName(QStringLiteral("Cam"));
   GotoTargets targets;
-  targets.Search = [this](const QString& s) { return cList_->Search(s); };
-  targets.ReturnUrlViaName = [this](const QString& s) { return cList_->ReturnUrlViaName(s); };
+  targets.Search = [this](const QString& s) { return m_cList->Search(s); };
+  targets.ReturnUrlViaName = [this](const QString& s) { return m_cList->ReturnUrlViaName(s); };
   targets.Show = [this](const QString& url) {
-    Cam_->setUrl(url);
-    Cam_->Refresh();
+    m_cam->setUrl(url);
+    m_cam->Refresh();
   };
-  cmbUrl_ = new GotoBar(std::move(targets), central_);
+  m_cmbUrl = new GotoBar(std::move(targets), m_central);
 
   auto* tabs = new QButtonGroup(this);
   const char* tabCaptions[] = {"Add", "List"};
   for (int i = 0; i < 2; ++i) {
-    opt_[i] = new QPushButton(QString::fromLatin1(tabCaptions[i]), central_);
-    opt_[i]->setObjectName(QStringLiteral("opt%1").arg(i));
-    opt_[i]->setCheckable(true);
-    tabs->addButton(opt_[i], i);
-    connect(opt_[i], &QPushButton::clicked, this, [this, i] { opt_Click(i); });
+    m_opt[i] = new QPushButton(QString::fromLatin1(tabCaptions[i]), m_central);
+    m_opt[i]->setObjectName(QStringLiteral("opt%1").arg(i));
+    m_opt[i]->setCheckable(true);
+    tabs->addButton(m_opt[i], i);
+    connect(m_opt[i], &QPushButton::clicked, this, [this, i] { opt_Click(i); });
   }
-  opt_[1]->setChecked(true);
+  m_opt[1]->setChecked(true);
 
   // Kept for the last handed-over text; never shown.
-  txtCom_ = new QLineEdit(central_);
-  txtCom_->setObjectName(QStringLiteral("txtCom"));
-  txtCom_->hide();
+  m_txtCom = new QLineEdit(m_central);
+  m_txtCom->setObjectName(QStringLiteral("txtCom"));
+  m_txtCom->hide();
 
-  connect(cList_, &CamListWidget::Click, this, &frmTarvel::cList_Click);
-  connect(cList_, &CamListWidget::AddFavorite, this, &frmTarvel::cList_AddFavorite);
-  connect(Cam_, &Viewer::ImageChange, this, &frmTarvel::Cam_ImageChange);
-  connect(tray_, &TrayIcon::showWindowRequested, this, &frmTarvel::showFromTray);
-  connect(picAdd_, &AddCamPanel::Added, this, [this] {
-    opt_[1]->setChecked(true);
+  connect(m_cList, &CamListWidget::Click, this, &frmTarvel::cList_Click);
+  connect(m_cList, &CamListWidget::AddFavorite, this, &frmTarvel::cList_AddFavorite);
+  connect(m_cam, &Viewer::ImageChange, this, &frmTarvel::Cam_ImageChange);
+  connect(m_tray, &TrayIcon::showWindowRequested, this, &frmTarvel::showFromTray);
+  connect(m_tray, &TrayIcon::exitRequested, this, &frmTarvel::mnuOptExit_Click);
+  connect(m_tray, &TrayIcon::presenceChanged, this, &frmTarvel::updateTrayToolTip);
+  connect(m_picAdd, &AddCamPanel::Added, this, [this] {
+    m_opt[1]->setChecked(true);
     opt_Click(1);
   });
-  if (auto* extraLabel = picAdd_->findChild<QLabel*>(QStringLiteral("lbl_3"))) {
+  if (auto* extraLabel = m_picAdd->findChild<QLabel*>(QStringLiteral("lbl_3"))) {
     extraLabel->setCursor(Qt::PointingHandCursor);
     extraLabel->installEventFilter(this);
   }
 
   buildMenus();
   addViewerShortcuts();
-  central_->installEventFilter(this);
+  m_central->installEventFilter(this);
   resize(900, 620);  // a comfortable first size; not stored
 }
 
@@ -136,46 +161,48 @@ void frmTarvel::buildMenus() {
     return menu;
   };
 
-  mnuOpt_ = topMenu("mnuOpt", "&Options");
-  addItem(mnuOpt_, "mnuOptInt", "&Internet List", &frmTarvel::mnuOptInt_Click);
-  separator(mnuOpt_, "mnuLine43");
-  addItem(mnuOpt_, "mnuOptImport", "I&mport List", &frmTarvel::mnuOptImport_Click);
-  addItem(mnuOpt_, "mnuOptReload", "&Reload List", &frmTarvel::mnuOptReload_Click);
-  separator(mnuOpt_, "mnuLine");
-  addItem(mnuOpt_, "mnuOptExit", "E&xit", &frmTarvel::mnuOptExit_Click);
-  addItem(mnuOpt_, "mnuOptExitWO", "Exit &Without Saving", &frmTarvel::mnuOptExitWO_Click);
-  separator(mnuOpt_, "mnuLine22");
-  mnuOptOnTop_ =
-      addItem(mnuOpt_, "mnuOptOnTop", "Always on &Top", &frmTarvel::mnuOptOnTop_Click, true, false);
-  mnuViewTray_ = addItem(mnuOpt_, "mnuViewTray", "System Tray I&con", &frmTarvel::mnuViewTray_Click,
-                         true, true);
+  m_mnuOpt = topMenu("mnuOpt", "&Options");
+  addItem(m_mnuOpt, "mnuOptInt", "&Internet List", &frmTarvel::mnuOptInt_Click);
+  separator(m_mnuOpt, "mnuLine43");
+  addItem(m_mnuOpt, "mnuOptImport", "I&mport List", &frmTarvel::mnuOptImport_Click);
+  addItem(m_mnuOpt, "mnuOptReload", "&Reload List", &frmTarvel::mnuOptReload_Click);
+  separator(m_mnuOpt, "mnuLine");
+  addItem(m_mnuOpt, "mnuOptExit", "E&xit", &frmTarvel::mnuOptExit_Click);
+  addItem(m_mnuOpt, "mnuOptExitWO", "Exit &Without Saving", &frmTarvel::mnuOptExitWO_Click);
+  separator(m_mnuOpt, "mnuLine22");
+  m_mnuOptOnTop = addItem(m_mnuOpt, "mnuOptOnTop", "Always on &Top", &frmTarvel::mnuOptOnTop_Click,
+                          true, false);
+  m_mnuViewTray = addItem(m_mnuOpt, "mnuViewTray", "System Tray I&con",
+                          &frmTarvel::mnuViewTray_Click, true, true);
+  m_mnuOpt->setToolTipsVisible(true);
 
-  mnuFav_ = topMenu("mnuFav", "&Favorites");
+  m_mnuFav = topMenu("mnuFav", "&Favorites");
   buildFavoritesMenu();
 
-  mnuView_ = topMenu("mnuView", "&View");
-  mnuViewList_ =
-      addItem(mnuView_, "mnuViewList", "&List", &frmTarvel::mnuViewList_Click, true, true);
-  mnuViewTb_ = addItem(mnuView_, "mnuViewTb", "&Toolbar", &frmTarvel::mnuViewTb_Click, true, true);
-  mnuViewGoto_ =
-      addItem(mnuView_, "mnuViewGoto", "&Goto Bar", &frmTarvel::mnuViewGoto_Click, true, true);
-  separator(mnuView_, "mnuLinek2");
-  mnuViewNew_ =
-      addItem(mnuView_, "mnuViewNew", "&New Images Only", &frmTarvel::mnuViewNew_Click, true, true);
-  mnuViewOSize_ = addItem(mnuView_, "mnuViewOSize", "&Original Size",
-                          &frmTarvel::mnuViewOSize_Click, true, false);
-  mnuViewList_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-  mnuViewTb_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-  mnuViewGoto_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-  mnuViewNew_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-  mnuViewOSize_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  m_mnuView = topMenu("mnuView", "&View");
+  m_mnuViewList =
+      addItem(m_mnuView, "mnuViewList", "&List", &frmTarvel::mnuViewList_Click, true, true);
+  m_mnuViewTb =
+      addItem(m_mnuView, "mnuViewTb", "&Toolbar", &frmTarvel::mnuViewTb_Click, true, true);
+  m_mnuViewGoto =
+      addItem(m_mnuView, "mnuViewGoto", "&Goto Bar", &frmTarvel::mnuViewGoto_Click, true, true);
+  separator(m_mnuView, "mnuLinek2");
+  m_mnuViewNew = addItem(m_mnuView, "mnuViewNew", "&New Images Only", &frmTarvel::mnuViewNew_Click,
+                         true, true);
+  m_mnuViewOSize = addItem(m_mnuView, "mnuViewOSize", "&Original Size",
+                           &frmTarvel::mnuViewOSize_Click, true, false);
+  m_mnuViewList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  m_mnuViewTb->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  m_mnuViewGoto->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  m_mnuViewNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+  m_mnuViewOSize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   findChild<QAction*>(QStringLiteral("mnuOptExit"))
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-  mnuHelp_ = topMenu("mnuHelp", "&Help");
-  addItem(mnuHelp_, "mnuHelpAb", "&About", &frmTarvel::mnuHelpAb_Click);
-  separator(mnuHelp_, "mnuLine32");
-  addItem(mnuHelp_, "mnuHelpH", "Online &Help", &frmTarvel::mnuHelpH_Click);
+  m_mnuHelp = topMenu("mnuHelp", "&Help");
+  addItem(m_mnuHelp, "mnuHelpAb", "&About", &frmTarvel::mnuHelpAb_Click);
+  separator(m_mnuHelp, "mnuLine32");
+  addItem(m_mnuHelp, "mnuHelpH", "Online &Help", &frmTarvel::mnuHelpH_Click);
 }
 
 void frmTarvel::addViewerShortcuts() {
@@ -187,7 +214,7 @@ void frmTarvel::addViewerShortcuts() {
     action->setShortcuts(keys);
     action->setShortcutContext(Qt::WindowShortcut);
     connect(action, &QAction::triggered, this,
-            [this, button, item] { Cam_->tbMain->runCommand(button, item); });
+            [this, button, item] { m_cam->tbMain->runCommand(button, item); });
     addAction(action);
   };
   command("keyRefresh", {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)},
@@ -199,20 +226,21 @@ void frmTarvel::addViewerShortcuts() {
 }
 
 void frmTarvel::buildFavoritesMenu() {
-  const QString manCaption = mnuFav_->actions().isEmpty() ? QStringLiteral("&Manage Favorites")
-                                                          : mnuFav_->actions().constFirst()->text();
-  mnuFav_->clear();
-  mnuFavGo_.clear();
-  addItem(mnuFav_, "mnuFavMan", "", &frmTarvel::mnuFavMan_Click)->setText(manCaption);
-  mnuFav_->addSeparator()->setObjectName(QStringLiteral("mnuLine322"));
-  const QList<Favorites::Item>& items = favorites_.items();
+  const QString manCaption = m_mnuFav->actions().isEmpty()
+                                 ? QStringLiteral("&Manage Favorites")
+                                 : m_mnuFav->actions().constFirst()->text();
+  m_mnuFav->clear();
+  m_mnuFavGo.clear();
+  addItem(m_mnuFav, "mnuFavMan", "", &frmTarvel::mnuFavMan_Click)->setText(manCaption);
+  m_mnuFav->addSeparator()->setObjectName(QStringLiteral("mnuLine322"));
+  const QList<Favorites::Item>& items = m_favorites.items();
   for (int i = 0; i < items.size(); ++i) {
-    QAction* action = mnuFav_->addAction(menuText(items[i].favorite.name));
+    QAction* action = m_mnuFav->addAction(menuText(items[i].favorite.name));
     action->setObjectName(QStringLiteral("mnuFavGo%1").arg(i));
     action->setData(items[i].favorite.url);
     action->setVisible(items[i].visible);
     connect(action, &QAction::triggered, this, [this, i] { mnuFavGo_Click(i); });
-    mnuFavGo_.append(action);
+    m_mnuFavGo.append(action);
   }
 }
 
@@ -222,36 +250,37 @@ void frmTarvel::Form_Load(const std::optional<QString>& command) {
   runSteps({
       // Left by a save that was cut off; a minute old, so no other copy is still writing it.
       [] { atomicsave::removeLeftOvers(ProgramDir::path()); },
-      [this] { cList_->LoadFile(); },
+      [this] { m_cList->LoadFile(); },
       [this, &command] {
         if (command) dispatch(*command, handoff::isMovieAtStartup(*command));
       },
       [this] { applyLanguage(); },
       [this] { applyViewPreferences(); },
       [this] {
-        favorites_.load(IniFile::load(prefPath()));
+        m_favorites.load(IniFile::load(prefPath()));
         buildFavoritesMenu();
       },
+      [] { Dialogs::setLastFolder(fileFolders::read(IniFile::load(prefPath()))); },
   });
 }
 
 void frmTarvel::dispatch(const QString& path, bool movie) {
   if (commandline::isWebAddress(path))
-    cmbUrl_->cList_Click(QString(), path);  // shown as if the cam were chosen
+    m_cmbUrl->cList_Click(QString(), path);  // shown as if the cam were chosen
   else if (movie)
-    Cam_->LoadMovie(path);
+    m_cam->LoadMovie(path);
   else
-    cList_->LoadFile(path);
+    m_cList->LoadFile(path);
 }
 
 void frmTarvel::txtCom_Change(const QString& text) {
-  txtCom_->setText(text);
+  m_txtCom->setText(text);
   if (text.isEmpty()) return;
   dispatch(text, handoff::isMovieOnHandoff(text));
 }
 
 void frmTarvel::applyLanguage() {
-  const QString path = ProgramDir::file(QStringLiteral("lan.ini"));
+  const QString path = programdir::file(QStringLiteral("lan.ini"));
   if (!FileExists(path)) return;
   for (const Caption& c : LoadLanguage(path)) {
     // Only this window's own menus and controls, not those of windows it owns.
@@ -259,9 +288,9 @@ void frmTarvel::applyLanguage() {
       menu->setTitle(c.text);
     } else if (auto* action = menuBar()->findChild<QAction*>(c.target)) {
       action->setText(c.text);
-    } else if (auto* button = central_->findChild<QAbstractButton*>(c.target)) {
+    } else if (auto* button = m_central->findChild<QAbstractButton*>(c.target)) {
       button->setText(c.text);
-    } else if (auto* label = central_->findChild<QLabel*>(c.target)) {
+    } else if (auto* label = m_central->findChild<QLabel*>(c.target)) {
       label->setTextFormat(Qt::PlainText);
       label->setText(c.text);
     }
@@ -271,31 +300,32 @@ void frmTarvel::applyLanguage() {
 void frmTarvel::applyViewPreferences() {
   const ViewPrefs p = ViewPrefs::read(IniFile::load(prefPath()));
   if (p.list) {
-    mnuViewList_->setChecked(*p.list);
-    cList_->setVisible(*p.list);
-    opt_[1]->setVisible(*p.list);
-    opt_[0]->setVisible(*p.list);
+    m_mnuViewList->setChecked(*p.list);
+    m_cList->setVisible(*p.list);
+    m_opt[1]->setVisible(*p.list);
+    m_opt[0]->setVisible(*p.list);
   }
   if (p.toolBar) {
-    mnuViewTb_->setChecked(*p.toolBar);
-    Cam_->setShowToolBar(*p.toolBar);
+    m_mnuViewTb->setChecked(*p.toolBar);
+    m_cam->setShowToolBar(*p.toolBar);
   }
   if (p.gotoBar) {
-    mnuViewGoto_->setChecked(*p.gotoBar);
-    cmbUrl_->setVisible(*p.gotoBar);
+    m_mnuViewGoto->setChecked(*p.gotoBar);
+    m_cmbUrl->setVisible(*p.gotoBar);
   }
   if (p.newOnly) {
-    mnuViewNew_->setChecked(*p.newOnly);
-    Cam_->setNewOnly(*p.newOnly);
+    m_mnuViewNew->setChecked(*p.newOnly);
+    m_cam->setNewOnly(*p.newOnly);
   }
-  if (const auto tray = toTruth(p.tray)) mnuViewTray_->setChecked(*tray);
-  if (trayWanted(p.tray)) tray_->setShown(true);
+  if (const auto tray = toTruth(p.tray)) m_mnuViewTray->setChecked(*tray);
+  if (trayWanted(p.tray)) m_tray->setShown(true);
+  updateTrayToolTip();
   if (p.onTop) {
-    mnuOptOnTop_->setChecked(*p.onTop);
+    m_mnuOptOnTop->setChecked(*p.onTop);
     setTopMost(this, *p.onTop);
   }
   if (!p.originalSize.isEmpty()) {
-    if (const auto osize = toTruth(p.originalSize)) mnuViewOSize_->setChecked(!*osize);
+    if (const auto osize = toTruth(p.originalSize)) m_mnuViewOSize->setChecked(!*osize);
     mnuViewOSize_Click();
   }
   layoutWindow();
@@ -307,22 +337,23 @@ void frmTarvel::Form_QueryUnload() {
         // Gathered into one atomic write of pref.ini.
         IniFile ini = IniFile::load(prefPath());
         ViewTicks ticks;
-        ticks.list = mnuViewList_->isChecked();
-        ticks.toolBar = mnuViewTb_->isChecked();
-        ticks.gotoBar = mnuViewGoto_->isChecked();
-        ticks.newOnly = mnuViewNew_->isChecked();
-        ticks.tray = mnuViewTray_->isChecked();
-        ticks.originalSize = mnuViewOSize_->isChecked();
-        ticks.onTop = mnuOptOnTop_->isChecked();
+        ticks.list = m_mnuViewList->isChecked();
+        ticks.toolBar = m_mnuViewTb->isChecked();
+        ticks.gotoBar = m_mnuViewGoto->isChecked();
+        ticks.newOnly = m_mnuViewNew->isChecked();
+        ticks.tray = m_mnuViewTray->isChecked();
+        ticks.originalSize = m_mnuViewOSize->isChecked();
+        ticks.onTop = m_mnuOptOnTop->isChecked();
         ticks.write(ini);
-        favorites_.save(ini);
+        m_favorites.save(ini);
+        fileFolders::write(ini, Dialogs::lastFolder());
         saveOrReport(prefPath(), [&ini] { return ini.save(prefPath()); });
       },
-      [this] { Cam_->CleanUp(); },
-      [this] { tray_->setShown(false); },
+      [this] { m_cam->CleanUp(); },
+      [this] { m_tray->setShown(false); },
       [this] {
-        if (!DiscardListOnExit_)
-          saveOrReport(CamListWidget::listFilePath(), [this] { return cList_->SaveFile(); });
+        if (!m_discardListOnExit)
+          saveOrReport(CamListWidget::listFilePath(), [this] { return m_cList->SaveFile(); });
       },
   });
 }
@@ -344,13 +375,13 @@ void frmTarvel::saveOrReport(const QString& path, const std::function<atomicsave
 }
 
 void frmTarvel::endProgram(EndKind kind) {
-  if (ended_) return;
-  ended_ = true;
+  if (m_ended) return;
+  m_ended = true;
   m_endKind = kind;
   Form_QueryUnload();
   // Other windows close with the program, without their own handlers.
-  if (manager_) manager_->deleteLater();
-  if (internetList_) internetList_->deleteLater();
+  if (m_manager) m_manager->deleteLater();
+  if (m_internetList) m_internetList->deleteLater();
   Q_EMIT ended();
 }
 
@@ -361,40 +392,40 @@ void frmTarvel::closeEvent(QCloseEvent* event) {
 
 // ---- events of the parts ----
 
-void frmTarvel::setGotoText(const QString& text) { cmbUrl_->setEditText(text); }
+void frmTarvel::setGotoText(const QString& text) { m_cmbUrl->setEditText(text); }
 
 void frmTarvel::cList_Click(const QString& name, const QString& url) {
-  cmbUrl_->cList_Click(name, url);
+  m_cmbUrl->cList_Click(name, url);
 }
 
 void frmTarvel::cList_AddFavorite(const QString& name, const QString& url) {
-  if (favorites_.add(name, url)) buildFavoritesMenu();
+  if (m_favorites.add(name, url)) buildFavoritesMenu();
 }
 
 void frmTarvel::Cam_ImageChange(const QString& name, const QString& url) {
-  cmbUrl_->Cam_ImageChange(name, url);
+  m_cmbUrl->Cam_ImageChange(name, url);
 }
 
 // ---- Options ----
 
 void frmTarvel::mnuOptInt_Click() {
-  const bool first = !internetList_;
+  const bool first = !m_internetList;
   if (first) {
     InternetListTargets targets;
-    targets.LoadFile = [this](const QString& path) { cList_->LoadFile(path); };
+    targets.LoadFile = [this](const QString& path) { m_cList->LoadFile(path); };
     targets.Preview = [this](const QString& url) {
-      Cam_->setUrl(url);
+      m_cam->setUrl(url);
       showFromTray();  // the preview is to be seen: the main window comes up
-      Cam_->Refresh();
+      m_cam->Refresh();
     };
-    internetList_ = new frmInt(std::move(targets), this);
+    m_internetList = new frmInt(std::move(targets), this);
   }
-  showOwnedWindow(internetList_, first);
+  showOwnedWindow(m_internetList, first);
 }
 
 void frmTarvel::showOwnedWindow(QWidget* window, bool first) {
   // Owned by the main window (transient for it), and above it when it is.
-  setTopMost(window, mnuOptOnTop_->isChecked());
+  setTopMost(window, m_mnuOptOnTop->isChecked());
   if (first) {
     window->adjustSize();
     QRect r(QPoint(), window->size());
@@ -409,10 +440,10 @@ void frmTarvel::showOwnedWindow(QWidget* window, bool first) {
 void frmTarvel::mnuOptImport_Click() {
   const QString file = Dialogs::instance().openFile(
       this, QString(), QStringLiteral("Zipped Cam List (*.zip)|*.zip|"));
-  if (!file.isEmpty()) cList_->LoadFile(file);
+  if (!file.isEmpty()) m_cList->LoadFile(file);
 }
 
-void frmTarvel::mnuOptReload_Click() { cList_->LoadFile(); }
+void frmTarvel::mnuOptReload_Click() { m_cList->LoadFile(); }
 
 void frmTarvel::mnuOptExit_Click() { close(); }
 
@@ -423,21 +454,30 @@ void frmTarvel::mnuOptExitWO_Click() {
                      "Are you sure you want to exit?"),
       QStringLiteral("Exit Without Saving"), Dialogs::Icon::Question, Dialogs::Buttons::YesNo);
   if (answer != Dialogs::Answer::Yes) return;
-  DiscardListOnExit_ = true;
+  m_discardListOnExit = true;
   close();
 }
 
 void frmTarvel::mnuOptOnTop_Click() {
-  mnuOptOnTop_->setChecked(!mnuOptOnTop_->isChecked());
-  setTopMost(this, mnuOptOnTop_->isChecked());
+  m_mnuOptOnTop->setChecked(!m_mnuOptOnTop->isChecked());
+  setTopMost(this, m_mnuOptOnTop->isChecked());
   // Windows it owns would otherwise go behind it.
-  for (QWidget* owned : {static_cast<QWidget*>(manager_), static_cast<QWidget*>(internetList_)})
-    if (owned) setTopMost(owned, mnuOptOnTop_->isChecked());
+  for (QWidget* owned : {static_cast<QWidget*>(m_manager), static_cast<QWidget*>(m_internetList)})
+    if (owned) setTopMost(owned, m_mnuOptOnTop->isChecked());
 }
 
 void frmTarvel::mnuViewTray_Click() {
-  mnuViewTray_->setChecked(!mnuViewTray_->isChecked());
-  tray_->setShown(mnuViewTray_->isChecked());
+  m_mnuViewTray->setChecked(!m_mnuViewTray->isChecked());
+  m_tray->setShown(m_mnuViewTray->isChecked());
+  updateTrayToolTip();
+}
+
+void frmTarvel::updateTrayToolTip() {
+  // Ticked, yet no icon to be seen: say why.
+  const bool missing = m_mnuViewTray->isChecked() && !m_tray->isPresent();
+  m_mnuViewTray->setToolTip(missing ? tr("No system tray is running; the icon appears when one "
+                                         "starts")
+                                    : QString());
 }
 
 void frmTarvel::setTopMost(QWidget* window, bool onTop) {
@@ -460,7 +500,7 @@ void frmTarvel::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
   // Without an icon to bring it back, the window would be lost: minimise as usual.
-  if (!mnuViewTray_->isChecked() || !tray_->isPresent()) return;
+  if (!m_mnuViewTray->isChecked() || !m_tray->isPresent()) return;
   // Leave the minimise to finish before hiding; shown again it comes back normal.
   QTimer::singleShot(0, this, [this] {
     if (!isMinimized()) return;
@@ -472,59 +512,59 @@ void frmTarvel::changeEvent(QEvent* event) {
 // ---- View ----
 
 void frmTarvel::mnuViewList_Click() {
-  if (mnuViewList_->isChecked()) {
-    picAdd_->hide();
-    cList_->hide();
-    opt_[0]->hide();
-    opt_[1]->hide();
-    mnuViewList_->setChecked(false);
+  if (m_mnuViewList->isChecked()) {
+    m_picAdd->hide();
+    m_cList->hide();
+    m_opt[0]->hide();
+    m_opt[1]->hide();
+    m_mnuViewList->setChecked(false);
   } else {
-    cList_->show();
-    opt_[0]->show();
-    opt_[1]->show();
-    mnuViewList_->setChecked(true);
-    opt_[1]->setChecked(true);
+    m_cList->show();
+    m_opt[0]->show();
+    m_opt[1]->show();
+    m_mnuViewList->setChecked(true);
+    m_opt[1]->setChecked(true);
     opt_Click(1);
   }
   layoutWindow();
 }
 
 void frmTarvel::mnuViewTb_Click() {
-  Cam_->setShowToolBar(!Cam_->ShowToolBar());
-  mnuViewTb_->setChecked(Cam_->ShowToolBar());
+  m_cam->setShowToolBar(!m_cam->ShowToolBar());
+  m_mnuViewTb->setChecked(m_cam->ShowToolBar());
   layoutWindow();
 }
 
 void frmTarvel::mnuViewGoto_Click() {
-  const bool show = !mnuViewGoto_->isChecked();
-  mnuViewGoto_->setChecked(show);
-  cmbUrl_->setVisible(show);
+  const bool show = !m_mnuViewGoto->isChecked();
+  m_mnuViewGoto->setChecked(show);
+  m_cmbUrl->setVisible(show);
   layoutWindow();
 }
 
 void frmTarvel::mnuViewNew_Click() {
-  mnuViewNew_->setChecked(!mnuViewNew_->isChecked());
-  Cam_->setNewOnly(mnuViewNew_->isChecked());
+  m_mnuViewNew->setChecked(!m_mnuViewNew->isChecked());
+  m_cam->setNewOnly(m_mnuViewNew->isChecked());
 }
 
 void frmTarvel::mnuViewOSize_Click() {
-  mnuViewOSize_->setChecked(!mnuViewOSize_->isChecked());
-  Cam_->setOriginalSize(mnuViewOSize_->isChecked());
+  m_mnuViewOSize->setChecked(!m_mnuViewOSize->isChecked());
+  m_cam->setOriginalSize(m_mnuViewOSize->isChecked());
 }
 
 void frmTarvel::opt_Click(int index) {
   if (index == 1) {
-    picAdd_->hide();
-    cList_->show();
+    m_picAdd->hide();
+    m_cList->show();
   } else {
-    picAdd_->Reset();
-    picAdd_->show();
-    cList_->hide();
+    m_picAdd->Reset();
+    m_picAdd->show();
+    m_cList->hide();
   }
 }
 
 bool frmTarvel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == central_ && event->type() == QEvent::Resize) layoutWindow();
+  if (watched == m_central && event->type() == QEvent::Resize) layoutWindow();
   if (watched->objectName() == QLatin1String("lbl_3") &&
       event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
@@ -535,58 +575,58 @@ bool frmTarvel::eventFilter(QObject* watched, QEvent* event) {
 void frmTarvel::layoutWindow() {
   if (isMinimized()) return;
   mainlayout::Input in;
-  in.width = central_->width() * mainlayout::kTwipsPerPixel + mainlayout::kFrameWidth;
-  in.height = central_->height() * mainlayout::kTwipsPerPixel + mainlayout::kFrameHeight;
-  in.listShown = mnuViewList_->isChecked();
-  in.gotoShown = mnuViewGoto_->isChecked();
-  in.toolBarShown = mnuViewTb_->isChecked();
+  in.width = m_central->width() * mainlayout::kTwipsPerPixel + mainlayout::kFrameWidth;
+  in.height = m_central->height() * mainlayout::kTwipsPerPixel + mainlayout::kFrameHeight;
+  in.listShown = m_mnuViewList->isChecked();
+  in.gotoShown = m_mnuViewGoto->isChecked();
+  in.toolBarShown = m_mnuViewTb->isChecked();
   const mainlayout::Result r = mainlayout::place(in);
-  central_->setMinimumWidth(r.minWidth > 0 ? toPixels(r.minWidth - mainlayout::kFrameWidth) : 0);
-  Cam_->setGeometry(toPixels(r.viewer));
-  cmbUrl_->setGeometry(toPixels(r.gotoBar));
-  cList_->setGeometry(toPixels(r.list));
-  picAdd_->setFixedSize(toPixels(r.list).size());
-  picAdd_->move(0, 0);
-  opt_[0]->setGeometry(toPixels(r.tabAdd));
-  opt_[1]->setGeometry(toPixels(r.tabList));
+  m_central->setMinimumWidth(r.minWidth > 0 ? toPixels(r.minWidth - mainlayout::kFrameWidth) : 0);
+  m_cam->setGeometry(toPixels(r.viewer));
+  m_cmbUrl->setGeometry(toPixels(r.gotoBar));
+  m_cList->setGeometry(toPixels(r.list));
+  m_picAdd->setFixedSize(toPixels(r.list).size());
+  m_picAdd->move(0, 0);
+  m_opt[0]->setGeometry(toPixels(r.tabAdd));
+  m_opt[1]->setGeometry(toPixels(r.tabList));
 }
 
 // ---- Favorites ----
 
 void frmTarvel::mnuFavGo_Click(int index) {
-  if (index < 0 || index >= mnuFavGo_.size()) return;
-  Cam_->setUrl(mnuFavGo_[index]->data().toString());
-  Cam_->Refresh();
-  const QString url = Cam_->Url();
+  if (index < 0 || index >= m_mnuFavGo.size()) return;
+  m_cam->setUrl(m_mnuFavGo[index]->data().toString());
+  m_cam->Refresh();
+  const QString url = m_cam->Url();
   setGotoText(hasScheme(url) ? url : QStringLiteral("http://") + url);
 }
 
 void frmTarvel::mnuFavMan_Click() {
-  if (manager_) {
-    showOwnedWindow(manager_, false);
+  if (m_manager) {
+    showOwnedWindow(m_manager, false);
     return;
   }
-  manager_ = new frmMan(favorites_.compacted(), this);
-  connect(manager_, &frmMan::accepted, this, [this](const QList<Favorite>& rows) {
-    favorites_.rebuild(rows);
+  m_manager = new frmMan(m_favorites.compacted(), this);
+  connect(m_manager, &frmMan::accepted, this, [this](const QList<Favorite>& rows) {
+    m_favorites.rebuild(rows);
     buildFavoritesMenu();
   });
-  showOwnedWindow(manager_, true);
+  showOwnedWindow(m_manager, true);
 }
 
 // ---- Help ----
 
 void frmTarvel::mnuHelpAb_Click() {
   frmWhat about(this);
-  connect(&about, &frmWhat::linkRequested, this, [this](const QString& url) { openUrl_(url); });
-  setTopMost(&about, mnuOptOnTop_->isChecked());
+  connect(&about, &frmWhat::linkRequested, this, [this](const QString& url) { m_openUrl(url); });
+  setTopMost(&about, m_mnuOptOnTop->isChecked());
   about.exec();
 }
 
 void frmTarvel::mnuHelpH_Click() {
-  openUrl_(BuildInfo::website() + QStringLiteral("/ovisto/help.html"));
+  m_openUrl(buildinfo::website() + QStringLiteral("/ovisto/help.html"));
 }
 
 void frmTarvel::lbl_Click(int index) {
-  if (index == 3) openUrl_(BuildInfo::website() + QStringLiteral("/ovisto/http.html"));
+  if (index == 3) m_openUrl(buildinfo::website() + QStringLiteral("/ovisto/http.html"));
 }

@@ -7,6 +7,7 @@
 
 #include "app/Favorites.h"
 #include "camlist/CamList.h"
+#include "common/AtomicSave.h"
 #include "viewer/WebCam.h"
 
 class QAction;
@@ -40,14 +41,13 @@ class frmTarvel : public QMainWindow {
   // Every way of ending comes here: runs the shutdown once, then ended().
   void endProgram(EndKind kind = EndKind::Asked);
 
-  Viewer* cam() const { return Cam_; }
-  CamListWidget* camList() const { return cList_; }
-  const Favorites& favorites() const { return favorites_; }
-  TrayIcon* tray() const { return tray_; }
-  bool discardListOnExit() const { return DiscardListOnExit_; }
+  Viewer* cam() const { return m_cam; }
+  CamListWidget* camList() const { return m_cList; }
+  const Favorites& favorites() const { return m_favorites; }
+  TrayIcon* tray() const { return m_tray; }
 
   // Opens web addresses; tests replace it.
-  void setUrlOpener(std::function<void(const QString&)> opener) { openUrl_ = std::move(opener); }
+  void setUrlOpener(std::function<void(const QString&)> opener) { m_openUrl = std::move(opener); }
 
  Q_SIGNALS:
   void ended();
@@ -103,36 +103,37 @@ class frmTarvel : public QMainWindow {
   // Shows a window the main window owns; the first time, centred on it.
   void showOwnedWindow(QWidget* window, bool first);
   void showFromTray();
+  void updateTrayToolTip();
   void setGotoText(const QString& text);
   void dispatch(const QString& path, bool movie);
 
-  Viewer* Cam_;
-  CamListWidget* cList_;
-  GotoBar* cmbUrl_;
-  AddCamPanel* picAdd_;
-  QPushButton* opt_[2];
-  QLineEdit* txtCom_;
-  QWidget* central_;
+  Viewer* m_cam;
+  CamListWidget* m_cList;
+  GotoBar* m_cmbUrl;
+  AddCamPanel* m_picAdd;
+  QPushButton* m_opt[2];
+  QLineEdit* m_txtCom;
+  QWidget* m_central;
 
-  QMenu* mnuOpt_ = nullptr;
-  QMenu* mnuFav_ = nullptr;
-  QMenu* mnuView_ = nullptr;
-  QMenu* mnuHelp_ = nullptr;
-  QAction* mnuOptOnTop_ = nullptr;
-  QAction* mnuViewTray_ = nullptr;
-  QAction* mnuViewList_ = nullptr;
-  QAction* mnuViewTb_ = nullptr;
-  QAction* mnuViewGoto_ = nullptr;
-  QAction* mnuViewNew_ = nullptr;
-  QAction* mnuViewOSize_ = nullptr;
-  QList<QAction*> mnuFavGo_;
+  QMenu* m_mnuOpt = nullptr;
+  QMenu* m_mnuFav = nullptr;
+  QMenu* m_mnuView = nullptr;
+  QMenu* m_mnuHelp = nullptr;
+  QAction* m_mnuOptOnTop = nullptr;
+  QAction* m_mnuViewTray = nullptr;
+  QAction* m_mnuViewList = nullptr;
+  QAction* m_mnuViewTb = nullptr;
+  QAction* m_mnuViewGoto = nullptr;
+  QAction* m_mnuViewNew = nullptr;
+  QAction* m_mnuViewOSize = nullptr;
+  QList<QAction*> m_mnuFavGo;
 
-  Favorites favorites_;
-  TrayIcon* tray_;
-  QPointer<frmMan> manager_;
-  QPointer<frmInt> internetList_;
-  std::function<void(const QString&)> openUrl_;
-  bool DiscardListOnExit_ = false;
-  bool ended_ = false;
+  Favorites m_favorites;
+  TrayIcon* m_tray;
+  QPointer<frmMan> m_manager;
+  QPointer<frmInt> m_internetList;
+  std::function<void(const QString&)> m_openUrl;
+  bool m_discardListOnExit = false;
+  bool m_ended = false;
   EndKind m_endKind = EndKind::Asked;
 };

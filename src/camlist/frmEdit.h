@@ -37,5 +37,5 @@ class frmEdit final : public QDialog {
   // The address with "user@" from the boxes; the password goes to the keyring.
   QString urlText() const;
 
-  CamList& list_;
+  CamList& m_list;
 };

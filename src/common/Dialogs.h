@@ -39,12 +39,30 @@ class Dialogs {
   // a description that already ends in its patterns ("GIF (*.gif)|*.gif") keeps them once.
   static QString toQtFilter(const QString& filter);
 
-  // A message with buttons of these captions, left to right. The answer is
-  // the index of the button chosen, or -1 when the box was closed without one
-  // (Escape, the close box, or the program ending). Dialogs that cannot show
-  // one (benchmarks) answer -1.
+  // A message with buttons of these captions, left to right, named "choice0",
+  // "choice1", ... The answer is the index of the button chosen; Escape and
+  // closing the box (also when the program ends) choose the last one. -1 when
+  // no box can be shown (benchmarks).
   virtual int choice(QWidget* parent, const QString& text, const QString& title, Icon icon,
                      const QStringList& buttons);
+
+  // A save dialog that also tells which entry of the filter (0-based) the
+  // user chose; -1 when that is not known.
+  struct SaveChoice {
+    QString path;
+    int filterIndex = -1;
+  };
+  virtual SaveChoice saveFileAs(QWidget* parent, const QString& title, const QString& filter,
+                                const QString& startDir = QString());
+
+  // Where a file dialog given no startDir opens: the folder of the file last
+  // chosen in one. The main window keeps it between runs.
+  static QString lastFolder();
+  static void setLastFolder(const QString& folder);
+
+  // path with the first extension of filter entry index added when its
+  // file name has none: "snap1" with "GIF (*.gif)|*.gif" gives "snap1.gif".
+  static QString withFilterExtension(const QString& path, const QString& filter, int index);
 
   // A server asks for a login.
   struct LoginPrompt {

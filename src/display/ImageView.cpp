@@ -28,55 +28,55 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent) {
 }
 
 void ImageView::setOriginalSize(bool value) {
-  originalSize_ = value;
-  if (value && !picO_.isNull()) resize(picO_.size());
+  m_originalSize = value;
+  if (value && !m_picO.isNull()) resize(m_picO.size());
 }
 
 void ImageView::setPicture(const QImage& p) {
-  picO_ = p;
-  if (originalSize_ && !picO_.isNull()) resize(picO_.size());
+  m_picO = p;
+  if (m_originalSize && !m_picO.isNull()) resize(m_picO.size());
   fillView();
   Q_EMIT PictureLoad();
 }
 
 void ImageView::fillView() {
-  source_ = QRectF(QPointF(0, 0), QSizeF(picO_.size()));
-  dirty_ = true;
+  m_source = QRectF(QPointF(0, 0), QSizeF(m_picO.size()));
+  m_dirty = true;
   update();
 }
 
 void ImageView::render() const {
-  if (!dirty_ && shown_.size() == size()) return;
-  dirty_ = false;
-  if (picO_.isNull() || size().isEmpty()) {
-    shown_ = QImage();
+  if (!m_dirty && m_shown.size() == size()) return;
+  m_dirty = false;
+  if (m_picO.isNull() || size().isEmpty()) {
+    m_shown = QImage();
     return;
   }
-  if (source_ == QRectF(QPointF(0, 0), QSizeF(picO_.size()))) {
-    shown_ = picO_.size() == size()
-                 ? picO_
-                 : picO_.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (m_source == QRectF(QPointF(0, 0), QSizeF(m_picO.size()))) {
+    m_shown = m_picO.size() == size()
+                  ? m_picO
+                  : m_picO.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return;
   }
-  shown_ = QImage(size(), QImage::Format_RGB32);
-  shown_.fill(Qt::black);
-  QPainter painter(&shown_);
+  m_shown = QImage(size(), QImage::Format_RGB32);
+  m_shown.fill(Qt::black);
+  QPainter painter(&m_shown);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRectF(rect()), picO_, source_);
+  painter.drawImage(QRectF(rect()), m_picO, m_source);
 }
 
 QImage ImageView::ShownImage() const {
   render();
-  return shown_;
+  return m_shown;
 }
 
 void ImageView::paintEvent(QPaintEvent*) {
   render();
   QPainter painter(this);
-  if (shown_.isNull())
+  if (m_shown.isNull())
     painter.fillRect(rect(), palette().window());
   else
-    painter.drawImage(0, 0, shown_);
+    painter.drawImage(0, 0, m_shown);
 }
 
 void ImageView::resizeEvent(QResizeEvent* event) {
@@ -90,11 +90,11 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* event) {
-  if (picO_.isNull()) return;
+  if (m_picO.isNull()) return;
   if (event->button() == Qt::LeftButton) {
     const QRect block = zoom::block(event->position().toPoint(), size());
-    source_ = zoom::zoomedSource(source_, block, size());
-    dirty_ = true;
+    m_source = zoom::zoomedSource(m_source, block, size());
+    m_dirty = true;
     update();
   } else {
     mnuRc->popup(event->globalPosition().toPoint());
@@ -104,7 +104,7 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event) {
 void ImageView::mnuRcRe_Click() { fillView(); }
 
 void ImageView::mnuRcDesk_Click() {
-  if (picO_.isNull()) return;
+  if (m_picO.isNull()) return;
   const QString path = ProgramDir::file(QStringLiteral("Ovisto.bmp"));
   // Encoded in memory and written whole, so the desktop never reads half a file.
   QByteArray bitmap;
@@ -112,7 +112,7 @@ void ImageView::mnuRcDesk_Click() {
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "bmp");
   atomicsave::Result saved;
-  if (!writer.write(picO_.convertToFormat(QImage::Format_RGB888)))
+  if (!writer.write(m_picO.convertToFormat(QImage::Format_RGB888)))
     saved.error = atomicsave::pictureNotEncoded();
   else
     saved = atomicsave::save(path, bitmap);

@@ -19,20 +19,20 @@ class ImageView : public QWidget {
   explicit ImageView(QWidget* parent = nullptr);
 
   // When on, the control takes the picture's natural size so it shows 1:1.
-  bool OriginalSize() const { return originalSize_; }
+  bool OriginalSize() const { return m_originalSize; }
   void setOriginalSize(bool value);
 
   // The unscaled picture; setting it shows it whole and raises PictureLoad.
-  const QImage& Picture() const { return picO_; }
+  const QImage& Picture() const { return m_picO; }
   void setPicture(const QImage& p);
-  const QImage& GetOriginalPic() const { return picO_; }
-  int IWidth() const { return picO_.width(); }
-  int IHeight() const { return picO_.height(); }
+  const QImage& GetOriginalPic() const { return m_picO; }
+  int IWidth() const { return m_picO.width(); }
+  int IHeight() const { return m_picO.height(); }
 
   // The image as currently drawn, zoom included, at the control's size.
   QImage ShownImage() const;
   // The part of the picture currently shown, in picture pixels.
-  QRectF ShownSource() const { return source_; }
+  QRectF ShownSource() const { return m_source; }
 
   // Makes the image file the desktop background with the desktop's own tool.
   void SetWallpaper(const QString& FileName);
@@ -62,9 +62,9 @@ class ImageView : public QWidget {
   void fillView();
   void render() const;
 
-  QImage picO_;
-  QRectF source_;
-  bool originalSize_ = false;
-  mutable QImage shown_;
-  mutable bool dirty_ = true;
+  QImage m_picO;
+  QRectF m_source;
+  bool m_originalSize = false;
+  mutable QImage m_shown;
+  mutable bool m_dirty = true;
 };

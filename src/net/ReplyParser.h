@@ -71,12 +71,14 @@ class ReplyParser {
   Result addBody(QByteArrayView data);
   Result addMultipart(QByteArrayView data);
   Result scanParts();
-  bool partDone(QByteArray part);
+  Result partDone(QByteArray part);
+  bool lineTooLong(qsizetype from, qsizetype to) const;
+  // What one part may hold: maxPart while streaming, else maxBody.
+  qint64 partCap() const { return m_streaming ? m_maxPart : m_maxBody; }
   void compactStream();
 
   qint64 m_maxBody;
   bool m_chunked = false;
-  bool m_partTooLarge = false;
   ChunkedDecoder m_dechunk;
   qint64 m_maxPart = kMaxBody;
   bool m_streaming = false;
@@ -95,9 +97,10 @@ class ReplyParser {
   // multipart/x-mixed-replace
   bool m_multipart = false;
   Part m_part = Part::FindDelimiter;
-  QByteArray m_boundary;   // as announced
-  QByteArray m_delimiter;  // as it stands in the stream
-  QByteArray m_stream;     // bytes not yet taken; m_streamAt is the first
+  bool m_startSeen = false;  // the stream's first bytes have been checked for a name line
+  QByteArray m_boundary;     // as announced
+  QByteArray m_delimiter;    // as it stands in the stream
+  QByteArray m_stream;       // bytes not yet taken; m_streamAt is the first
   qsizetype m_streamAt = 0;
   qsizetype m_search = 0;  // where the next search starts
   qsizetype m_partStart = 0;

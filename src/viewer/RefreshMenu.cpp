@@ -17,12 +17,6 @@ RefreshMenu::RefreshMenu(QWidget* parent) : QMenu(parent) {
   tick(30);
 }
 
-int RefreshMenu::ticked() const {
-  for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
-    if (it.value()->isChecked()) return it.key();
-  return 0;
-}
-
 void RefreshMenu::tick(int index) {
   for (auto it = m_items.cbegin(); it != m_items.cend(); ++it)
     it.value()->setChecked(it.key() == index);

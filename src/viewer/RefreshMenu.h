@@ -15,8 +15,6 @@ class RefreshMenu : public QMenu {
   explicit RefreshMenu(QWidget* parent = nullptr);
 
   QAction* item(int index) const { return m_items.value(index); }
-  QList<int> indexes() const { return m_items.keys(); }
-  int ticked() const;
   void tick(int index);
 
  Q_SIGNALS:

@@ -265,7 +265,8 @@ class TestHandoff : public QObject {
       ::chmod(f.constData(), kind == QLatin1String("0750")   ? 0750
                              : kind == QLatin1String("1777") ? 01777
                                                              : 0700);
-      if (kind == QLatin1String("nobody") && ::chown(f.constData(), kNobody, kNobody) != 0)
+      if (kind == QLatin1String("nobody") &&
+          (::geteuid() != 0 || ::chown(f.constData(), kNobody, kNobody) != 0))
         QSKIP("only root can give a folder to another user");
     } else if (kind == QLatin1String("link")) {
       QVERIFY(QFile::link(good, folder));
@@ -311,6 +312,15 @@ class TestHandoff : public QObject {
     QVERIFY(QFile::link(runtime, own));
     QCOMPARE(handoff::socketFolder(&problem), QString());
     QVERIFY2(problem.endsWith(QStringLiteral("is a symbolic link")), qPrintable(problem));
+
+    // A folder too deep for a socket's address.
+    const QString deep = runtime + QLatin1Char('/') + QString(90, QLatin1Char('d'));
+    QVERIFY(QDir().mkdir(deep));
+    ::chmod(QFile::encodeName(deep).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep));
+    QCOMPARE(handoff::socketFolder(&problem), QString());
+    QVERIFY2(problem.endsWith(QStringLiteral("is too long a path for a socket")),
+             qPrintable(problem));
 
     qputenv("XDG_RUNTIME_DIR", oldRuntime);
     if (oldRuntime.isNull()) qunsetenv("XDG_RUNTIME_DIR");
@@ -432,9 +442,9 @@ class TestHandoff : public QObject {
   }
 
   QString uniqueName() {
-    return handoff::serverName(ProgramDir::path() + QString::number(++counter_));
+    return handoff::serverName(programdir::path() + QString::number(++m_counter));
   }
-  int counter_ = 0;
+  int m_counter = 0;
 };
 
 QTEST_GUILESS_MAIN(TestHandoff)

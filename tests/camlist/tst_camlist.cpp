@@ -22,7 +22,7 @@ namespace {
 const QString kDuplicate = QStringLiteral("Cam is already in your list.");
 const QString kNotZipped = QStringLiteral("Not a valid Zipped Cam List.");
 
-QString listPath() { return ProgramDir::file(QStringLiteral("list.dat")); }
+QString listPath() { return programdir::file(QStringLiteral("list.dat")); }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
@@ -196,14 +196,14 @@ class TestCamList : public QObject {
   }
   void importRefusesFilesWithoutTheMagic() {
     QFETCH(QByteArray, bytes);
-    const QString path = ProgramDir::file(QStringLiteral("import.zip"));
+    const QString path = programdir::file(QStringLiteral("import.zip"));
     writeFile(path, bytes);
     ScriptedDialogs dialogs;
     CamList list;
     list.LoadFile();
     const QStringList before = cams(list);
     list.LoadFile(path);
-    list.LoadFile(ProgramDir::file(QStringLiteral("no such file.zip")));
+    list.LoadFile(programdir::file(QStringLiteral("no such file.zip")));
     QCOMPARE(cams(list), before);
     QCOMPARE(dialogs.messages(), (QStringList{kNotZipped, kNotZipped}));
     QCOMPARE(dialogs.calls[0].title, QStringLiteral("Ovisto"));
@@ -211,7 +211,7 @@ class TestCamList : public QObject {
   }
 
   void importAddsNewCamsAndReportsEachDuplicate() {
-    const QString path = ProgramDir::file(QStringLiteral("icl.zip"));
+    const QString path = programdir::file(QStringLiteral("icl.zip"));
     const QString bigBen = defaultCams().back().urlField;
     const QString boston = defaultCams()[2].urlField;
     writeFile(path,
@@ -566,6 +566,38 @@ class TestCamList : public QObject {
     QVERIFY(list.store().find(key));
     QVERIFY(list.store().find(QStringLiteral("Cities")));  // the old category stays
     QVERIFY(dialogs.calls.isEmpty());
+  }
+
+  void typedCategoryIsTakenAsTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("shorter than a category") << "Sight"
+                                             << "Sight/Boston, MA";
+    QTest::newRow("a category") << "Sights"
+                                << "Sights/Boston, MA";
+    QTest::newRow("other case") << "sights"
+                                << "sights/Boston, MA";
+  }
+  void typedCategoryIsTakenAsTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QString, after);
+    writeFile(listPath(), kTwoCams);
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    list.select(list.store().find(QStringLiteral("http://b/1.jpg")));
+    QVERIFY(editSelected(list, [&](frmEdit& d) {
+      auto* box = d.findChild<QComboBox*>(QStringLiteral("cmbCat"));
+      box->lineEdit()->clear();
+      // Completion only works in the box that has the keyboard.
+      QVERIFY(QTest::qWaitForWindowActive(&d));
+      box->setFocus();
+      QTRY_VERIFY(box->lineEdit()->hasFocus());
+      QTest::keyClicks(box->lineEdit(), typed);
+      QCOMPARE(box->currentText(), typed);
+      d.findChild<QPushButton*>(QStringLiteral("cmdGo"))->click();
+    }));
+    QVERIFY(cams(list).contains(after));
   }
 
   // A cam whose new address is another cam's must not be lost.

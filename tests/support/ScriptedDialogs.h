@@ -59,7 +59,7 @@ class ScriptedDialogs final : public Dialogs {
     return files.isEmpty() ? QString() : files.dequeue();
   }
 
-  // Answers of choice(): button indexes; unqueued, the box counts as closed (-1).
+  // Answers of choice(): button indexes; unqueued, no button is chosen (-1).
   QQueue<int> choices;
   // The buttons of each choice() call, in order.
   QList<QStringList> choiceButtons;
@@ -71,6 +71,14 @@ class ScriptedDialogs final : public Dialogs {
     choiceButtons.append(buttons);
     if (whileChoosing) whileChoosing();
     return choices.isEmpty() ? -1 : choices.dequeue();
+  }
+
+  // The filter entry each save dialog answers with; -1 (not known) when none is queued.
+  QQueue<int> filterIndexes;
+  SaveChoice saveFileAs(QWidget* parent, const QString& title, const QString& filter,
+                        const QString& startDir) override {
+    const QString path = saveFile(parent, title, filter, startDir);
+    return {path, filterIndexes.isEmpty() ? -1 : filterIndexes.dequeue()};
   }
   std::optional<Login> login(QWidget*, const LoginPrompt& prompt) override {
     calls.append(
