@@ -12,9 +12,9 @@
 #include "app/Handoff.h"
 #include "app/SignalBridge.h"
 #include "app/frmTarvel.h"
+#include "common/PasswordStore.h"
 #include "common/ProgramDir.h"
 #include "keyring/KeychainStore.h"
-#include "common/PasswordStore.h"
 
 namespace {
 

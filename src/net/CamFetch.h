@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "common/UserInfo.h"
 #include "net/CamAddress.h"
 #include "net/HttpExchange.h"
-#include "common/UserInfo.h"
 
 class QTimer;
 class ReplyParser;

@@ -9,8 +9,8 @@
 #include "app/AddCamPanel.h"
 #include "app/FittedLabel.h"
 #include "camlist/CamList.h"
-#include "directory/Http.h"
 #include "common/PasswordStore.h"
+#include "directory/Http.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
 

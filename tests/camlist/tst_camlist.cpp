@@ -13,8 +13,8 @@
 #include "camlist/CamTreeModel.h"
 #include "camlist/DefaultCams.h"
 #include "camlist/frmEdit.h"
-#include "common/ProgramDir.h"
 #include "common/PasswordStore.h"
+#include "common/ProgramDir.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
