@@ -27,4 +27,6 @@ class BenchDialogs final : public Dialogs {
   QString saveFile(QWidget*, const QString&, const QString&, const QString&) override {
     return files.isEmpty() ? QString() : files.dequeue();
   }
+  // The benchmarks' logins come in the URL field.
+  std::optional<Login> login(QWidget*, const LoginPrompt&) override { return std::nullopt; }
 };

@@ -28,12 +28,13 @@
 set(OVISTO_LAYERS
     "common:"
     "net:common"
+    "keyring:common"
     "display:common"
     "camlist:common"
     "viewer:display camlist net common"
     "directory:viewer camlist net common"
     "server:directory camlist net common"
-    "app:directory viewer display camlist net common")
+    "app:directory viewer display camlist net keyring common")
 
 set(OVISTO_WIDGET_FREE_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/widget-free)
 

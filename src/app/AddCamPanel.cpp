@@ -11,7 +11,9 @@
 #include "app/FittedLabel.h"
 #include "camlist/CamList.h"
 #include "common/Dialogs.h"
+#include "common/PasswordStore.h"
 #include "common/Twips.h"
+#include "common/UserInfo.h"
 #include "directory/DirectoryProtocol.h"
 #include "directory/Http.h"
 
@@ -42,22 +44,32 @@ AddCamPanel::AddCamPanel(AddCamFn addCam, QWidget* parent)
   txtName = place(new QLineEdit(QStringLiteral("New"), this), "txtName", 120, 1080, 2175, 285);
   label(1, QStringLiteral("Url: (*.bmp,*.gif,*.jpg)"), 120, 1560, 1455);
   txtUrl = place(new QLineEdit(QStringLiteral("http://"), this), "txtUrl", 120, 1800, 2175, 285);
-  label(3, QStringLiteral("Extra Header: (ie. Cookie)"), 120, 2160, 1815);
-  txtHead = place(new QPlainTextEdit(this), "txtHead", 120, 2400, 2175, 975);
+  // The login rows push the extra header down; its box gives up the room.
+  label(4, QStringLiteral("User:"), 120, 2160, 780, 825);
+  txtUser = place(new QLineEdit(this), "txtUser", 960, 2130, 1335, 285);
+  label(5, QStringLiteral("Password:"), 120, 2520, 780, 825);
+  txtPassword = place(new QLineEdit(this), "txtPassword", 960, 2490, 1335, 285);
+  txtPassword->setEchoMode(QLineEdit::Password);
+  label(3, QStringLiteral("Extra Header: (ie. Cookie)"), 120, 2880, 1815);
+  txtHead = place(new QPlainTextEdit(this), "txtHead", 120, 3120, 2175, 615);
   txtHead->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtHead->setLineWrapMode(QPlainTextEdit::NoWrap);
   txtHead->setTabChangesFocus(true);
   chkAdd = place(new QCheckBox(QStringLiteral("Add to Internet Database"), this), "chkAdd", 120,
-                 3480, 2175, 375);
-  cmdAdd = place(new QPushButton(QStringLiteral("Add It"), this), "cmdAdd", 960, 3840, 1335, 375);
+                 3840, 2175, 375);
+  cmdAdd = place(new QPushButton(QStringLiteral("Add It"), this), "cmdAdd", 960, 4200, 1335, 375);
 
   setTabOrder(cmbCat, txtName);
   setTabOrder(txtName, txtUrl);
-  setTabOrder(txtUrl, cmdAdd);
+  setTabOrder(txtUrl, txtUser);
+  setTabOrder(txtUser, txtPassword);
+  setTabOrder(txtPassword, cmdAdd);
   setTabOrder(cmdAdd, txtHead);
   setTabOrder(txtHead, chkAdd);
 
   connect(txtHead, &QPlainTextEdit::textChanged, this, &AddCamPanel::txtHead_Change);
+  connect(txtUser, &QLineEdit::textChanged, this, &AddCamPanel::updateSubmission);
+  connect(txtUrl, &QLineEdit::textChanged, this, &AddCamPanel::updateSubmission);
   connect(cmdAdd, &QPushButton::clicked, this, &AddCamPanel::cmdAdd_Click);
   hide();
 }
@@ -67,12 +79,13 @@ AddCamPanel::AddCamPanel(CamList* cList, QWidget* parent)
           [cList](const QString& t, const QString& u, const QString& p) { cList->AddCam(t, u, p); },
           parent) {}
 
-QLabel* AddCamPanel::label(int index, const QString& caption, int left, int top, int width) {
+QLabel* AddCamPanel::label(int index, const QString& caption, int left, int top, int width,
+                           int room) {
   auto* l = new FittedLabel(caption, this);
   l->setObjectName(QStringLiteral("lbl_%1").arg(index));
   // The design widths suit a smaller font than desktops use today; the label
-  // may take the panel's inner width, and enough height for one line.
-  const int inner = qMax(width, 2175);
+  // may take the room beside it, and enough height for one line.
+  const int inner = qMax(width, room);
   l->setGeometry(px(left), px(top), px(inner), qMax(px(195), l->fontMetrics().height()));
   return l;
 }
@@ -93,6 +106,8 @@ void AddCamPanel::Reset() {
   cmbCat->setCurrentIndex(3);
   txtName->setText(QStringLiteral("New"));
   txtUrl->setText(QStringLiteral("http://"));
+  txtUser->clear();
+  txtPassword->clear();
   txtHead->clear();
 }
 
@@ -108,12 +123,20 @@ void AddCamPanel::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void AddCamPanel::txtHead_Change() { chkAdd->setEnabled(txtHead->toPlainText().isEmpty()); }
+void AddCamPanel::txtHead_Change() { updateSubmission(); }
+
+void AddCamPanel::updateSubmission() {
+  chkAdd->setEnabled(txtHead->toPlainText().isEmpty() && txtUser->text().isEmpty() &&
+                     !userinfo::split(txtUrl->text()).hasUser);
+}
 
 void AddCamPanel::cmdAdd_Click() {
   const QString category = cmbCat->currentText();
   const QString name = txtName->text();
-  const QString url = txtUrl->text();
+  // A login typed into the address wins over the boxes.
+  const userinfo::Parts typed = userinfo::split(txtUrl->text());
+  const QString url = userinfo::withUser(typed.bare, typed.hasUser ? typed.user : txtUser->text());
+  const QString password = typed.hasPassword ? typed.password : txtPassword->text();
   struct Check {
     bool failed;
     const char* text;
@@ -122,13 +145,15 @@ void AddCamPanel::cmdAdd_Click() {
   for (const Check& c :
        {Check{category.isEmpty(), "Please choose or create a catagory.", "Catagory"},
         Check{name.isEmpty(), "Please choose a Name.", "Name"},
-        Check{url.isEmpty(), "Please choose a URL.", "URL"}}) {
+        Check{txtUrl->text().isEmpty(), "Please choose a URL.", "URL"}}) {
     if (c.failed) {
       Dialogs::instance().message(this, QString::fromLatin1(c.text), QString::fromLatin1(c.title),
                                   Dialogs::Icon::Information);
       return;
     }
   }
+  if (const std::optional<userinfo::Key> key = userinfo::keyOf(url); key && !password.isEmpty())
+    Passwords::instance().keep(*key, password, true);
   if (chkAdd->isEnabled() && chkAdd->isChecked())
     HTTP1->Retrieve(directory::submissionQuery(name, url, category));
   // Extra header lines are kept with CR LF, as the list files hold them.

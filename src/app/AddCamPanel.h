@@ -33,6 +33,8 @@ class AddCamPanel : public QWidget {
  public Q_SLOTS:
   void cmdAdd_Click();
   void txtHead_Change();
+  // A cam with a login, like one with an extra header, is never submitted.
+  void updateSubmission();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -40,12 +42,14 @@ class AddCamPanel : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  QLabel* label(int index, const QString& caption, int left, int top, int width);
+  QLabel* label(int index, const QString& caption, int left, int top, int width, int room = 2175);
 
   AddCamFn m_addCam;
   QComboBox* cmbCat;
   QLineEdit* txtName;
   QLineEdit* txtUrl;
+  QLineEdit* txtUser;
+  QLineEdit* txtPassword;
   QPlainTextEdit* txtHead;
   QCheckBox* chkAdd;
   QPushButton* cmdAdd;

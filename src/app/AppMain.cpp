@@ -12,7 +12,9 @@
 #include "app/Handoff.h"
 #include "app/SignalBridge.h"
 #include "app/frmTarvel.h"
+#include "common/PasswordStore.h"
 #include "common/ProgramDir.h"
+#include "keyring/KeychainStore.h"
 
 namespace {
 
@@ -84,6 +86,14 @@ int runOvisto(int argc, char** argv) {
         break;
     }
   }
+
+  // Logins remembered in the desktop's keyring; without one, for this run only.
+  KeychainStore keyring;
+  Passwords passwords(&keyring);
+  Passwords::setInstance(&passwords);
+  struct Uninstall {
+    ~Uninstall() { Passwords::setInstance(nullptr); }
+  } uninstall;
 
   SignalBridge signals;
   HandoffServer server;

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "camlist/CamList.h"
+#include "common/UserInfo.h"
 #include "viewer/WebCam.h"
 
 namespace {
@@ -90,8 +91,10 @@ void GotoBar::cmbUrl_KeyUp(int KeyCode) {
     const QString u =
         address || !m_targets.ReturnUrlViaName ? QString() : m_targets.ReturnUrlViaName(text);
     go(u.isEmpty() ? text : u);
-    insertItem(0, text);
-    setEditText(text);
+    // A typed password went to the viewer; the bar and its list keep "user@".
+    const QString shown = userinfo::redact(text);
+    insertItem(0, shown);
+    setEditText(shown);
     return;
   }
   if (KeyCode == Qt::Key_Delete || KeyCode == Qt::Key_Backspace || !m_targets.Search) return;

@@ -16,6 +16,7 @@
 #include "camlist/ListFile.h"
 #include "camlist/frmEdit.h"
 #include "common/Dialogs.h"
+#include "common/PasswordStore.h"
 #include "common/ProgramDir.h"
 
 namespace {
@@ -144,7 +145,8 @@ void CamList::AddCam(const QString& t, const QString& u, const QString& p) {
 }
 
 bool CamList::addCamOrReport(const QString& t, const QString& u, const QString& p) {
-  if (m_store.addCam(t, u, p)) return true;
+  // The list and its file keep "user@host"; a password goes to the keyring.
+  if (m_store.addCam(t, Passwords::instance().takeFrom(u, true), p)) return true;
   if (m_pendingDuplicates)
     ++*m_pendingDuplicates;
   else
@@ -167,7 +169,7 @@ void CamList::UpdateSelected(const QString& t, const QString& u, const QString& 
   if (n && n->isCam()) was = m_store.placeOf(n);
   Remove();
   if (addCamOrReport(t, u, p)) {
-    selectIfShown(m_store.find(u));
+    selectIfShown(m_store.find(userinfo::redact(u)));
   } else if (was && m_store.restore(*was)) {
     selectIfShown(m_store.find(was->key));
   }

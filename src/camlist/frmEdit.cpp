@@ -11,6 +11,8 @@
 
 #include "camlist/CamEntry.h"
 #include "camlist/CamList.h"
+#include "common/PasswordStore.h"
+#include "common/UserInfo.h"
 
 frmEdit::frmEdit(CamList& list, QWidget* parent) : QDialog(parent), m_list(list) {
   setObjectName(QStringLiteral("frmEdit"));
@@ -31,6 +33,11 @@ frmEdit::frmEdit(CamList& list, QWidget* parent) : QDialog(parent), m_list(list)
   txtName->setObjectName(QStringLiteral("txtName"));
   txtUrl = new QLineEdit(this);
   txtUrl->setObjectName(QStringLiteral("txtUrl"));
+  txtUser = new QLineEdit(this);
+  txtUser->setObjectName(QStringLiteral("txtUser"));
+  txtPassword = new QLineEdit(this);
+  txtPassword->setObjectName(QStringLiteral("txtPassword"));
+  txtPassword->setEchoMode(QLineEdit::Password);
   txtExtra = new QPlainTextEdit(this);
   txtExtra->setObjectName(QStringLiteral("txtExtra"));
   txtExtra->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -44,27 +51,39 @@ frmEdit::frmEdit(CamList& list, QWidget* parent) : QDialog(parent), m_list(list)
 
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(8, 8, 6, 6);
-  const QString labels[] = {tr("Catagory: "), tr("Name: "), tr("Url: "), tr("Extra: ")};
-  QWidget* const boxes[] = {cmbCat, txtName, txtUrl, txtExtra};
-  for (int i = 0; i < 4; ++i) {
-    auto* label = new QLabel(labels[i], this);
-    label->setObjectName(QStringLiteral("lbl%1").arg(i));
-    label->setBuddy(boxes[i]);
-    grid->addWidget(label, i, 0, Qt::AlignRight | (i == 3 ? Qt::AlignTop : Qt::AlignVCenter));
-    grid->addWidget(boxes[i], i, 1);
+  // The label array's elements 0 to 3 as before; the login's come after them.
+  struct Row {
+    int element;
+    QString caption;
+    QWidget* box;
+  };
+  const Row rows[] = {{0, tr("Catagory: "), cmbCat},      {1, tr("Name: "), txtName},
+                      {2, tr("Url: "), txtUrl},           {4, tr("User: "), txtUser},
+                      {5, tr("Password: "), txtPassword}, {3, tr("Extra: "), txtExtra}};
+  int line = 0;
+  for (const Row& r : rows) {
+    auto* label = new QLabel(r.caption, this);
+    label->setObjectName(QStringLiteral("lbl%1").arg(r.element));
+    label->setBuddy(r.box);
+    const bool top = r.box == txtExtra;
+    grid->addWidget(label, line, 0, Qt::AlignRight | (top ? Qt::AlignTop : Qt::AlignVCenter));
+    grid->addWidget(r.box, line, 1);
+    ++line;
   }
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(cmdGo);
   buttons->addWidget(cmdCan);
-  grid->addLayout(buttons, 4, 0, 1, 2);
+  grid->addLayout(buttons, line, 0, 1, 2);
   grid->setColumnMinimumWidth(1, 193);
-  grid->setRowStretch(3, 1);
-  resize(271, 215);
+  grid->setRowStretch(line - 1, 1);
+  resize(271, 265);
 
   setTabOrder(cmbCat, txtName);
   setTabOrder(txtName, txtUrl);
-  setTabOrder(txtUrl, txtExtra);
+  setTabOrder(txtUrl, txtUser);
+  setTabOrder(txtUser, txtPassword);
+  setTabOrder(txtPassword, txtExtra);
   setTabOrder(txtExtra, cmdGo);
   setTabOrder(cmdGo, cmdCan);
 
@@ -77,7 +96,12 @@ void frmEdit::setCam(const QString& caption, const QString& category, const QStr
   setWindowTitle(caption);
   cmbCat->setCurrentText(category);
   txtName->setText(name);
-  txtUrl->setText(url);
+  // The address box shows no login: user and password have boxes of their own.
+  const userinfo::Parts login = userinfo::split(url);
+  txtUrl->setText(login.bare);
+  txtUser->setText(login.user);
+  txtPassword->setText(login.password);
+  txtPassword->setPlaceholderText(login.hasUser && !login.hasPassword ? tr("(kept)") : QString());
   QString shown = extra;
   shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   txtExtra->setPlainText(shown);
@@ -89,8 +113,19 @@ QString frmEdit::extraText() const {
   return text;
 }
 
+QString frmEdit::urlText() const {
+  // A login typed into the address box wins over the boxes.
+  const userinfo::Parts typed = userinfo::split(txtUrl->text());
+  const QString user = typed.hasUser ? typed.user : txtUser->text();
+  const QString password = typed.hasPassword ? typed.password : txtPassword->text();
+  const QString url = userinfo::withUser(typed.bare, user);
+  if (const std::optional<userinfo::Key> key = userinfo::keyOf(url); key && !password.isEmpty())
+    Passwords::instance().keep(*key, password, true);
+  return url;
+}
+
 void frmEdit::cmdGo_Click() {
-  m_list.UpdateSelected(txtName->text(), camlist::makeUrlField(txtUrl->text(), extraText()),
+  m_list.UpdateSelected(txtName->text(), camlist::makeUrlField(urlText(), extraText()),
                         cmbCat->currentText());
   accept();
 }

@@ -21,6 +21,8 @@ class frmEdit final : public QDialog {
   QComboBox* cmbCat = nullptr;
   QLineEdit* txtName = nullptr;
   QLineEdit* txtUrl = nullptr;
+  QLineEdit* txtUser = nullptr;
+  QLineEdit* txtPassword = nullptr;  // empty: the stored password stays
   QPlainTextEdit* txtExtra = nullptr;
   QPushButton* cmdGo = nullptr;
   QPushButton* cmdCan = nullptr;
@@ -32,6 +34,8 @@ class frmEdit final : public QDialog {
  private:
   // Header lines travel with CR LF; the box shows plain line breaks.
   QString extraText() const;
+  // The address with "user@" from the boxes; the password goes to the keyring.
+  QString urlText() const;
 
   CamList& m_list;
 };

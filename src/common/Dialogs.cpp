@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "common/LoginDialog.h"
+
 namespace {
 
 QMessageBox::Icon boxIcon(Dialogs::Icon icon) {
@@ -119,6 +121,12 @@ class WidgetDialogs final : public Dialogs {
     }
     box.exec();
     return int(made.indexOf(box.clickedButton()));
+  }
+
+  std::optional<Login> login(QWidget* parent, const LoginPrompt& prompt) override {
+    LoginDialog dialog(prompt, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.login();
   }
 };
 

@@ -63,4 +63,20 @@ class Dialogs {
   // path with the first extension of filter entry index added when its
   // file name has none: "snap1" with "GIF (*.gif)|*.gif" gives "snap1.gif".
   static QString withFilterExtension(const QString& path, const QString& filter, int index);
+
+  // A server asks for a login.
+  struct LoginPrompt {
+    QString host;  // host, with ":port" when not the default
+    QString realm;
+    QString user;            // filled in when known
+    bool plainText = false;  // Basic over plain HTTP: the password goes out unencrypted
+    bool retry = false;      // the last password was refused
+  };
+  struct Login {
+    QString user;
+    QString password;
+    bool remember = true;
+  };
+  // std::nullopt when cancelled.
+  virtual std::optional<Login> login(QWidget* parent, const LoginPrompt& prompt) = 0;
 };

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "common/UserInfo.h"
+
 namespace {
 
 const QString kHttp = QStringLiteral("http://");
@@ -16,12 +18,12 @@ bool startsWithCi(const QString& text, const QString& prefix) {
 
 QString CamAddress::schemePrefix() const { return tls ? kHttps : QString(); }
 
-QString CamAddress::historyAddress() const { return schemePrefix() + host + path; }
+QString CamAddress::historyAddress() const { return schemePrefix() + userPrefix + host + path; }
 
 QString CamAddress::eventAddress() const {
   const quint16 standard = tls ? 443 : 80;
   const QString portPart = port() == standard ? QString() : QLatin1Char(':') + portText;
-  return (tls ? kHttps : kHttp) + host + portPart + path;
+  return (tls ? kHttps : kHttp) + userPrefix + host + portPart + path;
 }
 
 quint16 CamAddress::port() const {
@@ -44,26 +46,22 @@ CamAddress CamAddress::parse(const QString& urlField) {
   } else if (startsWithCi(address, kHttp)) {
     address.remove(0, kHttp.size());
   }
+  const userinfo::Parts login = userinfo::split(address);
+  if (login.hasUser) {
+    address = login.bare;
+    a.userPrefix = login.userText + QLatin1Char('@');
+    a.user = login.user;
+    a.password = login.password;
+    a.hasPassword = login.hasPassword;
+  }
   const qsizetype slash = address.indexOf(QLatin1Char('/'));
   a.hostPart = slash < 0 ? address : address.left(slash);
   if (slash >= 0) a.path = address.mid(slash);
 
-  // A bracketed IPv6 literal keeps its colons.
-  qsizetype colon = -1;
-  if (a.hostPart.startsWith(QLatin1Char('['))) {
-    const qsizetype close = a.hostPart.indexOf(QLatin1Char(']'));
-    if (close >= 0 && close + 1 < a.hostPart.size() && a.hostPart[close + 1] == QLatin1Char(':'))
-      colon = close + 1;
-  } else {
-    colon = a.hostPart.indexOf(QLatin1Char(':'));
-  }
-  if (colon >= 0) {
-    a.host = a.hostPart.left(colon);
-    a.portText = a.hostPart.mid(colon + 1);
-  } else {
-    a.host = a.hostPart;
+  userinfo::splitHostPort(a.hostPart, &a.host, &a.portText);
+  if (a.portText.isEmpty() && !a.hostPart.endsWith(QLatin1Char(':')))
     a.portText = a.tls ? QStringLiteral("443") : QStringLiteral("80");
-  }
+  a.hostPart.prepend(a.userPrefix);
   return a;
 }
 

@@ -5,15 +5,21 @@
 // One fetch target taken from a URL field: "[https://]host[:port][/path][\x01extra header]".
 struct CamAddress {
   bool tls = false;  // the field began with "https://"
-  QString hostPart;  // host with any ":port", as shown while connecting
+  // Any "user@" as written, then the host with any ":port", as shown while
+  // connecting; a password is never part of it.
+  QString hostPart;
   QString host;      // host alone (sent as "Host: ")
   QString portText;  // text after the host's ":", or the scheme's default
   QString path = QStringLiteral("/");
   QString extraHeader;  // text after the character 1, sent unchanged
+  QString userPrefix;   // "user@" as written, or empty
+  QString user;         // percent-decoded
+  QString password;     // from "user:password@"; hasPassword tells an empty one from none
+  bool hasPassword = false;
 
   // The scheme prefix of history addresses and events: "https://" for TLS, else "".
   QString schemePrefix() const;
-  // schemePrefix() + host + path: the address a picture is stored under.
+  // schemePrefix() + any "user@" + host + path: the address a picture is stored under.
   QString historyAddress() const;
   // The address shown to hosts: always with a scheme, and with ":port" when
   // the port is not the scheme's default, so it fetches the same cam again.

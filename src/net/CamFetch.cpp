@@ -1,9 +1,21 @@
 #include "net/CamFetch.h"
 
+#include <QMetaMethod>
+#include <QPointer>
 #include <QSslSocket>
 
+#include "common/Cp1252.h"
+#include "common/PasswordStore.h"
+#include "net/HttpAuth.h"
 #include "net/HttpRequest.h"
 #include "net/ReplyParser.h"
+
+namespace {
+
+const QString kLoginRefused = QStringLiteral("Login refused");
+const QString kLoginNotSupported = QStringLiteral("Login not supported");
+
+}  // namespace
 
 // The exchange is a child, so a fetch moves to another thread whole.
 CamFetch::CamFetch(QObject* parent) : QObject(parent), m_exchange(this) {
@@ -19,6 +31,7 @@ void CamFetch::start(const Request& request) {
   abort();
   m_request = request;
   m_redirects = 0;
+  m_loginAttempts = 0;
   m_delivered = false;
   m_running = true;
   m_sinceStart.start();
@@ -29,7 +42,10 @@ void CamFetch::abort() {
   ++m_generation;
   m_exchange.abort();
   m_running = false;
+  m_awaitingLogin = false;
 }
+
+bool CamFetch::isLive() const { return m_parser && m_parser->isStream(); }
 
 qint64 CamFetch::received() const { return m_parser ? m_parser->received() : 0; }
 
@@ -41,9 +57,12 @@ void CamFetch::setSilenceMs(int ms) {
 void CamFetch::setDeadlineMs(int ms) { m_deadlineMs = ms; }
 
 void CamFetch::hop(const QString& urlField, const QString& lastModified) {
+  m_hopField = urlField;
+  m_hopDate = lastModified;
   m_address = CamAddress::parse(urlField);
   m_parser = std::make_unique<ReplyParser>();
   m_parser->setStreaming(m_request.stream);
+  m_parser->setMaxPart(kMaxPart);
   const quint64 generation = m_generation;
   Q_EMIT statusText(QStringLiteral("  Connecting to ") + m_address.hostPart);
   if (generation != m_generation) return;
@@ -62,9 +81,18 @@ void CamFetch::hop(const QString& urlField, const QString& lastModified) {
   // The deadline covers the whole fetch, redirects included.
   rules.deadlineMs =
       m_deadlineMs > 0 ? int(qMax<qint64>(1, m_deadlineMs - m_sinceStart.elapsed())) : 0;
+  // Credentials go out only to a server that asked for them earlier in this
+  // run; its last challenge is answered straight away, with nc counted on.
+  const QString target = httprequest::encodePath(m_address.path);
+  QByteArray authorization;
+  authorization = httpauth::AnswerCache::instance().authorize(
+      spaceKey(), "GET", target.toLatin1(),
+      [this](const QString& user) { return passwordFor(user); });
+  m_credentialed = !authorization.isEmpty();
+  if (m_credentialed) ++m_loginAttempts;
   const QByteArray request =
-      BuildRequest(QStringLiteral("GET ") + httprequest::encodePath(m_address.path), m_address.host,
-                   lastModified, m_request.newOnly, m_address.extraHeader);
+      BuildRequest(QStringLiteral("GET ") + target, m_address.host, lastModified, m_request.newOnly,
+                   m_address.extraHeader, authorization);
   m_exchange.start({m_address.host, port, m_address.tls}, request, rules);
 }
 
@@ -93,6 +121,8 @@ void CamFetch::onReceived(const QByteArray& chunk) {
       Q_EMIT notModified();
       if (generation == m_generation) end();
       return;
+    case ReplyParser::Result::Unauthorized:
+      return onUnauthorized();
     case ReplyParser::Result::NotFound:
       return fail(QStringLiteral("  Error: File not found."), QStringLiteral("File not found"));
     case ReplyParser::Result::TooLarge:
@@ -164,7 +194,88 @@ void CamFetch::fail(const QString& status, const QString& event) {
   if (generation == m_generation) end();
 }
 
+void CamFetch::failLogin(const QString& event) {
+  fail(QStringLiteral("  Error: ") + event + QLatin1Char('.'), event);
+}
+
 void CamFetch::end() {
   m_running = false;
   Q_EMIT finished();
+}
+
+QString CamFetch::spaceKey() const {
+  return httpauth::AnswerCache::key(m_address.tls, m_address.user, m_address.host,
+                                    m_address.port());
+}
+
+userinfo::Key CamFetch::loginKey(const QString& user) const {
+  return {m_address.tls, user, m_address.host.toLower(), m_address.port()};
+}
+
+std::optional<QString> CamFetch::passwordFor(const QString& user) const {
+  if (user.isEmpty()) return std::nullopt;
+  if (std::optional<QString> known = Passwords::instance().known(loginKey(user))) return known;
+  if (m_address.hasPassword && user == m_address.user) return m_address.password;
+  return std::nullopt;
+}
+
+void CamFetch::onUnauthorized() {
+  m_exchange.abort();
+  const std::optional<httpauth::Answer> answer =
+      httpauth::Answer::strongest(httpauth::parseChallenges(m_parser->authenticate()));
+  if (!answer) return failLogin(kLoginNotSupported);
+  if (m_loginAttempts >= kMaxLoginAttempts) return failLogin(kLoginRefused);
+
+  httpauth::AnswerCache& cache = httpauth::AnswerCache::instance();
+  const QString key = spaceKey();
+  const std::optional<httpauth::AnswerCache::Entry> entry = cache.entry(key);
+  const QString user = entry ? entry->user : m_address.user;
+  // A stale nonce is no refusal: the same login answers the new one.
+  const bool refused = m_credentialed && !answer->stale();
+  cache.store(key, *answer, user);
+  if (refused) {
+    if (!user.isEmpty()) Passwords::instance().forget(loginKey(user));
+    return askLogin(true);
+  }
+  if (passwordFor(user)) return resend();
+  if (user.isEmpty()) return askLogin(false);
+  const quint64 generation = m_generation;
+  QPointer<CamFetch> self(this);
+  Passwords::instance().lookup(loginKey(user), [self, generation](std::optional<QString> pw) {
+    if (!self || generation != self->m_generation) return;
+    if (pw) return self->resend();
+    self->askLogin(false);
+  });
+}
+
+void CamFetch::askLogin(bool retry) {
+  const std::optional<httpauth::AnswerCache::Entry> entry =
+      httpauth::AnswerCache::instance().entry(spaceKey());
+  if (!entry || !isSignalConnected(QMetaMethod::fromSignal(&CamFetch::loginNeeded)))
+    return failLogin(kLoginRefused);
+  LoginRequest request;
+  request.host = m_address.host;
+  if (m_address.port() != (m_address.tls ? 443 : 80))
+    request.host += QLatin1Char(':') + QString::number(m_address.port());
+  request.realm = entry->answer.realm();
+  request.user = entry->user;
+  request.plainText = entry->answer.isBasic() && !m_address.tls;
+  request.retry = retry;
+  m_awaitingLogin = true;
+  Q_EMIT loginNeeded(request);
+}
+
+void CamFetch::provideLogin(const QString& user, const QString& password, bool remember) {
+  if (!m_awaitingLogin) return;
+  m_awaitingLogin = false;
+  if (user.isEmpty()) return failLogin(kLoginRefused);
+  Passwords::instance().keep(loginKey(user), password, remember);
+  httpauth::AnswerCache::instance().setUser(spaceKey(), user);
+  resend();
+}
+
+void CamFetch::cancelLogin() {
+  if (!m_awaitingLogin) return;
+  m_awaitingLogin = false;
+  failLogin(kLoginRefused);
 }

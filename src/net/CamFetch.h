@@ -6,7 +6,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "common/UserInfo.h"
 #include "net/CamAddress.h"
 #include "net/HttpExchange.h"
 
@@ -27,12 +29,22 @@ class CamFetch : public QObject {
     // Asked for the date of a redirect's target, by its history address; none when unset.
     std::function<QString(const QString& historyAddress)> lastModifiedFor;
   };
+  // A server asks for a login the fetch cannot answer from what it knows.
+  struct LoginRequest {
+    QString host;  // host, with ":port" when not the scheme's default
+    QString realm;
+    QString user;            // the user known so far, or empty
+    bool plainText = false;  // Basic without TLS: the password goes out unencrypted
+    bool retry = false;      // the last password was refused
+  };
   explicit CamFetch(QObject* parent = nullptr);
   ~CamFetch() override;
 
   void start(const Request& request);  // ends a running fetch first, quietly
   void abort();                        // quiet: emits nothing more for the running fetch
   bool isRunning() const { return m_running; }
+  // The reply is a multipart stream read part after part (Request::stream).
+  bool isLive() const;
   qint64 received() const;     // body bytes of the current or last fetch
   void setSilenceMs(int ms);   // 10 s by default; tests shorten it
   void setDeadlineMs(int ms);  // 60 s by default
@@ -41,7 +53,18 @@ class CamFetch : public QObject {
   QTimer* silenceTimer() { return m_exchange.silenceTimer(); }
   void silenceElapsed() { m_exchange.silenceElapsed(); }
 
+  // Answers loginNeeded(): the same request goes again with the login. The
+  // password is kept for this run, and in the keyring when `remember`.
+  void provideLogin(const QString& user, const QString& password, bool remember);
+  // Answers loginNeeded(): the fetch ends with "  Error: Login refused.".
+  void cancelLogin();
+  bool awaitingLogin() const { return m_awaitingLogin; }
+
   static constexpr int kMaxRedirects = 10;
+  // One part of a live stream; more ends it with "  Error: Picture too large.".
+  static constexpr qint64 kMaxPart = 16 * 1024 * 1024;
+  // Requests with a login in one fetch, so a server that refuses forever is asked twice.
+  static constexpr int kMaxLoginAttempts = 2;
 
  Q_SIGNALS:
   // Exact status-line texts, two leading spaces included: "  Connecting to host",
@@ -62,6 +85,9 @@ class CamFetch : public QObject {
   void redirected(const QString& urlField);
   // Every raw chunk of the reply, as it arrived.
   void chunkReceived(const QByteArray& chunk);
+  // Nothing runs until provideLogin() or cancelLogin() answers. With no
+  // receiver the fetch ends at once with "  Error: Login refused.".
+  void loginNeeded(const CamFetch::LoginRequest& request);
 
  private:
   void hop(const QString& urlField, const QString& lastModified);
@@ -73,6 +99,15 @@ class CamFetch : public QObject {
   void follow();
   void deliverParts();
   void end();
+  void onUnauthorized();
+  void failLogin(const QString& event);  // "  Error: <event>."
+
+  void askLogin(bool retry);
+  void resend() { hop(m_hopField, m_hopDate); }
+  // The cache's name for this target's logins, by the user its address names.
+  QString spaceKey() const;
+  userinfo::Key loginKey(const QString& user) const;
+  std::optional<QString> passwordFor(const QString& user) const;
 
   HttpExchange m_exchange;
   std::unique_ptr<ReplyParser> m_parser;
@@ -85,4 +120,9 @@ class CamFetch : public QObject {
   bool m_running = false;
   bool m_delivered = false;  // streaming: a part has been shown
   quint64 m_generation = 0;  // changes when a fetch is started or dropped
+  QString m_hopField;        // the running request's target and date, for a resend
+  QString m_hopDate;
+  int m_loginAttempts = 0;
+  bool m_credentialed = false;  // the running request carried a login
+  bool m_awaitingLogin = false;
 };

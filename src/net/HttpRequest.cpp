@@ -18,14 +18,18 @@ bool isHex(char c) {
 }  // namespace
 
 QByteArray BuildRequest(const QString& requestLine, const QString& host,
-                        const QString& lastModified, bool newOnly, const QString& extraHeader) {
+                        const QString& lastModified, bool newOnly, const QString& extraHeader,
+                        const QByteArray& authorization) {
   QString r = requestLine + QStringLiteral(" HTTP/1.0") + kCrLf;
   if (!lastModified.isEmpty() && newOnly && httprequest::isSafeValue(lastModified))
     r += QStringLiteral("if-Modified-Since: ") + lastModified + kCrLf;
   r += commonLines(host);
-  if (!extraHeader.isEmpty()) r += extraHeader + kCrLf;
-  r += kCrLf;
-  return cp1252::encode(r);
+  QByteArray out = cp1252::encode(r);
+  // Built by us from quoted values; the check only guards the header's end.
+  if (!authorization.isEmpty() && httprequest::isSafeValue(authorization))
+    out += "Authorization: " + authorization + "\r\n";
+  if (!extraHeader.isEmpty()) out += cp1252::encode(extraHeader + kCrLf);
+  return out + "\r\n";
 }
 
 namespace httprequest {

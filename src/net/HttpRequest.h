@@ -6,10 +6,12 @@
 
 // The GET request a cam server is sent, as Windows-1252 bytes. The if-Modified-Since
 // line goes out only with a stored date and "New Images Only" on; the extra header
-// text is the user's own and is sent unchanged as the last header.
+// text is the user's own and is sent unchanged as the last header. An
+// authorization value goes out as "Authorization: " before it.
 QByteArray BuildRequest(const QString& requestLine, const QString& host,
                         const QString& lastModified = QString(), bool newOnly = true,
-                        const QString& extraHeader = QString());
+                        const QString& extraHeader = QString(),
+                        const QByteArray& authorization = QByteArray());
 
 namespace httprequest {
 

@@ -27,18 +27,27 @@ qsizetype findBlockEnd(const QByteArray& buffer, qsizetype& lineAt, qsizetype& s
 
 // The value of the first header line "name: value" in a block, trimmed;
 // the name is matched whole and without regard to case.
-QByteArray headerValue(QByteArrayView block, QByteArrayView name) {
+// Every value of the header lines of that name, the first one first; with
+// `first` only that one.
+QList<QByteArray> headerValues(QByteArrayView block, QByteArrayView name, bool first = false) {
+  QList<QByteArray> values;
   qsizetype at = 0;
   while (at < block.size()) {
     qsizetype eol = block.indexOf('\n', at);
     if (eol < 0) eol = block.size();
     const QByteArrayView line = block.sliced(at, eol - at);
     const qsizetype colon = line.indexOf(':');
-    if (colon == name.size() && line.first(colon).compare(name, Qt::CaseInsensitive) == 0)
-      return line.sliced(colon + 1).toByteArray().trimmed();
+    if (colon == name.size() && line.first(colon).compare(name, Qt::CaseInsensitive) == 0) {
+      values << line.sliced(colon + 1).toByteArray().trimmed();
+      if (first) break;
+    }
     at = eol + 1;
   }
-  return {};
+  return values;
+}
+
+QByteArray headerValue(QByteArrayView block, QByteArrayView name) {
+  return headerValues(block, name, true).value(0);
 }
 
 bool isRedirect(int code) {
@@ -66,7 +75,7 @@ qint64 lengthValue(QByteArrayView block) {
 
 ReplyParser::Result ReplyParser::feed(QByteArrayView chunk) {
   if (m_done) return Result::Complete;
-  if (m_headersDone) return m_multipart ? addMultipart(chunk) : addBody(chunk);
+  if (m_headersDone) return addData(chunk);
 
   m_pending.append(chunk);
   if (m_pending.size() < kHttp.size() && kHttp.startsWith(m_pending)) return Result::NeedMore;
@@ -99,6 +108,11 @@ ReplyParser::Result ReplyParser::parseHeaderBlock(qsizetype headerEnd) {
         return Result::Redirect;
       }
     }
+    if (code == 401) {
+      for (const QByteArray& value : headerValues(header, "www-authenticate"))
+        m_authenticate << cp1252::decode(value);
+      return Result::Unauthorized;
+    }
     return code == 304 ? Result::NotModified : Result::NotFound;
   }
 
@@ -107,20 +121,33 @@ ReplyParser::Result ReplyParser::parseHeaderBlock(qsizetype headerEnd) {
   if (httprequest::isSafeValue(date) && !date.contains('\xff'))
     m_lastModified = cp1252::decode(date);
   m_headersDone = true;
+  m_chunked = headerValue(header, "transfer-encoding").toLower().contains("chunked");
   const QByteArray type = headerValue(header, "content-type");
   if (type.toLower().contains("multipart/x-mixed-replace")) {
     m_multipart = true;
     m_boundary = boundaryOf(type);
     m_part = m_boundary.isEmpty() ? Part::FindName : Part::FindDelimiter;
-    return addMultipart(rest);
+    return addData(rest);
   }
-  m_length = lengthValue(header);
+  // A chunked reply's length is known when its last chunk comes.
+  if (!m_chunked) m_length = lengthValue(header);
   if (m_length > m_maxBody) return Result::TooLarge;
   // Room for the announced length at once instead of growing chunk by chunk;
   // not more than a real picture needs before its bytes have come.
   constexpr qint64 kReserveAtMost = 16 * 1024 * 1024;
   if (m_length > 0) m_body.reserve(qsizetype(qMin(m_length, kReserveAtMost)));
-  return addBody(rest);
+  return addData(rest);
+}
+
+ReplyParser::Result ReplyParser::addData(QByteArrayView data) {
+  if (!m_chunked) return m_multipart ? addMultipart(data) : addBody(data);
+  QByteArray plain;
+  if (!m_dechunk.feed(data, &plain)) return Result::NotFound;
+  const Result r = m_multipart ? addMultipart(plain) : addBody(plain);
+  if (r != Result::NeedMore || m_multipart || !m_dechunk.done()) return r;
+  m_length = m_received;
+  m_done = true;
+  return Result::Complete;
 }
 
 ReplyParser::Result ReplyParser::addBody(QByteArrayView data) {
@@ -151,7 +178,7 @@ ReplyParser::Result ReplyParser::addMultipart(QByteArrayView data) {
 bool ReplyParser::lineTooLong(qsizetype from, qsizetype to) const { return to - from > kMaxHeader; }
 
 ReplyParser::Result ReplyParser::partDone(QByteArray part) {
-  if (part.size() > m_maxBody) return Result::TooLarge;
+  if (part.size() > partCap()) return Result::TooLarge;
   if (m_streaming) {
     m_received += part.size();
     m_body = part;
@@ -249,7 +276,7 @@ ReplyParser::Result ReplyParser::scanParts() {
           return lineTooLong(m_partStart, end < 0 ? m_stream.size() : end) ? Result::TooLarge
                                                                            : waiting();
         m_partLength = lengthValue(QByteArrayView(m_stream).sliced(m_partStart, end - m_partStart));
-        if (m_partLength > m_maxBody) return Result::TooLarge;
+        if (m_partLength > partCap()) return Result::TooLarge;
         m_partStart = m_search = end;
         m_part = Part::Body;
         break;
@@ -267,7 +294,7 @@ ReplyParser::Result ReplyParser::scanParts() {
             m_search = qMax(m_partStart, m_stream.size() - m_delimiter.size() + 1);
             // The part, its line break and a delimiter not yet whole.
             const qint64 pending = m_stream.size() - m_partStart;
-            return pending > m_maxBody + 2 + m_delimiter.size() ? Result::TooLarge : waiting();
+            return pending > partCap() + 2 + m_delimiter.size() ? Result::TooLarge : waiting();
           }
           part = m_stream.mid(m_partStart, at - m_partStart);
           if (part.endsWith("\r\n"))

@@ -4,6 +4,9 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include "net/ChunkedDecoder.h"
 
 // Reads one cam server reply chunk by chunk, as the bytes arrive. It knows
 // nothing of sockets or widgets: the fetch feeds it and acts on the result.
@@ -11,13 +14,14 @@
 class ReplyParser {
  public:
   enum class Result {
-    NeedMore,     // keep reading
-    Complete,     // the whole picture is here (streaming: one or more parts)
-    Redirect,     // follow location()
-    BadRedirect,  // a Location holding control bytes
-    NotModified,  // 304
-    NotFound,     // any other status, or a header block that never ends
-    TooLarge,     // the body would pass maxBody
+    NeedMore,      // keep reading
+    Complete,      // the whole picture is here (streaming: one or more parts)
+    Redirect,      // follow location()
+    BadRedirect,   // a Location holding control bytes
+    NotModified,   // 304
+    Unauthorized,  // 401: answer authenticate()
+    NotFound,      // any other status, or a header block that never ends
+    TooLarge,      // the body would pass maxBody
   };
 
   static constexpr qsizetype kMaxHeader = 64 * 1024;
@@ -28,6 +32,8 @@ class ReplyParser {
   // Streaming: a multipart reply goes on after its first part; each part
   // completed is queued for takeParts().
   void setStreaming(bool on) { m_streaming = on; }
+  // Streaming: the cap of one part, instead of maxBody.
+  void setMaxPart(qint64 bytes) { m_maxPart = bytes; }
 
   Result feed(QByteArrayView chunk);
   // The connection ended (closed or timed out): whatever is still buffered
@@ -48,6 +54,8 @@ class ReplyParser {
   bool truncated() const { return lengthKnown() && m_received < m_length; }
   QString lastModified() const { return m_lastModified; }
   QString location() const { return m_location; }
+  // The WWW-Authenticate values of a 401, in order.
+  QStringList authenticate() const { return m_authenticate; }
 
   // "  Getting Image [P% of Kkb]" or "  Getting Image [ Rkb ]".
   QString progressText() const;
@@ -58,14 +66,21 @@ class ReplyParser {
   enum class Part { FindName, NameLine, FindDelimiter, DelimiterLine, Headers, Body };
 
   Result parseHeaderBlock(qsizetype headerEnd);
+  // Body bytes as they came, through the chunked decoder when the reply uses it.
+  Result addData(QByteArrayView data);
   Result addBody(QByteArrayView data);
   Result addMultipart(QByteArrayView data);
   Result scanParts();
   Result partDone(QByteArray part);
   bool lineTooLong(qsizetype from, qsizetype to) const;
+  // What one part may hold: maxPart while streaming, else maxBody.
+  qint64 partCap() const { return m_streaming ? m_maxPart : m_maxBody; }
   void compactStream();
 
   qint64 m_maxBody;
+  bool m_chunked = false;
+  ChunkedDecoder m_dechunk;
+  qint64 m_maxPart = kMaxBody;
   bool m_streaming = false;
   bool m_headersDone = false;
   QByteArray m_pending;    // header bytes until the blank line
@@ -76,6 +91,7 @@ class ReplyParser {
   qint64 m_length = 0;  // 0: not given
   QString m_lastModified;
   QString m_location;
+  QStringList m_authenticate;
   bool m_done = false;
 
   // multipart/x-mixed-replace

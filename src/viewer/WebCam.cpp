@@ -11,6 +11,7 @@
 
 #include "common/BuildInfo.h"
 #include "common/Dialogs.h"
+#include "common/PasswordStore.h"
 #include "display/ImageView.h"
 #include "display/ThumbView.h"
 #include "net/CamFetch.h"
@@ -77,6 +78,7 @@ WebCam::WebCam(QWidget* parent) : QWidget(parent) {
   tmrTop = makeTimer(this, 1000);
   connect(tmrRe, &QTimer::timeout, this, &WebCam::tmrRe_Timer);
   connectFetch();
+  connectLive();
   connect(tmrFalse, &QTimer::timeout, this, &WebCam::tmrFalse_Timer);
   connect(tmrTop, &QTimer::timeout, this, &WebCam::tmrTop_Timer);
 
@@ -98,7 +100,8 @@ WebCam::~WebCam() { m_fetch->abort(); }
 // ---- properties
 
 void WebCam::setUrl(const QString& value) {
-  m_url = camaddress::normalizeUrl(value);
+  // A password typed into an address serves this run and is never stored.
+  m_url = Passwords::instance().takeFrom(camaddress::normalizeUrl(value), false);
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 
@@ -184,6 +187,7 @@ void WebCam::TimerButton() {
   } else {
     tbMain->setTimerToolTip(QStringLiteral("Timer"));
     tmrRe->stop();
+    stopLive();
     m_failures = 0;
     if (countdown.retrying() && !m_fetching) tmrFalse->start();
     countdown.clearRetry();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLine>
 #include <QList>
 #include <QPointer>
@@ -8,10 +9,12 @@
 #include <memory>
 
 #include "net/CamAddress.h"
+#include "net/CamFetch.h"
 #include "viewer/History.h"
 #include "viewer/RefreshCountdown.h"
 
 class CamFetch;
+class LiveFeed;
 class frmMovie;
 class ImageView;
 class MoviePlayer;
@@ -79,6 +82,9 @@ class WebCam : public QWidget {
   // Body bytes received by the current or last fetch.
   qint64 receivedBytes() const;
 
+  // The live stream's feed (frames received and shown, frame rate).
+  const LiveFeed& liveFeed() const { return *m_live; }
+
   // Milliseconds of silence that end a fetch (10 s; tests shorten it).
   void setInactivityInterval(int ms);
 
@@ -106,6 +112,8 @@ class WebCam : public QWidget {
   void PropertyChanged(const QString& name);
   // A movie save or load has ended, whether or not it succeeded.
   void MovieFinished();
+  // A live frame was handed to the view, latencyMs after its part arrived.
+  void LiveFrame(double latencyMs);
 
  public Q_SLOTS:
   // The fetch engine's reports.
@@ -115,6 +123,8 @@ class WebCam : public QWidget {
                      const QString& lastModified);
   void sckMain_NotModified();
   void sckMain_Error(const QString& status, const QString& event);
+  // The server wants a login the fetch does not know: ask the user.
+  void sckMain_Login(const CamFetch::LoginRequest& request);
 
   void tmrRe_Timer();
   void tmrOut_Timer();
@@ -147,6 +157,13 @@ class WebCam : public QWidget {
 
  private:
   void connectFetch();
+  // Live streams (WebCamLive.cpp).
+  void connectLive();
+  void livePart(const QByteArray& encoded, const QString& address, const QString& eventAddress,
+                const QString& lastModified);
+  void liveFrame(const QImage& image, const QByteArray& encoded, bool sample, double latencyMs);
+  void liveEnded(const QString& status, const QString& event);
+  void stopLive();
   void addFetchedPicture(const QByteArray& encoded, const QImage& picture, const QString& address,
                          const QString& lastModified, const QString& eventAddress,
                          const QString& source = QString());
@@ -195,7 +212,12 @@ class WebCam : public QWidget {
   bool m_thumbnailMode = false;
 
   CamFetch* m_fetch = nullptr;
-  CamAddress m_address;  // the target of the running or last fetch
+  LiveFeed* m_live = nullptr;
+  QString m_liveAddress;  // where the running stream's frames are stored
+  QString m_liveEventAddress;
+  QString m_liveLastModified;
+  QElapsedTimer m_liveStatus;  // the frame rate is shown twice a second
+  CamAddress m_address;        // the target of the running or last fetch
   bool m_fetching = false;
   int m_failures = 0;  // failed fetches in a row
   QByteArray m_previousBody;

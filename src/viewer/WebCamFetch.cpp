@@ -4,11 +4,14 @@
 #include <QTimer>
 
 #include "common/Cp1252.h"
+#include "common/Dialogs.h"
+#include "common/PasswordStore.h"
 #include "common/ProgramDir.h"
 #include "display/ImageView.h"
 #include "display/ThumbView.h"
 #include "net/CamFetch.h"
 #include "viewer/HistoryKey.h"
+#include "viewer/LiveFeed.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
@@ -21,13 +24,27 @@ void WebCam::connectFetch() {
   connect(m_fetch, &CamFetch::picture, this, &WebCam::sckMain_Close);
   connect(m_fetch, &CamFetch::notModified, this, &WebCam::sckMain_NotModified);
   connect(m_fetch, &CamFetch::failed, this, &WebCam::sckMain_Error);
+  // Queued: the dialog waits for the user, not inside the socket's handler.
+  connect(m_fetch, &CamFetch::loginNeeded, this, &WebCam::sckMain_Login, Qt::QueuedConnection);
+}
+
+void WebCam::sckMain_Login(const CamFetch::LoginRequest& request) {
+  if (!m_fetch->awaitingLogin()) return;
+  const std::optional<Dialogs::Login> login = Dialogs::instance().login(
+      this, {request.host, request.realm, request.user, request.plainText, request.retry});
+  if (!m_fetch->awaitingLogin()) return;  // stopped or another cam while the dialog was open
+  if (login)
+    m_fetch->provideLogin(login->user, login->password, login->remember);
+  else
+    m_fetch->cancelLogin();
 }
 
 void WebCam::Refresh(const QString& address) {
   if (!address.isEmpty()) {
-    m_url = camaddress::normalizeUrl(address);
+    m_url = Passwords::instance().takeFrom(camaddress::normalizeUrl(address), false);
     Q_EMIT PropertyChanged(QStringLiteral("Url"));
   }
+  m_live->stop();
   m_address = CamAddress::parse(m_url);
   m_fetchUrl = m_url;
   m_fetching = true;
@@ -39,6 +56,8 @@ void WebCam::Refresh(const QString& address) {
   request.urlField = m_url;
   request.lastModified = ilHis.lastModifiedFor(m_address.historyAddress());
   request.newOnly = m_newOnly;
+  // With the Timer pressed a multipart reply stays open and plays live.
+  request.stream = tbMain->timerPressed();
   request.lastModifiedFor = [this](const QString& address) {
     return ilHis.lastModifiedFor(address);
   };
@@ -66,6 +85,7 @@ void WebCam::sckMain_Redirect(const QString& urlField) {
 }
 
 void WebCam::sckMain_Error(const QString& status, const QString& event) {
+  m_live->stop();
   dropTempFile();
   PrintText(status, lbl, false);
   endFetch();
@@ -103,6 +123,7 @@ void WebCam::dropTempFile() { QFile::remove(tempFileName()); }
 // The finish routine: a whole body has arrived.
 void WebCam::sckMain_Close(const QByteArray& body, const QString& address,
                            const QString& eventAddress, const QString& lastModified) {
+  if (m_fetch->isLive()) return livePart(body, address, eventAddress, lastModified);
   writeTempFile(body);
   const bool isNew = body != m_previousBody || !m_newOnly;
   // An undecodable body changes nothing: not the view, the history nor the
@@ -154,6 +175,7 @@ void WebCam::addFetchedPicture(const QByteArray& encoded, const QImage& picture,
 }
 
 void WebCam::StopFetch() {
+  m_live->stop();
   if (m_fetching) dropTempFile();
   m_fetch->abort();
   PrintText(QStringLiteral("  Stopped"), lbl, false);

@@ -9,6 +9,7 @@
 #include "app/AddCamPanel.h"
 #include "app/FittedLabel.h"
 #include "camlist/CamList.h"
+#include "common/PasswordStore.h"
 #include "directory/Http.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
@@ -81,7 +82,7 @@ class TestAddCamPanel : public QObject {
 
   void captionsFitTheirBoxes() {
     const QList<FittedLabel*> labels = panel->findChildren<FittedLabel*>();
-    QCOMPARE(labels.size(), 4);
+    QCOMPARE(labels.size(), 6);
     for (FittedLabel* l : labels) {
       QVERIFY2(
           QFontMetrics(l->fittedFont()).horizontalAdvance(l->text()) <= l->contentsRect().width(),
@@ -200,6 +201,53 @@ class TestAddCamPanel : public QObject {
     clickAdd();
     QCOMPARE(added.size(), 1);
     QCOMPARE(status.count(), 0);
+  }
+
+  // A login goes into the URL field as "user@", its password to the keyring,
+  // and such a cam is never submitted.
+  void loginStaysOutOfTheFieldAndTheDirectory_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("secret");
+    // clang-format off
+    QTest::newRow("boxes") << "http://cam:8080/a.jpg" << "admin" << "pw"
+                           << "http://admin@cam:8080/a.jpg" << "http://admin@cam:8080" << "pw";
+    QTest::newRow("in the address") << "http://op:p:w@cam/a.jpg" << "" << ""
+                                    << "http://op@cam/a.jpg" << "http://op@cam:80" << "p:w";
+    QTest::newRow("user only") << "http://cam/a.jpg" << "viewer" << ""
+                               << "http://viewer@cam/a.jpg" << "http://viewer@cam:80" << "";
+    // clang-format on
+  }
+  void loginStaysOutOfTheFieldAndTheDirectory() {
+    QFETCH(QString, url);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    MemoryPasswordStore store;
+    Passwords passwords(&store);
+    Passwords::setInstance(&passwords);
+    panel->Reset();
+    auto* chk = child<QCheckBox>("chkAdd");
+    chk->setChecked(true);
+    child<QLineEdit>("txtUrl")->setText(url);
+    child<QLineEdit>("txtUser")->setText(user);
+    child<QLineEdit>("txtPassword")->setText(password);
+    QCOMPARE(child<QLineEdit>("txtPassword")->echoMode(), QLineEdit::Password);
+    QVERIFY(!chk->isEnabled());
+    QSignalSpy status(child<http>("HTTP1"), &http::Status);
+    clickAdd();
+    Passwords::setInstance(nullptr);
+    QCOMPARE(status.count(), 0);
+    QCOMPARE(added.size(), 1);
+    QTEST(added[0].url, "field");
+    QFETCH(QString, id);
+    QTEST(store.secrets.value(id), "secret");
+    // Without a login the box is free again, with its tick.
+    panel->Reset();
+    QVERIFY(chk->isEnabled());
+    QVERIFY(chk->isChecked());
   }
 };
 

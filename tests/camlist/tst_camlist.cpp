@@ -13,6 +13,7 @@
 #include "camlist/CamTreeModel.h"
 #include "camlist/DefaultCams.h"
 #include "camlist/frmEdit.h"
+#include "common/PasswordStore.h"
 #include "common/ProgramDir.h"
 #include "support/ScriptedDialogs.h"
 
@@ -623,6 +624,94 @@ class TestCamList : public QObject {
     QCOMPARE(list.selectedNode(), list.store().find(QStringLiteral("http://b/1.jpg")));
     list.SaveFile();
     QCOMPARE(readFile(listPath()), saved);
+  }
+
+  // The properties dialog shows a cam's login in its own boxes and keeps the
+  // password out of the list and its file.
+  void editLogin_data() {
+    QTest::addColumn<QString>("stored");  // the cam's URL field before
+    QTest::addColumn<QString>("shownUser");
+    QTest::addColumn<QString>("url");  // typed into the boxes
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("key");     // the cam's URL field after
+    QTest::addColumn<QString>("id");      // a name in the keyring
+    QTest::addColumn<QString>("secret");  // what the keyring then holds under it
+    // clang-format off
+    QTest::newRow("login in the boxes")
+        << "http://b/1.jpg" << "" << "http://cam:81/s.jpg" << "admin" << "pw1"
+        << "http://admin@cam:81/s.jpg" << "http://admin@cam:81" << "pw1";
+    QTest::newRow("typed into the address")
+        << "http://b/1.jpg" << "" << "http://root:t%40p@cam/s.jpg" << "ignored" << "ignored"
+        << "http://root@cam/s.jpg" << "http://root@cam:80" << "t@p";
+    QTest::newRow("user kept, password unchanged")
+        << "http://admin@cam/s.jpg" << "admin" << "http://cam/s.jpg" << "admin" << ""
+        << "http://admin@cam/s.jpg" << "http://admin@cam:80" << "old";
+    QTest::newRow("login removed")
+        << "http://admin@cam/s.jpg" << "admin" << "http://cam/s.jpg" << "" << ""
+        << "http://cam/s.jpg" << "http://admin@cam:80" << "old";
+    // clang-format on
+  }
+  void editLogin() {
+    QFETCH(QString, stored);
+    QFETCH(QString, shownUser);
+    QFETCH(QString, key);
+    MemoryPasswordStore store;
+    store.secrets.insert(QStringLiteral("http://admin@cam:80"), QStringLiteral("old"));
+    Passwords passwords(&store);
+    Passwords::setInstance(&passwords);
+    writeFile(listPath(),
+              "Cities\xff"
+              "Cam\xff" +
+                  stored.toLatin1() + "\r\n");
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    list.select(list.store().find(stored));
+    QVERIFY(editSelected(list, [&](frmEdit& d) {
+      auto* urlBox = d.findChild<QLineEdit*>(QStringLiteral("txtUrl"));
+      auto* userBox = d.findChild<QLineEdit*>(QStringLiteral("txtUser"));
+      auto* passwordBox = d.findChild<QLineEdit*>(QStringLiteral("txtPassword"));
+      QCOMPARE(urlBox->text(), userinfo::split(stored).bare);
+      QCOMPARE(userBox->text(), shownUser);
+      QCOMPARE(passwordBox->text(), QString());
+      QCOMPARE(passwordBox->echoMode(), QLineEdit::Password);
+      QFETCH(QString, url);
+      QFETCH(QString, user);
+      QFETCH(QString, password);
+      urlBox->setText(url);
+      userBox->setText(user);
+      passwordBox->setText(password);
+      d.findChild<QPushButton*>(QStringLiteral("cmdGo"))->click();
+    }));
+    Passwords::setInstance(nullptr);
+    QVERIFY(list.store().find(key));
+    QFETCH(QString, id);
+    QFETCH(QString, secret);
+    QCOMPARE(store.secrets.value(id), secret);
+    list.SaveFile();
+    QVERIFY(!readFile(listPath()).contains(secret.toLatin1()));
+  }
+
+  // A list file or an import with "user:password@" keeps "user@" only.
+  void loadedPasswordsMoveToTheKeyring() {
+    MemoryPasswordStore keyring;
+    Passwords passwords(&keyring);
+    Passwords::setInstance(&passwords);
+    writeFile(listPath(),
+              "Cities\xff"
+              "Cam\xffhttp://admin:s3cret@cam/a.jpg\x01"
+              "Cookie: a@b:c\r\n");
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    list.SaveFile();
+    Passwords::setInstance(nullptr);
+    QCOMPARE(readFile(listPath()), QByteArray("Cities\xff"
+                                              "Cam\xffhttp://admin@cam/a.jpg\x01"
+                                              "Cookie: a@b:c\r\n"));
+    QCOMPARE(keyring.secrets.value(QStringLiteral("http://admin@cam:80")),
+             QStringLiteral("s3cret"));
   }
 };
 

@@ -9,12 +9,12 @@
 #include "common/Dialogs.h"
 
 // Dialogs answered from queues set up by the test. Every call is recorded.
-// An unqueued message answers Ok (or Yes for a question), an unqueued input or
-// file dialog answers "cancelled".
+// An unqueued message answers Ok (or Yes for a question), an unqueued input,
+// file or login dialog answers "cancelled".
 class ScriptedDialogs final : public Dialogs {
  public:
   struct Call {
-    QString kind;  // "message", "input", "open", "save", "choice"
+    QString kind;  // "message", "input", "open", "save", "choice", "login"
     QString text;  // message text or prompt
     QString title;
     QString filter;
@@ -29,6 +29,8 @@ class ScriptedDialogs final : public Dialogs {
   QQueue<std::optional<QString>> inputs;
   QQueue<QString> files;
   QList<Call> calls;
+  QQueue<std::optional<Login>> logins;
+  QList<LoginPrompt> loginPrompts;
 
   QStringList messages() const {
     QStringList out;
@@ -77,5 +79,11 @@ class ScriptedDialogs final : public Dialogs {
                         const QString& startDir) override {
     const QString path = saveFile(parent, title, filter, startDir);
     return {path, filterIndexes.isEmpty() ? -1 : filterIndexes.dequeue()};
+  }
+  std::optional<Login> login(QWidget*, const LoginPrompt& prompt) override {
+    calls.append(
+        {QStringLiteral("login"), prompt.host, prompt.realm, {}, Icon::None, Buttons::OkCancel});
+    loginPrompts.append(prompt);
+    return logins.isEmpty() ? std::nullopt : logins.dequeue();
   }
 };

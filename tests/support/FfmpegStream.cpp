@@ -1,0 +1,56 @@
+#include "support/FfmpegStream.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTcpServer>
+
+namespace {
+
+// Listening, seen in /proc: a probe connection would use up ffmpeg's one client.
+bool listening(quint16 port) {
+  QFile tcp(QStringLiteral("/proc/net/tcp"));
+  if (!tcp.open(QIODevice::ReadOnly)) return false;
+  const QByteArray needle = ":" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+  for (const QByteArray& line : tcp.readAll().split('\n')) {
+    const QList<QByteArray> f = line.simplified().split(' ');
+    if (f.size() > 3 && f[1].endsWith(needle) && f[3] == "0A") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+FfmpegStream::FfmpegStream(const QString& size, int rate) {
+  const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+  if (ffmpeg.isEmpty()) return;
+  {
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::LocalHost, 0)) m_port = probe.serverPort();
+  }
+  m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  m_process.start(ffmpeg, {"-hide_banner", "-loglevel", "fatal", "-re", "-f", "lavfi", "-i",
+                           QStringLiteral("testsrc=size=%1:rate=%2").arg(size).arg(rate), "-f",
+                           "mpjpeg", "-content_type", "multipart/x-mixed-replace;boundary=ffmpeg",
+                           "-listen", "1", QStringLiteral("http://%1").arg(url())});
+}
+
+FfmpegStream::~FfmpegStream() {
+  if (m_process.state() == QProcess::NotRunning) return;
+  m_process.kill();
+  m_process.waitForFinished(5000);
+}
+
+bool FfmpegStream::ready(QString* why) {
+  if (m_port == 0 || !m_process.waitForStarted(5000)) {
+    *why = QStringLiteral("ffmpeg is not installed or did not start");
+    return false;
+  }
+  const QDeadlineTimer deadline(15000);
+  while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
+    if (listening(m_port)) return true;
+    m_process.waitForFinished(50);
+  }
+  *why = QStringLiteral("ffmpeg did not listen on port %1").arg(m_port);
+  return false;
+}

@@ -1,0 +1,135 @@
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "TestPictures.h"
+#include "net/CamFetch.h"
+#include "support/FfmpegStream.h"
+#include "support/TestHttpServer.h"
+#include "viewer/TextStrip.h"
+#include "viewer/ViewerToolBar.h"
+#include "viewer/WebCam.h"
+
+using Srv = TestHttpServer;
+
+class TestWebCamLive : public QObject {
+  Q_OBJECT
+
+  void press(WebCam& cam, bool on) {
+    cam.tbMain->setTimerPressed(on);
+    cam.tbMain_ButtonClick(ViewerToolBar::Timer);
+  }
+
+ private Q_SLOTS:
+  // With the Timer pressed the stream plays; the history samples it once a
+  // period; releasing the Timer closes it.
+  void playsAStreamFromFfmpeg() {
+    FfmpegStream stream("320x240", 25);
+    QString why;
+    QVERIFY2(stream.ready(&why), qPrintable(why));
+    WebCam cam;
+    cam.resize(400, 300);
+    cam.setUrl(stream.url());
+    cam.mnuTmrSel_Click(0);  // the shortest period
+    QSignalSpy frames(&cam, &WebCam::LiveFrame);
+    QSignalSpy shown(&cam, &WebCam::ImageChange);
+    press(cam, true);
+    cam.Refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 30, 20000);
+    QVERIFY(cam.lbl->Tag().startsWith("  Live "));
+    QVERIFY(cam.lbl->Tag().endsWith(" fps"));
+    // 30 frames at 25 a second span about a second: a sample or two, not 30.
+    QVERIFY2(shown.size() >= 1 && shown.size() <= 3, qPrintable(QString::number(shown.size())));
+    QCOMPARE(cam.ilHis.count(), shown.size());
+    QVERIFY(cam.fetching());
+
+    press(cam, false);
+    QVERIFY(!cam.fetching());
+    // ffmpeg ends once its one client has gone.
+    QVERIFY(stream.process().waitForFinished(10000));
+    const int after = int(frames.size());
+    QTest::qWait(200);
+    QCOMPARE(int(frames.size()), after);
+  }
+
+  // Without the Timer an MJPEG cam shows its first part and closes.
+  void timerReleasedShowsTheFirstPart() {
+    FfmpegStream stream("320x240", 25);
+    QString why;
+    QVERIFY2(stream.ready(&why), qPrintable(why));
+    WebCam cam;
+    QSignalSpy shown(&cam, &WebCam::ImageChange);
+    QSignalSpy done(&cam, &WebCam::Done);
+    QSignalSpy frames(&cam, &WebCam::LiveFrame);
+    cam.setUrl(stream.url());
+    cam.Refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 20000);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(frames.size(), 0);
+    QVERIFY(stream.process().waitForFinished(10000));
+  }
+
+  void badStreams_data() {
+    QTest::addColumn<QByteArray>("part");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("not a picture")
+        << QByteArray("this is text, not a picture") << "  Error: Not a picture.";
+    QTest::newRow("part over 16 MiB")
+        << QByteArray(CamFetch::kMaxPart + 1024, 'x') << "  Error: Picture too large.";
+  }
+  // A stream gone wrong says so once and closes.
+  void badStreams() {
+    QFETCH(QByteArray, part);
+    QByteArray reply =
+        "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=b\r\n\r\n";
+    for (int i = 0; i < 3; ++i) reply += "--b\r\nContent-Type: image/jpeg\r\n\r\n" + part + "\r\n";
+    Srv server;
+    server.enqueue(Srv::chunked(reply, {}, true));
+    WebCam cam;
+    cam.setUrl(server.hostPort() + "/live");
+    QSignalSpy errors(&cam, &WebCam::Error);
+    press(cam, true);
+    cam.Refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 20000);
+    QTEST(cam.lbl->Tag(), "status");
+    QVERIFY(!cam.fetching());
+    QTest::qWait(300);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(cam.ilHis.count(), 0);
+    // The countdown waits with back-off before it tries again.
+    QVERIFY(cam.tbMain->timerToolTip().startsWith("Timer: Retrying in"));
+    press(cam, false);
+  }
+
+  // A stream the server drops is taken up again after the back-off.
+  void droppedStreamReconnects() {
+    QByteArray reply =
+        "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=b\r\n\r\n";
+    for (int i = 0; i < 3; ++i)
+      reply += "--b\r\nContent-Type: image/bmp\r\n\r\n" + bitmapOf(testPicture(i)) + "\r\n";
+    reply += "--b\r\n";
+    Srv server;
+    server.enqueue(Srv::chunked(reply, {}));
+    WebCam cam;
+    cam.setUrl(server.hostPort() + "/live");
+    cam.mnuTmrSel_Click(0);
+    QSignalSpy frames(&cam, &WebCam::LiveFrame);
+    QSignalSpy errors(&cam, &WebCam::Error);
+    press(cam, true);
+    cam.Refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 20000);
+    QCOMPARE(errors[0][0].toString(), QStringLiteral("Stream ended"));
+    QVERIFY(frames.size() >= 1);
+    QCOMPARE(cam.lbl->Tag(), QStringLiteral("  Error: Stream ended."));
+    const int period = qMax(1, cam.countdown.period());
+    QCOMPARE(cam.tbMain->timerToolTip(),
+             QStringLiteral("Timer: Retrying in %1 sec(s)").arg(period * 2));
+    for (int i = 0; i < period * 2 && server.connections() < 2; ++i) cam.tmrRe_Timer();
+    QTRY_COMPARE_WITH_TIMEOUT(server.connections(), 2, 10000);
+    const int before = int(frames.size());
+    QTRY_VERIFY_WITH_TIMEOUT(frames.size() > before, 10000);
+    press(cam, false);
+  }
+};
+
+QTEST_MAIN(TestWebCamLive)
+#include "tst_webcamlive.moc"
