@@ -1,11 +1,14 @@
 #pragma once
 
+#include <sys/prctl.h>
+
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 
 // Runs the tests of one binary on SQLite, or, with OVISTO_TEST_DB=postgresql,
 // on the server the PG* variables name (a throw-away pg_virtualenv cluster).
@@ -50,6 +53,8 @@ class Server {
 
   bool start(const QString& db, const QStringList& extra = {}) {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    // A test that dies takes its server with it.
+    m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(
         QStringLiteral(OVISTO_DIRECTORY_BINARY),
         QStringList{"serve", "--db", db, "--listen", "127.0.0.1:0", "--threads", "2"} + extra);
