@@ -19,6 +19,7 @@ class MoviePlayer;
 class MovieReader;
 class MovieWriter;
 class PicLabel;
+class QAction;
 class QPlainTextEdit;
 class QTcpSocket;
 class QTimer;
@@ -48,6 +49,9 @@ class WebCam : public QWidget {
   void setNewOnly(bool value) { m_newOnly = value; }
   bool OriginalSize() const { return m_originalSize; }
   void setOriginalSize(bool value);
+  // On: the picture keeps its shape, with bars around it; off: stretched.
+  bool KeepAspectRatio() const;
+  void setKeepAspectRatio(bool value);
 
   // Settings a host stores: only values that differ from the defaults.
   QVariantMap WriteProperties() const;
@@ -63,6 +67,12 @@ class WebCam : public QWidget {
   void LoadMovie(const QString& path);
   void Play();
   void CleanUp();
+  // Opens and shows a picture file as Open Image does; false when it is none.
+  bool OpenImageFile(const QString& path);
+  // The shown picture, at its own size, onto the clipboard (Ctrl+C).
+  void CopyPicture();
+  // Undoes zoom, pan and moves (Ctrl+0).
+  void FitPicture();
 
   // History commands, also used by the movie and file commands.
   void ShowHistoryEntry(int position);
@@ -100,6 +110,8 @@ class WebCam : public QWidget {
   QTimer* tmrOut = nullptr;
   QTimer* tmrFalse = nullptr;
   QTimer* tmrTop = nullptr;
+  QAction* actCopyPicture = nullptr;
+  QAction* actFitPicture = nullptr;
   QPointer<QTcpSocket> sckMain;  // a QSslSocket for https
 
  Q_SIGNALS:
@@ -145,6 +157,8 @@ class WebCam : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void finish();
@@ -157,6 +171,9 @@ class WebCam : public QWidget {
   void startError(const QString& description);
   void showPicture(const QImage& picture);
   void layoutViewer();
+  // A message of the viewer's own on the status line, kept there like an error.
+  void showNotice(const QString& text);
+  void trackStatus(const QString& printed);
 
   // Commands of the file developer's part (WebCamFiles.cpp).
   void OpenImage();
@@ -189,6 +206,8 @@ class WebCam : public QWidget {
   bool m_newOnly = true;
   bool m_originalSize = false;
   bool m_thumbnailMode = false;
+  // An error (or notice) stays on the status line until the next fetch starts.
+  bool m_holdStatus = false;
 
   CamAddress m_address;
   std::unique_ptr<ReplyParser> m_parser;
