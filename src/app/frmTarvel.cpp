@@ -10,11 +10,13 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
 #include "app/AddCamPanel.h"
 #include "app/AppIcon.h"
+#include "app/ColumnSplitter.h"
 #include "app/GotoBar.h"
 #include "app/Handoff.h"
 #include "app/Language.h"
@@ -29,6 +31,7 @@
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
 #include "directory/frmInt.h"
+#include "viewer/CamAddress.h"
 
 using mainlayout::toPixels;
 
@@ -46,6 +49,8 @@ bool hasScheme(const QString& url) { return url.contains(QStringLiteral("://"));
 frmTarvel::frmTarvel(QWidget* parent)
     : QMainWindow(parent),
       central_(new QWidget(this)),
+      splList_(new ColumnSplitter(central_)),
+      listWidth_(mainlayout::kListWidth),
       tray_(new TrayIcon(this)),
       openUrl_([](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }) {
   setObjectName(QStringLiteral("frmTarvel"));
@@ -89,6 +94,17 @@ frmTarvel::frmTarvel(QWidget* parent)
   connect(cList_, &CamListWidget::Click, this, &frmTarvel::cList_Click);
   connect(cList_, &CamListWidget::AddFavorite, this, &frmTarvel::cList_AddFavorite);
   connect(Cam_, &Viewer::ImageChange, this, &frmTarvel::Cam_ImageChange);
+  connect(Cam_, &Viewer::PropertyChanged, this, [this](const QString& name) {
+    if (name == QLatin1String("Url")) updateTitle();
+  });
+  splList_->setObjectName(QStringLiteral("splList"));
+  connect(splList_, &ColumnSplitter::dragStarted, this, [this] { dragListWidth_ = listWidth_; });
+  connect(splList_, &ColumnSplitter::dragged, this, [this](int offset) {
+    const int outer = central_->width() * mainlayout::kTwipsPerPixel + mainlayout::kFrameWidth;
+    listWidth_ =
+        mainlayout::allowedListWidth(dragListWidth_ + offset * mainlayout::kTwipsPerPixel, outer);
+    layoutWindow();
+  });
   connect(tray_, &TrayIcon::showWindowRequested, this, &frmTarvel::showFromTray);
   connect(picAdd_, &AddCamPanel::Added, this, [this] {
     opt_[1]->setChecked(true);
@@ -163,6 +179,22 @@ void frmTarvel::buildMenus() {
   mnuViewGoto_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   mnuViewNew_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   mnuViewOSize_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  mnuViewAspect_ = addItem(mnuView_, "mnuViewAspect", "Keep Aspect Ratio",
+                           &frmTarvel::mnuViewAspect_Click, true, true);
+  separator(mnuView_, "mnuLineFull");
+  mnuViewFull_ =
+      addItem(mnuView_, "mnuViewFull", "Full Screen", &frmTarvel::mnuViewFull_Click, true, false);
+  mnuViewFull_->setShortcut(QKeySequence(Qt::Key_F11));
+  // Also on the window itself, so they work while full screen hides the menu bar.
+  addAction(mnuViewFull_);
+  actLeaveFull_ = new QAction(this);
+  actLeaveFull_->setObjectName(QStringLiteral("actLeaveFull"));
+  actLeaveFull_->setShortcut(QKeySequence(Qt::Key_Escape));
+  actLeaveFull_->setEnabled(false);
+  connect(actLeaveFull_, &QAction::triggered, this, [this] {
+    if (mnuViewFull_->isChecked()) mnuViewFull_Click();
+  });
+  addAction(actLeaveFull_);
 
   mnuHelp_ = topMenu("mnuHelp", "Help");
   addItem(mnuHelp_, "mnuHelpAb", "About", &frmTarvel::mnuHelpAb_Click);
@@ -202,7 +234,63 @@ void frmTarvel::Form_Load(const std::optional<QString>& command) {
         favorites_.load(IniFile::load(prefPath()));
         buildFavoritesMenu();
       },
+      [this] { applyWindowPreferences(); },
   });
+}
+
+void frmTarvel::applyWindowPreferences() {
+  const WindowPrefs p = WindowPrefs::read(IniFile::load(prefPath()));
+  if (p.keepAspect) {
+    mnuViewAspect_->setChecked(*p.keepAspect);
+    Cam_->setKeepAspectRatio(*p.keepAspect);
+  }
+  if (p.listWidth)
+    listWidth_ = std::max(mainlayout::kMinListWidth, *p.listWidth * mainlayout::kTwipsPerPixel);
+  if (p.period) Cam_->SetRefreshPeriod(*p.period);
+  QRect wanted = p.geometry.value_or(geometry());
+  const QScreen* screen = QGuiApplication::screenAt(wanted.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) wanted = clampToScreen(wanted, screen->availableGeometry());
+  if (p.geometry)
+    setGeometry(wanted);
+  else
+    resize(wanted.size());
+  if (p.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  layoutWindow();
+  if (!p.cam.isEmpty()) {
+    Cam_->setUrl(p.cam);
+    const QString url = Cam_->Url();
+    setGotoText(hasScheme(url) ? url : QStringLiteral("http://") + url);
+    Cam_->Refresh();
+  }
+}
+
+WindowPrefs frmTarvel::windowPreferences() const {
+  WindowPrefs p;
+  p.geometry = normalGeometry().isValid() ? normalGeometry() : geometry();
+  p.maximized = isMaximized() || (isFullScreen() && stateBeforeFull_.testFlag(Qt::WindowMaximized));
+  p.listWidth = listWidth_ / mainlayout::kTwipsPerPixel;
+  p.period = Cam_->RefreshPeriod();
+  p.cam = Cam_->Url();
+  p.keepAspect = mnuViewAspect_->isChecked();
+  return p;
+}
+
+QString frmTarvel::camName(const QString& url) const {
+  for (const QString& key : {url, QStringLiteral("http://") + url})
+    if (const CamNode* n = cList_->store().find(key); n && n->isCam()) return n->text;
+  for (const Favorites::Item& item : favorites_.items())
+    if (!item.favorite.name.isEmpty() && camaddress::normalizeUrl(item.favorite.url) == url)
+      return item.favorite.name;
+  return {};
+}
+
+void frmTarvel::updateTitle() {
+  const QString url = Cam_->Url();
+  if (url.isEmpty()) return setWindowTitle(QStringLiteral("Ovisto"));
+  QString shown = camName(url);
+  if (shown.isEmpty()) shown = camaddress::withScheme(CamEntry::fromUrlField(url).Url);
+  setWindowTitle(QStringLiteral("Ovisto - ") + shown);
 }
 
 void frmTarvel::dispatch(const QString& path, bool movie) {
@@ -284,6 +372,7 @@ void frmTarvel::Form_QueryUnload() {
         ticks.onTop = mnuOptOnTop_->isChecked();
         ticks.write(ini);
         favorites_.save(ini);
+        windowPreferences().write(ini);
         ini.save(prefPath());
       },
       [this] { Cam_->CleanUp(); },
@@ -445,6 +534,25 @@ void frmTarvel::mnuViewOSize_Click() {
   Cam_->setOriginalSize(mnuViewOSize_->isChecked());
 }
 
+void frmTarvel::mnuViewAspect_Click() {
+  mnuViewAspect_->setChecked(!mnuViewAspect_->isChecked());
+  Cam_->setKeepAspectRatio(mnuViewAspect_->isChecked());
+}
+
+void frmTarvel::mnuViewFull_Click() {
+  const bool full = !mnuViewFull_->isChecked();
+  mnuViewFull_->setChecked(full);
+  actLeaveFull_->setEnabled(full);
+  menuBar()->setVisible(!full);
+  if (full) {
+    stateBeforeFull_ = windowState() & ~Qt::WindowFullScreen;
+    setWindowState(windowState() | Qt::WindowFullScreen);
+  } else {
+    setWindowState(stateBeforeFull_);
+  }
+  layoutWindow();
+}
+
 void frmTarvel::opt_Click(int index) {
   if (index == 1) {
     picAdd_->hide();
@@ -466,13 +574,24 @@ bool frmTarvel::eventFilter(QObject* watched, QEvent* event) {
 
 void frmTarvel::layoutWindow() {
   if (isMinimized()) return;
+  if (mnuViewFull_ && mnuViewFull_->isChecked()) {
+    // The viewer alone, over everything else.
+    central_->setMinimumWidth(0);
+    Cam_->setGeometry(central_->rect());
+    Cam_->raise();
+    splList_->hide();
+    return;
+  }
   mainlayout::Input in;
   in.width = central_->width() * mainlayout::kTwipsPerPixel + mainlayout::kFrameWidth;
   in.height = central_->height() * mainlayout::kTwipsPerPixel + mainlayout::kFrameHeight;
   in.listShown = mnuViewList_->isChecked();
   in.gotoShown = mnuViewGoto_->isChecked();
   in.toolBarShown = mnuViewTb_->isChecked();
+  in.listWidth = listWidth_;
   const mainlayout::Result r = mainlayout::place(in);
+  splList_->setVisible(in.listShown);
+  splList_->setGeometry(toPixels(r.splitter));
   central_->setMinimumWidth(r.minWidth > 0 ? toPixels(r.minWidth - mainlayout::kFrameWidth) : 0);
   Cam_->setGeometry(toPixels(r.viewer));
   cmbUrl_->setGeometry(toPixels(r.gotoBar));

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/Favorites.h"
+#include "app/WindowPrefs.h"
 #include "camlist/CamList.h"
 #include "viewer/WebCam.h"
 
@@ -14,6 +15,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class AddCamPanel;
+class ColumnSplitter;
 class GotoBar;
 class TrayIcon;
 class frmInt;
@@ -69,6 +71,8 @@ class frmTarvel : public QMainWindow {
   void mnuViewGoto_Click();
   void mnuViewNew_Click();
   void mnuViewOSize_Click();
+  void mnuViewAspect_Click();
+  void mnuViewFull_Click();
 
   void mnuFavGo_Click(int index);
   void mnuFavMan_Click();
@@ -93,6 +97,10 @@ class frmTarvel : public QMainWindow {
   void applyViewPreferences();
   void Form_QueryUnload();
   void layoutWindow();
+  void applyWindowPreferences();
+  WindowPrefs windowPreferences() const;
+  void updateTitle();
+  QString camName(const QString& url) const;
   void setTopMost(QWidget* window, bool onTop);
   void showFromTray();
   void setGotoText(const QString& text);
@@ -105,6 +113,10 @@ class frmTarvel : public QMainWindow {
   QPushButton* opt_[2];
   QLineEdit* txtCom_;
   QWidget* central_;
+  ColumnSplitter* splList_;
+  int listWidth_;  // twips; the splitter changes it
+  int dragListWidth_ = 0;
+  Qt::WindowStates stateBeforeFull_;
 
   QMenu* mnuOpt_ = nullptr;
   QMenu* mnuFav_ = nullptr;
@@ -117,6 +129,9 @@ class frmTarvel : public QMainWindow {
   QAction* mnuViewGoto_ = nullptr;
   QAction* mnuViewNew_ = nullptr;
   QAction* mnuViewOSize_ = nullptr;
+  QAction* mnuViewAspect_ = nullptr;
+  QAction* mnuViewFull_ = nullptr;
+  QAction* actLeaveFull_ = nullptr;
   QList<QAction*> mnuFavGo_;
 
   Favorites favorites_;

@@ -47,6 +47,16 @@ int CamTreeModel::columnCount(const QModelIndex&) const { return 1; }
 
 bool CamTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
 
+namespace {
+
+// The picture's address as a browser shows it: with its scheme, without the extra header.
+QString shownAddress(const QString& urlField) {
+  const QString url = CamEntry::fromUrlField(urlField).Url;
+  return url.contains(QLatin1String("://")) ? url : QStringLiteral("http://") + url;
+}
+
+}  // namespace
+
 QVariant CamTreeModel::data(const QModelIndex& index, int role) const {
   const CamNode* n = node(index);
   if (!n) return {};
@@ -56,7 +66,7 @@ QVariant CamTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
       return n->isCam() ? camIcon_ : folderIcon_;
     case Qt::ToolTipRole:
-      return n->isCam() ? CamEntry::fromUrlField(n->key).Url : QVariant();
+      return n->isCam() ? n->text + QLatin1Char('\n') + shownAddress(n->key) : n->text;
     case KeyRole:
       return n->key;
     case FullPathRole:

@@ -269,11 +269,20 @@ void WebCam::mnuTmrSel_Click(int index) {
           QStringLiteral("Error"), Dialogs::Icon::Critical);
       break;
     case RefreshCountdown::Custom::Ok:
-      mnuTmr->item(RefreshMenu::kCustom)
-          ->setText(QString::number(seconds) + QStringLiteral(" sec(s)"));
-      countdown.setPeriod(seconds);
+      setCustomPeriod(seconds);
       break;
   }
+}
+
+void WebCam::setCustomPeriod(int seconds) {
+  mnuTmr->item(RefreshMenu::kCustom)->setText(QString::number(seconds) + QStringLiteral(" sec(s)"));
+  countdown.setPeriod(seconds);
+}
+
+void WebCam::SetRefreshPeriod(int seconds) {
+  if (seconds != RefreshMenu::kCustom && mnuTmr->item(seconds)) return mnuTmrSel_Click(seconds);
+  mnuTmr->tick(RefreshMenu::kCustom);
+  setCustomPeriod(seconds);
 }
 
 // ---- toolbar

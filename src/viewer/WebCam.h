@@ -92,6 +92,11 @@ class WebCam : public QWidget {
   // Body bytes received by the current or last fetch.
   qint64 receivedBytes() const;
 
+  // The refresh period in seconds. Setting ticks the menu item with that
+  // period, or the custom one captioned with it.
+  int RefreshPeriod() const { return countdown.period(); }
+  void SetRefreshPeriod(int seconds);
+
   // Milliseconds of silence that end a fetch (10 s; tests shorten it).
   void setInactivityInterval(int ms);
 
@@ -174,6 +179,7 @@ class WebCam : public QWidget {
   // A message of the viewer's own on the status line, kept there like an error.
   void showNotice(const QString& text);
   void trackStatus(const QString& printed);
+  void setCustomPeriod(int seconds);
 
   // Commands of the file developer's part (WebCamFiles.cpp).
   void OpenImage();

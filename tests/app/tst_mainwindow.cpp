@@ -84,9 +84,12 @@ class TestMainWindow : public QObject {
     window_->close();
     QCOMPARE(ended.size(), 1);
     QVERIFY(!window_->tray()->isShown());
-    QCOMPARE(readFile("pref.ini"),
+    // The window's own section comes after the two that were always there.
+    const QByteArray pref = readFile("pref.ini");
+    QCOMPARE(pref.left(pref.indexOf("[WINDOW]")),
              QByteArray("[VIEW]\r\nLIST=True\r\nTB=True\r\nGOTO=True\r\nNEW=True\r\nTRAY=True\r\n"
                         "OSIZE=False\r\nONTOP=False\r\n[FAVORITES]\r\nCOUNT=0\r\n"));
+    QVERIFY(pref.contains("\r\nASPECT=True\r\n"));
     QVERIFY(readFile("list.dat").endsWith("\r\n"));
     // Any further close runs nothing again.
     window_->endProgram();
