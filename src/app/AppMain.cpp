@@ -35,7 +35,7 @@ int runOvisto(int argc, char** argv) {
   frmTarvel window;
   QObject::connect(&server, &HandoffServer::received, &window, &frmTarvel::txtCom_Change,
                    Qt::QueuedConnection);
-  EndRequest end([&window] { window.endProgram(); });
+  EndRequest end([&window] { window.endProgram(frmTarvel::EndKind::Unattended); });
   // Queued, so texts handed over before the signal are handled first.
   QObject::connect(&signals, &SignalBridge::terminationRequested, &end, &EndRequest::request,
                    Qt::QueuedConnection);

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <cstdio>
 
 #include "app/AddCamPanel.h"
 #include "app/AppIcon.h"
@@ -31,7 +32,7 @@
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
 #include "directory/frmInt.h"
-#include "viewer/CamAddress.h"
+#include "net/CamAddress.h"
 
 using mainlayout::toPixels;
 
@@ -373,19 +374,37 @@ void frmTarvel::Form_QueryUnload() {
         ticks.write(ini);
         favorites_.save(ini);
         windowPreferences().write(ini);
-        ini.save(prefPath());
+        saveOrReport(prefPath(), [&ini] { return ini.save(prefPath()); });
       },
       [this] { Cam_->CleanUp(); },
       [this] { tray_->setShown(false); },
       [this] {
-        if (!DiscardListOnExit_) cList_->SaveFile();
+        if (!DiscardListOnExit_)
+          saveOrReport(CamListWidget::listFilePath(), [this] { return cList_->SaveFile(); });
       },
   });
 }
 
-void frmTarvel::endProgram() {
+void frmTarvel::saveOrReport(const QString& path, const std::function<atomicsave::Result()>& save) {
+  for (;;) {
+    const atomicsave::Result saved = save();
+    if (saved) return;
+    const QString text = atomicsave::failureText(path, saved);
+    if (m_endKind == EndKind::Unattended) {
+      std::fputs(qPrintable(text + QLatin1Char('\n')), stderr);
+      return;
+    }
+    const int answer = Dialogs::instance().choice(
+        this, text, QStringLiteral("Ovisto"), Dialogs::Icon::Critical,
+        {QStringLiteral("Retry"), QStringLiteral("Exit Without Saving")});
+    if (answer != 0) return;
+  }
+}
+
+void frmTarvel::endProgram(EndKind kind) {
   if (ended_) return;
   ended_ = true;
+  m_endKind = kind;
   Form_QueryUnload();
   // Other windows close with the program, without their own handlers.
   if (manager_) manager_->deleteLater();

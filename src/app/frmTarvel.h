@@ -36,8 +36,11 @@ class frmTarvel : public QMainWindow {
   // nothing when the program was started without one.
   void Form_Load(const std::optional<QString>& command);
 
+  // Asked: a user is there to answer a message. Unattended: the end came from
+  // outside (SIGTERM, a desktop logging out); messages go to standard error.
+  enum class EndKind { Asked, Unattended };
   // Every way of ending comes here: runs the shutdown once, then ended().
-  void endProgram();
+  void endProgram(EndKind kind = EndKind::Asked);
 
   Viewer* cam() const { return Cam_; }
   CamListWidget* camList() const { return cList_; }
@@ -96,6 +99,8 @@ class frmTarvel : public QMainWindow {
   void applyLanguage();
   void applyViewPreferences();
   void Form_QueryUnload();
+  // Runs save until it works or the user goes on without it.
+  void saveOrReport(const QString& path, const std::function<atomicsave::Result()>& save);
   void layoutWindow();
   void applyWindowPreferences();
   WindowPrefs windowPreferences() const;
@@ -141,4 +146,5 @@ class frmTarvel : public QMainWindow {
   std::function<void(const QString&)> openUrl_;
   bool DiscardListOnExit_ = false;
   bool ended_ = false;
+  EndKind m_endKind = EndKind::Asked;
 };

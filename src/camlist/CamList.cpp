@@ -128,10 +128,11 @@ void CamList::LoadFile(const QString& FileName) {
   for (int i = 0; i < duplicates; ++i) reportDuplicate();
 }
 
-void CamList::SaveFile() {
-  // Failures are silent: the next start gets whatever the file then holds.
-  listfile::write(listPath(), listfile::encode(store_));
+atomicsave::Result CamList::SaveFile() {
+  return listfile::write(listPath(), listfile::encode(store_));
 }
+
+QString CamList::listFilePath() { return listPath(); }
 
 void CamList::FillParent(QComboBox* cmb) const {
   if (!cmb) return;

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "camlist/CamStore.h"
+#include "common/AtomicSave.h"
 
 class CamTreeModel;
 class QComboBox;
@@ -30,8 +31,11 @@ class CamList : public QWidget {
   // Without a path: replaces the list by list.dat (or the default cams).
   // With a path: adds the cams of a zipped cam list.
   void LoadFile(const QString& FileName = QString());
-  // Writes list.dat; an empty list deletes it.
-  void SaveFile();
+  // Writes list.dat whole, or leaves it as it was and gives the reason; an
+  // empty list deletes it. The caller tells the user.
+  atomicsave::Result SaveFile();
+  // The file SaveFile writes.
+  static QString listFilePath();
   // Appends every category name, in list order.
   void FillParent(QComboBox* cmb) const;
   // Name, URL field, category; a duplicate URL field is refused with a message.

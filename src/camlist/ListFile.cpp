@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 
@@ -126,15 +125,9 @@ QByteArray encode(const CamStore& store) {
   return finish(w.take(), false);
 }
 
-bool write(const QString& path, const QByteArray& bytes) {
-  if (bytes.isEmpty()) return QFile::remove(path) || !QFile::exists(path);
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  if (f.write(bytes) != bytes.size()) {
-    f.cancelWriting();
-    return false;
-  }
-  return f.commit();
+atomicsave::Result write(const QString& path, const QByteArray& bytes) {
+  if (bytes.isEmpty()) return atomicsave::remove(path);
+  return atomicsave::save(path, bytes);
 }
 
 }  // namespace listfile

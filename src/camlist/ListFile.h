@@ -5,6 +5,8 @@
 #include <QString>
 #include <vector>
 
+#include "common/AtomicSave.h"
+
 class CamStore;
 
 // The two file forms of a cam list: list.dat, and the zipped cam list, which
@@ -43,8 +45,8 @@ QByteArray encode(const std::vector<Record>& records, bool zipped = false);
 // The same for the cams of a store, in store order.
 QByteArray encode(const CamStore& store);
 
-// Replaces path by bytes through a temporary file in the same folder, so a
-// failed write leaves the old file whole. Empty bytes delete the file.
-bool write(const QString& path, const QByteArray& bytes);
+// Replaces path by bytes whole, or leaves the old file; empty bytes delete
+// the file. A failure gives the system's reason.
+atomicsave::Result write(const QString& path, const QByteArray& bytes);
 
 }  // namespace listfile

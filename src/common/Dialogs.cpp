@@ -1,10 +1,28 @@
 #include "common/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
+
+QMessageBox::Icon boxIcon(Dialogs::Icon icon) {
+  switch (icon) {
+    case Dialogs::Icon::None:
+      break;
+    case Dialogs::Icon::Information:
+      return QMessageBox::Information;
+    case Dialogs::Icon::Warning:
+      return QMessageBox::Warning;
+    case Dialogs::Icon::Critical:
+      return QMessageBox::Critical;
+    case Dialogs::Icon::Question:
+      return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
 
 class WidgetDialogs final : public Dialogs {
  public:
@@ -13,23 +31,7 @@ class WidgetDialogs final : public Dialogs {
     QMessageBox box(parent);
     box.setText(text);
     box.setWindowTitle(title);
-    switch (icon) {
-      case Icon::None:
-        box.setIcon(QMessageBox::NoIcon);
-        break;
-      case Icon::Information:
-        box.setIcon(QMessageBox::Information);
-        break;
-      case Icon::Warning:
-        box.setIcon(QMessageBox::Warning);
-        break;
-      case Icon::Critical:
-        box.setIcon(QMessageBox::Critical);
-        break;
-      case Icon::Question:
-        box.setIcon(QMessageBox::Question);
-        break;
-    }
+    box.setIcon(boxIcon(icon));
     switch (buttons) {
       case Buttons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
@@ -79,6 +81,24 @@ class WidgetDialogs final : public Dialogs {
                    const QString& startDir) override {
     return QFileDialog::getSaveFileName(parent, title, startDir, toQtFilter(filter));
   }
+
+  int choice(QWidget* parent, const QString& text, const QString& title, Icon icon,
+             const QStringList& buttons) override {
+    QMessageBox box(parent);
+    box.setText(text);
+    box.setWindowTitle(title);
+    box.setIcon(boxIcon(icon));
+    // The first button is the default; the last one is what Escape means.
+    QList<QAbstractButton*> made;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+      const auto role = i == 0                    ? QMessageBox::AcceptRole
+                        : i == buttons.size() - 1 ? QMessageBox::RejectRole
+                                                  : QMessageBox::ActionRole;
+      made.append(box.addButton(buttons[i], role));
+    }
+    box.exec();
+    return int(made.indexOf(box.clickedButton()));
+  }
 };
 
 Dialogs* g_override = nullptr;
@@ -91,6 +111,10 @@ Dialogs& Dialogs::instance() {
 }
 
 void Dialogs::setInstance(Dialogs* dialogs) { g_override = dialogs; }
+
+int Dialogs::choice(QWidget*, const QString&, const QString&, Icon, const QStringList&) {
+  return -1;
+}
 
 QString Dialogs::toQtFilter(const QString& filter) {
   const QStringList parts = filter.split(QLatin1Char('|'));

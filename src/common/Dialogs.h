@@ -38,4 +38,11 @@ class Dialogs {
   // "Images (*.bmp,*.jpg)|*.bmp;*.jpg|All|*.*" -> "Images (*.bmp,*.jpg) (*.bmp *.jpg);;All (*.*)";
   // a description that already ends in its patterns ("GIF (*.gif)|*.gif") keeps them once.
   static QString toQtFilter(const QString& filter);
+
+  // A message with buttons of these captions, left to right. The answer is
+  // the index of the button chosen, or -1 when the box was closed without one
+  // (Escape, the close box, or the program ending). Dialogs that cannot show
+  // one (benchmarks) answer -1.
+  virtual int choice(QWidget* parent, const QString& text, const QString& title, Icon icon,
+                     const QStringList& buttons);
 };

@@ -1,8 +1,7 @@
 #include "common/IniFile.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <cerrno>
 
 #include "common/Cp1252.h"
 
@@ -39,15 +38,16 @@ IniFile IniFile::load(const QString& path) {
   IniFile ini;
   QFile file(path);
   if (!file.exists()) return ini;
-  if (file.size() > kMaxFileSize || !file.open(QIODevice::ReadOnly)) {
+  const auto unreadable = [&ini](const QString& why) {
     ini.readable_ = false;
+    ini.unreadable_ = why;
     return ini;
-  }
+  };
+  if (file.size() > kMaxFileSize) return unreadable(qt_error_string(EFBIG));
+  if (!file.open(QIODevice::ReadOnly)) return unreadable(file.errorString());
   const QByteArray bytes = file.read(kMaxFileSize + 1);
-  if (bytes.size() > kMaxFileSize || file.error() != QFileDevice::NoError) {
-    ini.readable_ = false;
-    return ini;
-  }
+  if (bytes.size() > kMaxFileSize) return unreadable(qt_error_string(EFBIG));
+  if (file.error() != QFileDevice::NoError) return unreadable(file.errorString());
   ini.parse(bytes);
   return ini;
 }
@@ -132,18 +132,9 @@ QByteArray IniFile::toBytes() const {
   return out;
 }
 
-bool IniFile::save(const QString& path) const {
-  if (!readable_) return false;
-  const QFileInfo info(path);
-  if (info.exists() && (!info.isFile() || !info.isWritable())) return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = toBytes();
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+atomicsave::Result IniFile::save(const QString& path) const {
+  if (!readable_) return {unreadable_.isEmpty() ? qt_error_string(EIO) : unreadable_};
+  return atomicsave::save(path, toBytes());
 }
 
 QString GetFromINI(const QString& section, const QString& key, const QString& fileName) {
@@ -155,5 +146,5 @@ bool WriteToINI(const QString& section, const QString& key, const QString& value
   IniFile ini = IniFile::load(fileName);
   if (!ini.isReadable()) return false;
   ini.setValue(section, key.toUpper(), value);
-  return ini.save(fileName);
+  return ini.save(fileName).ok();
 }

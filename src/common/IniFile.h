@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include "common/AtomicSave.h"
+
 // A private-profile (INI) file kept as its own bytes, so that writing a key
 // leaves every other line exactly as it was. Text is Windows-1252.
 //
@@ -38,10 +40,11 @@ class IniFile {
 
   QByteArray toBytes() const;
 
-  // Replaces the file atomically through a temporary file in the same folder.
-  // False when the file or its folder cannot be written; the file is left as
-  // it was.
-  bool save(const QString& path) const;
+  // Replaces the file whole through the save helper. Fails with the reason
+  // when the file or its folder cannot be written, and for a file that could
+  // not be read (it is not replaced by what little was read); the file is
+  // then left as it was.
+  atomicsave::Result save(const QString& path) const;
 
  private:
   struct Line {
@@ -60,6 +63,7 @@ class IniFile {
   QList<Line> lines_;
   QHash<QString, qsizetype> index_;  // first line of each "section\nkey"
   bool readable_ = true;
+  QString unreadable_;  // why the file could not be read
 };
 
 // The program's only INI access, named as the rest of the program knows it.

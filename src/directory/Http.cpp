@@ -1,10 +1,12 @@
 #include "directory/Http.h"
 
 #include "common/Cp1252.h"
+#include "net/HttpRequest.h"
 
 namespace {
 
 constexpr int kQuietMs = 3000;
+constexpr int kSilenceMs = 10000;
 
 // "host", "host:port" or "[v6]:port"; a port that is not a number in range
 // leaves the text whole as the host name, on port 80.
@@ -34,30 +36,42 @@ void splitHostPort(const QString& hostPart, QString& host, quint16& port) {
 
 }  // namespace
 
-http::http(QObject* parent) : QObject(parent) {
-  Timer1.setInterval(kQuietMs);
-  connect(&Timer1, &QTimer::timeout, this, &http::Timer1_Timer);
-  connect(&sckMain, &QTcpSocket::connected, this, &http::sckMain_Connect);
-  connect(&sckMain, &QTcpSocket::readyRead, this, &http::sckMain_DataArrival);
-  connect(&sckMain, &QTcpSocket::disconnected, this, &http::sckMain_Close);
-  connect(&sckMain, &QTcpSocket::errorOccurred, this, &http::sckMain_Error);
+http::http(QObject* parent) : QObject(parent), Timer1(*sckMain.silenceTimer()) {
+  m_afterError.setSingleShot(true);
+  m_afterError.setInterval(kQuietMs);
+  connect(&m_afterError, &QTimer::timeout, this, &http::finish);
+  connect(&sckMain, &HttpExchange::connected, this, &http::sckMain_Connect);
+  connect(&sckMain, &HttpExchange::received, this, &http::sckMain_DataArrival);
+  connect(&sckMain, &HttpExchange::ended, this, &http::sckMain_Close);
+  connect(&sckMain, &HttpExchange::failed, this, &http::sckMain_Error);
 }
 
 // Going away ends the retrieval silently.
-http::~http() {
-  sckMain.disconnect(this);
-  closeSocket();
-}
+http::~http() { sckMain.abort(); }
 
 void http::Retrieve(const QString& address) {
   if (address.isEmpty()) return;
   m_reply.clear();
   // An earlier retrieval's quiet time must not end this one.
-  Timer1.stop();
+  m_afterError.stop();
   m_target = parseAddress(address);
   Q_EMIT Status(QStringLiteral("Connecting"));
-  closeSocket();
-  sckMain.connectToHost(m_target.host, m_target.port);
+
+  QString hostLine = m_target.host.contains(QLatin1Char(':'))
+                         ? QLatin1Char('[') + m_target.host + QLatin1Char(']')
+                         : m_target.host;
+  if (m_target.port != 80) hostLine += QLatin1Char(':') + QString::number(m_target.port);
+  HttpExchange::Rules rules;
+  rules.marker = "</html>";
+  rules.quietMs = kQuietMs;
+  rules.silenceMs = kSilenceMs;
+  rules.maxBytes = kMaxReply;
+  sckMain.start({m_target.host, m_target.port, false},
+                httprequest::pageRequest(m_target.path, hostLine), rules);
+}
+
+bool http::quietTimerActive() const {
+  return (Timer1.isActive() && sckMain.bytesReceived() > 0) || m_afterError.isActive();
 }
 
 http::Address http::parseAddress(const QString& address) {
@@ -70,69 +84,36 @@ http::Address http::parseAddress(const QString& address) {
   return a;
 }
 
-void http::sckMain_Connect() {
-  Q_EMIT Status(QStringLiteral("Connected"));
-  const Address& t = m_target;
-  QString hostLine =
-      t.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + t.host + QLatin1Char(']') : t.host;
-  if (t.port != 80) hostLine += QLatin1Char(':') + QString::number(t.port);
-  const QString request = QStringLiteral("GET ") + t.path +
-                          QStringLiteral(
-                              " HTTP/1.0\r\n"
-                              "Referer: HTTP ActiveX Control\r\n"
-                              "Connection: Keep-Alive\r\n"
-                              "User-Agent: Default\r\n"
-                              "Host: ") +
-                          hostLine +
-                          QStringLiteral(
-                              "\r\n"
-                              "Accept: */*\r\n"
-                              "Accept-Language: en\r\n"
-                              "\r\n");
-  sckMain.write(cp1252::encode(request));
-}
+void http::sckMain_Connect() { Q_EMIT Status(QStringLiteral("Connected")); }
 
-void http::sckMain_DataArrival() {
-  if (!sckMain.isOpen()) return;
-  const QByteArray chunk = sckMain.readAll();
-  if (chunk.isEmpty()) return;
+void http::sckMain_DataArrival(const QByteArray& chunk) {
   Q_EMIT Status(QStringLiteral("Receiving Data"));
   m_reply += chunk;
-  Timer1.stop();
-  Timer1.start();
-  if (chunk.toLower().contains("</html>")) finish();
 }
 
-void http::sckMain_Close() {
-  // Whatever was still buffered when the peer closed belongs to the page.
-  if (sckMain.isOpen()) m_reply += sckMain.readAll();
-  finish();
+void http::sckMain_Close(HttpExchange::End) { finish(); }
+
+void http::sckMain_Error(HttpExchange::Failure failure, const QString& description) {
+  switch (failure) {
+    case HttpExchange::Failure::Socket:
+      Q_EMIT Status(QStringLiteral("Error: ") + description);
+      // What had arrived still reaches the host after the quiet time.
+      if (!m_reply.isEmpty()) m_afterError.start();
+      return;
+    case HttpExchange::Failure::TimedOut:
+      Q_EMIT Status(QStringLiteral("Error: Timed out"));
+      return;
+    case HttpExchange::Failure::TooLarge:
+      Q_EMIT Status(QStringLiteral("Error: Reply too large"));
+      return;
+  }
 }
 
-void http::sckMain_Error(QAbstractSocket::SocketError error) {
-  // The peer closing is the end of the page, reported by disconnected().
-  if (error == QAbstractSocket::RemoteHostClosedError) return;
-  Q_EMIT Status(QStringLiteral("Error: ") + sckMain.errorString());
-  closeSocket();
-}
-
-void http::Timer1_Timer() {
-  closeSocket();
-  Timer1.stop();
-  Q_EMIT Finished(cp1252::decode(m_reply));
-}
+void http::Timer1_Timer() { sckMain.silenceElapsed(); }
 
 void http::finish() {
-  Timer1.stop();
-  closeSocket();
+  m_afterError.stop();
   Q_EMIT Finished(cp1252::decode(m_reply));
-}
-
-// A close of our own raises no Close event.
-void http::closeSocket() {
-  const bool blocked = sckMain.blockSignals(true);
-  sckMain.abort();
-  sckMain.blockSignals(blocked);
 }
 
 QString http::StripHTML(QString text) {

@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QTcpSocket>
 #include <QTimer>
+
+#include "net/HttpExchange.h"
 
 // Fetches one text page over HTTP/1.0 and hands back the whole reply, headers
 // included, when it ends: "</html>" seen, the server closes, or three seconds
-// pass without data.
+// pass without data. A server that says nothing for ten seconds, or a reply
+// past 16 MiB, ends it with an error instead.
 class http : public QObject {
   Q_OBJECT
  public:
@@ -30,7 +32,10 @@ class http : public QObject {
   // Where Retrieve connects and what it asks for.
   static Address parseAddress(const QString& address);
 
-  bool quietTimerActive() const { return Timer1.isActive(); }
+  static constexpr qint64 kMaxReply = 16 * 1024 * 1024;
+
+  // The three seconds after data that end the page.
+  bool quietTimerActive() const;
 
  Q_SIGNALS:
   void Finished(const QString& Data);
@@ -38,17 +43,17 @@ class http : public QObject {
 
  public Q_SLOTS:
   void sckMain_Connect();
-  void sckMain_DataArrival();
-  void sckMain_Close();
-  void sckMain_Error(QAbstractSocket::SocketError error);
+  void sckMain_DataArrival(const QByteArray& chunk);
+  void sckMain_Close(HttpExchange::End how);
+  void sckMain_Error(HttpExchange::Failure failure, const QString& description);
   void Timer1_Timer();
 
  private:
-  void closeSocket();
   void finish();
 
-  QTcpSocket sckMain;
-  QTimer Timer1;
+  HttpExchange sckMain;
+  QTimer& Timer1;       // the exchange's silence timer
+  QTimer m_afterError;  // a socket error still hands on what had arrived
   QByteArray m_reply;
   Address m_target;
 };

@@ -217,8 +217,8 @@ void frmInt::cmdAdd_Click() {
     return;
   }
   const QString path = ProgramDir::file(QStringLiteral("icl.zip"));
-  if (!listfile::write(path, list)) {
-    Dialogs::instance().message(this, QStringLiteral("Could not write %1.").arg(path),
+  if (const atomicsave::Result saved = listfile::write(path, list); !saved) {
+    Dialogs::instance().message(this, atomicsave::failureText(path, saved),
                                 QStringLiteral("Ovisto"), Dialogs::Icon::Critical);
     return;
   }

@@ -2,14 +2,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QImageWriter>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QWheelEvent>
 #include <cmath>
 
+#include "common/AtomicSave.h"
+#include "common/Dialogs.h"
 #include "common/ProgramDir.h"
 #include "display/DesktopBackground.h"
 #include "display/MagnifierCursor.h"
@@ -182,11 +184,21 @@ void ImageView::mnuRcRe_Click() { fillView(); }
 void ImageView::mnuRcDesk_Click() {
   if (picO_.isNull()) return;
   const QString path = ProgramDir::file(QStringLiteral("Ovisto.bmp"));
-  // Written whole and then swapped in, so the desktop never reads half a file.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  QImageWriter writer(&file, "bmp");
-  if (!writer.write(picO_.convertToFormat(QImage::Format_RGB888)) || !file.commit()) return;
+  // Encoded in memory and written whole, so the desktop never reads half a file.
+  QByteArray bitmap;
+  QBuffer buffer(&bitmap);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "bmp");
+  atomicsave::Result saved;
+  if (!writer.write(picO_.convertToFormat(QImage::Format_RGB888)))
+    saved.error = atomicsave::pictureNotEncoded();
+  else
+    saved = atomicsave::save(path, bitmap);
+  if (!saved) {
+    Dialogs::instance().message(this, atomicsave::failureText(path, saved),
+                                QStringLiteral("Ovisto"), Dialogs::Icon::Critical);
+    return;
+  }
   SetWallpaper(path);
 }
 

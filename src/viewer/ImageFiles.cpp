@@ -34,27 +34,38 @@ QImage open(const QString& path) {
   return decode(file.readAll());
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  const bool ok = file.write(bytes) == bytes.size();
-  file.close();
-  return ok && file.error() == QFileDevice::NoError;
+atomicsave::Result writeFile(const QString& path, const QByteArray& bytes) {
+  return atomicsave::save(path, bytes);
 }
 
-bool SaveCompressed(const QString& path, const QImage& picture, const QString& type) {
-  const QByteArray bytes =
-      type == QLatin1String("jpg") ? encodeJpeg(picture) : GifWriter::encode(picture);
-  return !bytes.isEmpty() && writeFile(path, bytes);
+namespace {
+atomicsave::Result saveEncoded(const QString& path, const QByteArray& bytes) {
+  if (bytes.isEmpty()) return {atomicsave::pictureNotEncoded()};
+  return writeFile(path, bytes);
+}
+}  // namespace
+
+atomicsave::Result SaveCompressed(const QString& path, const QImage& picture, const QString& type) {
+  return saveEncoded(
+      path, type == QLatin1String("jpg") ? encodeJpeg(picture) : GifWriter::encode(picture));
 }
 
-bool saveBitmap(const QString& path, const QImage& picture) {
-  if (picture.isNull()) return false;
+QByteArray encodeBitmap(const QImage& picture) {
+  if (picture.isNull()) return {};
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "bmp");
   // Without an alpha channel and at 32 bits Qt writes a 24-bit bitmap.
-  return picture.convertToFormat(QImage::Format_RGB32).save(path, "BMP");
+  if (!writer.write(picture.convertToFormat(QImage::Format_RGB32))) return {};
+  return out;
 }
 
-bool saveByName(const QString& path, const QImage& picture) {
+atomicsave::Result saveBitmap(const QString& path, const QImage& picture) {
+  return saveEncoded(path, encodeBitmap(picture));
+}
+
+atomicsave::Result saveByName(const QString& path, const QImage& picture) {
   const QString type = path.right(3).toLower();
   if (type == QLatin1String("gif") || type == QLatin1String("jpg"))
     return SaveCompressed(path, picture, type);

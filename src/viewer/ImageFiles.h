@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include "common/AtomicSave.h"
+
 // Reading and writing the picture files of the viewer: BMP, GIF and JPEG.
 // Every function may be called from any thread.
 namespace ImageFiles {
@@ -18,18 +20,21 @@ QImage decode(const QByteArray& bytes);
 // The picture in a file, as decode(); null when unreadable.
 QImage open(const QString& path);
 
-// Writes picture as JPEG when type is "jpg" and as GIF for any other type,
-// replacing any file at path. False when nothing could be written.
-bool SaveCompressed(const QString& path, const QImage& picture, const QString& type);
+// Every save below encodes in memory first and then replaces the file whole,
+// or leaves the old file and gives the reason.
+
+// Writes picture as JPEG when type is "jpg" and as GIF for any other type.
+atomicsave::Result SaveCompressed(const QString& path, const QImage& picture, const QString& type);
 
 // A 24-bit Windows bitmap, whatever the name's extension.
-bool saveBitmap(const QString& path, const QImage& picture);
+QByteArray encodeBitmap(const QImage& picture);
+atomicsave::Result saveBitmap(const QString& path, const QImage& picture);
 
 // Save Image: the last three characters of the name, in lower case, choose
 // GIF ("gif") or JPEG ("jpg"); any other name gets a Windows bitmap.
-bool saveByName(const QString& path, const QImage& picture);
+atomicsave::Result saveByName(const QString& path, const QImage& picture);
 
 // Writes bytes as the whole content of path.
-bool writeFile(const QString& path, const QByteArray& bytes);
+atomicsave::Result writeFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace ImageFiles

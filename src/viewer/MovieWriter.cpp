@@ -1,6 +1,5 @@
 #include "viewer/MovieWriter.h"
 
-#include <QSaveFile>
 #include <new>
 
 #include "common/ProgramDir.h"
@@ -23,6 +22,7 @@ void MovieWriter::start(const QString& path, const QList<QByteArray>& pictures) 
   maximum_ = int(pictures.size()) + 2;
   value_ = 0;
   running_ = true;
+  m_failure.clear();
   encoder_.start(
       pictures, &toFrame,
       [this](qsizetype index, const QByteArray& jpeg) { return frameEncoded(index, jpeg); },
@@ -39,7 +39,7 @@ bool MovieWriter::isRunning() const { return running_; }
 
 bool MovieWriter::frameEncoded(qsizetype, const QByteArray& jpeg) {
   if (jpeg.isEmpty()) {
-    fail();
+    fail(atomicsave::failureText(path_, {atomicsave::pictureNotEncoded()}));
     return false;
   }
   frames_.append(jpeg);
@@ -51,22 +51,25 @@ bool MovieWriter::frameEncoded(qsizetype, const QByteArray& jpeg) {
 void MovieWriter::writeMovie() {
   ++value_;
   Q_EMIT progress(value_, maximum_, QStringLiteral("Saving Movie..."));
-  // ovm.jpg in the program directory keeps the last frame written.
-  if (!frames_.isEmpty())
-    ImageFiles::writeFile(ProgramDir::file(QStringLiteral("ovm.jpg")), frames_.last());
-  bool ok = false;
-  try {
-    QSaveFile file(path_);
-    if (file.open(QIODevice::WriteOnly)) {
-      const QByteArray movie = MovieFormat::join(frames_);
-      frames_.clear();
-      ok = file.write(movie) == movie.size() && file.commit();
+  // ovm.jpg in the program directory keeps the last frame written; a frame
+  // that cannot be written stops the save.
+  if (!frames_.isEmpty()) {
+    const QString frameFile = ProgramDir::file(QStringLiteral("ovm.jpg"));
+    if (const atomicsave::Result saved = ImageFiles::writeFile(frameFile, frames_.last()); !saved) {
+      fail(atomicsave::failureText(frameFile, saved));
+      return;
     }
-  } catch (const std::bad_alloc&) {
-    ok = false;
   }
-  if (!ok) {
-    fail();
+  atomicsave::Result saved;
+  try {
+    const QByteArray movie = MovieFormat::join(frames_);
+    frames_.clear();
+    saved = atomicsave::save(path_, movie);
+  } catch (const std::bad_alloc&) {
+    saved.error = QStringLiteral("Out of memory");
+  }
+  if (!saved) {
+    fail(atomicsave::failureText(path_, saved));
     return;
   }
   ++value_;
@@ -75,7 +78,8 @@ void MovieWriter::writeMovie() {
   Q_EMIT finished(true);
 }
 
-void MovieWriter::fail() {
+void MovieWriter::fail(const QString& why) {
+  m_failure = why;
   frames_.clear();
   running_ = false;
   Q_EMIT finished(false);

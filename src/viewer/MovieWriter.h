@@ -10,8 +10,8 @@
 // Saves pictures as a movie file. Each picture comes as the bytes of its
 // picture file and is decoded and encoded as JPEG on the thread pool while
 // the event loop runs; progress is reported frame by frame, in order. The
-// movie is written to a temporary file beside the target and renamed over it
-// only when complete, so a failed or cancelled save leaves the old file.
+// movie and ovm.jpg are written whole through the save helper, so a failed or
+// cancelled save leaves the old files.
 class MovieWriter : public QObject {
   Q_OBJECT
  public:
@@ -23,6 +23,8 @@ class MovieWriter : public QObject {
   // Abandons a running save without finished().
   void cancel();
   bool isRunning() const;
+  // After finished(false): what failed, naming the file, for the user.
+  QString failureText() const { return m_failure; }
 
  Q_SIGNALS:
   void progress(int value, int maximum, const QString& caption);
@@ -31,7 +33,7 @@ class MovieWriter : public QObject {
  private:
   bool frameEncoded(qsizetype index, const QByteArray& jpeg);
   void writeMovie();
-  void fail();
+  void fail(const QString& why);
 
   OrderedMap<QByteArray> encoder_;
   QString path_;
@@ -39,4 +41,5 @@ class MovieWriter : public QObject {
   int maximum_ = 0;
   int value_ = 0;
   bool running_ = false;
+  QString m_failure;
 };

@@ -9,7 +9,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
 
@@ -17,11 +16,11 @@
 #include "common/Dialogs.h"
 #include "display/ImageView.h"
 #include "display/ThumbView.h"
+#include "net/CamFetch.h"
 #include "viewer/DroppedItem.h"
 #include "viewer/HistoryKey.h"
 #include "viewer/PicLabel.h"
 #include "viewer/RefreshMenu.h"
-#include "viewer/ReplyParser.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerLayout.h"
 #include "viewer/ViewerToolBar.h"
@@ -75,11 +74,12 @@ WebCam::WebCam(QWidget* parent) : QWidget(parent) {
   tbMain->setTimerMenu(mnuTmr);
 
   tmrRe = makeTimer(this, 1000);
-  tmrOut = makeTimer(this, 10000);
+  m_fetch = new CamFetch(this);
+  tmrOut = m_fetch->silenceTimer();
   tmrFalse = makeTimer(this, 1000);
   tmrTop = makeTimer(this, 1000);
   connect(tmrRe, &QTimer::timeout, this, &WebCam::tmrRe_Timer);
-  connect(tmrOut, &QTimer::timeout, this, &WebCam::tmrOut_Timer);
+  connectFetch();
   connect(tmrFalse, &QTimer::timeout, this, &WebCam::tmrFalse_Timer);
   connect(tmrTop, &QTimer::timeout, this, &WebCam::tmrTop_Timer);
 
@@ -113,10 +113,7 @@ WebCam::WebCam(QWidget* parent) : QWidget(parent) {
   layoutViewer();
 }
 
-WebCam::~WebCam() {
-  m_file.close();
-  closeSocket();
-}
+WebCam::~WebCam() { m_fetch->abort(); }
 
 // ---- properties
 
@@ -158,8 +155,6 @@ void WebCam::ReadProperties(const QVariantMap& stored) {
   m_newOnly = stored.value(QStringLiteral("NewOnly"), true).toBool();
   m_originalSize = stored.value(QStringLiteral("OriginalSize"), false).toBool();
 }
-
-void WebCam::setInactivityInterval(int ms) { tmrOut->setInterval(ms); }
 
 // ---- text strips
 
@@ -412,7 +407,6 @@ void WebCam::DeleteAll() {
   tvMain->Clear();
   showPicture(QImage());
   SetImageLabel(0);
-  m_lastModified.clear();
   m_previousBody.clear();
 }
 

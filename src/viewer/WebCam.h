@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QAbstractSocket>
-#include <QFile>
 #include <QLine>
 #include <QList>
 #include <QPointer>
@@ -9,10 +7,11 @@
 #include <QWidget>
 #include <memory>
 
-#include "viewer/CamAddress.h"
+#include "net/CamAddress.h"
 #include "viewer/History.h"
 #include "viewer/RefreshCountdown.h"
 
+class CamFetch;
 class frmMovie;
 class ImageView;
 class MoviePlayer;
@@ -21,10 +20,8 @@ class MovieWriter;
 class PicLabel;
 class QAction;
 class QPlainTextEdit;
-class QTcpSocket;
 class QTimer;
 class RefreshMenu;
-class ReplyParser;
 class TextStrip;
 class ThumbView;
 class ViewerToolBar;
@@ -114,10 +111,9 @@ class WebCam : public QWidget {
   QTimer* tmrRe = nullptr;
   QTimer* tmrOut = nullptr;
   QTimer* tmrFalse = nullptr;
-  QTimer* tmrTop = nullptr;
+  QTimer* tmrTop = nullptr;  // tmrOut is the fetch's own silence timer
   QAction* actCopyPicture = nullptr;
   QAction* actFitPicture = nullptr;
-  QPointer<QTcpSocket> sckMain;  // a QSslSocket for https
 
  Q_SIGNALS:
   void Error(const QString& Err);
@@ -129,10 +125,13 @@ class WebCam : public QWidget {
   void MovieFinished();
 
  public Q_SLOTS:
-  void sckMain_Connect();
-  void sckMain_DataArrival();
-  void sckMain_Close();
-  void sckMain_Error(QAbstractSocket::SocketError error);
+  // The fetch engine's reports.
+  void sckMain_DataArrival(const QByteArray& chunk);
+  void sckMain_Redirect(const QString& urlField);
+  void sckMain_Close(const QByteArray& body, const QString& address, const QString& eventAddress,
+                     const QString& lastModified);
+  void sckMain_NotModified();
+  void sckMain_Error(const QString& status, const QString& event);
 
   void tmrRe_Timer();
   void tmrOut_Timer();
@@ -166,14 +165,12 @@ class WebCam : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void finish();
+  void connectFetch();
   void addFetchedPicture(const QByteArray& encoded, const QImage& picture, const QString& address,
-                         const QString& lastModified, const QString& source = QString());
-  void failFetch(const QString& status, const QString& event);
+                         const QString& lastModified, const QString& eventAddress,
+                         const QString& source = QString());
   void endFetch();
-  void writeNewBody();
-  void closeSocket();
-  void startError(const QString& description);
+  void writeTempFile(const QByteArray& body);
   void showPicture(const QImage& picture);
   void layoutViewer();
   // A message of the viewer's own on the status line, kept there like an error.
@@ -215,15 +212,10 @@ class WebCam : public QWidget {
   // An error (or notice) stays on the status line until the next fetch starts.
   bool m_holdStatus = false;
 
-  CamAddress m_address;
-  std::unique_ptr<ReplyParser> m_parser;
-  QFile m_file;
-  qint64 m_written = 0;
+  CamFetch* m_fetch = nullptr;
+  CamAddress m_address;  // the target of the running or last fetch
   bool m_fetching = false;
-  QString m_lastModified;
   QByteArray m_previousBody;
-  int m_redirects = 0;
-  bool m_following = false;
   QPoint m_keyOffsetTwips;
   QList<QLine> m_frame;  // the two white rectangles around an original-size picture
 };

@@ -55,8 +55,11 @@ MovieWriter* WebCam::movieWriter() {
               m_saveWindow->setProgress(value, maximum);
               m_saveWindow->setWindowTitle(caption);
             });
-    connect(m_movieWriter, &MovieWriter::finished, this, [this] {
+    connect(m_movieWriter, &MovieWriter::finished, this, [this](bool saved) {
       closeMovieWindow(m_saveWindow);
+      if (!saved)
+        Dialogs::instance().message(this, m_movieWriter->failureText(),
+                                    QStringLiteral("Save Movie"), Dialogs::Icon::Critical);
       Q_EMIT MovieFinished();
     });
   }
@@ -115,7 +118,10 @@ void WebCam::SaveImage() {
   const QString path =
       Dialogs::instance().saveFile(this, QStringLiteral("Save As"), kSaveImageFilter);
   if (path.isEmpty()) return;
-  ImageFiles::saveByName(path, imgMain->GetOriginalPic());
+  if (const atomicsave::Result saved = ImageFiles::saveByName(path, imgMain->GetOriginalPic());
+      !saved)
+    Dialogs::instance().message(this, atomicsave::failureText(path, saved),
+                                QStringLiteral("Save Image"), Dialogs::Icon::Critical);
 }
 
 // ---- movies

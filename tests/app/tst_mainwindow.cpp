@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -7,17 +9,20 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
+#include <cstdio>
 
 #include "app/EndRequest.h"
 #include "app/TrayIcon.h"
 #include "app/frmMan.h"
 #include "app/frmTarvel.h"
 #include "app/frmWhat.h"
+#include "common/AtomicSave.h"
 #include "common/BuildInfo.h"
 #include "common/Cp1252.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
 #include "support/BinaryLiteral.h"
+#include "support/FailingDisk.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -200,8 +205,12 @@ class TestMainWindow : public QObject {
       Q_EMIT window_->camList()->AddFavorite(QStringLiteral("F"), QStringLiteral("f"));
       QSignalSpy ended(window_.get(), &frmTarvel::ended);
       window_->close();
-      QCOMPARE(ended.size(), 1);  // the shutdown ends, without a message
-      QVERIFY(dialogs_->calls.isEmpty());
+      QCOMPARE(ended.size(), 1);  // the shutdown ends, after telling what was not saved
+      QCOMPARE(dialogs_->calls.size(), 2);
+      QCOMPARE(dialogs_->calls[0].text,
+               atomicsave::failureText(home("pref.ini"), {QStringLiteral("Permission denied")}));
+      QCOMPARE(dialogs_->calls[1].text,
+               atomicsave::failureText(home("list.dat"), {QStringLiteral("Permission denied")}));
       QCOMPARE(readFile("pref.ini"), QByteArray("[VIEW]\r\nLIST=False\r\n"));
       QCOMPARE(readFile("list.dat"), kList);
     }
@@ -430,6 +439,84 @@ class TestMainWindow : public QObject {
     QCOMPARE(IniFile::load(home("pref.ini"))
                  .value(QStringLiteral("FAVORITES"), QStringLiteral("NAME[0]")),
              QStringLiteral("Fav"));
+  }
+
+  void failedSavesAtShutdownAreReported_data() { FailingDisk::addRows(); }
+  void failedSavesAtShutdownAreReported() {
+    QFETCH(FailingDisk::Kind, disk);
+    FailingDisk failing(disk);
+    if (!failing.whyNot().isEmpty()) QSKIP(qPrintable(failing.whyNot()));
+    const QByteArray pref = "[VIEW]\r\nLIST=True\r\n";
+    writeFile("list.dat", kList);
+    writeFile("pref.ini", pref);
+    window_->Form_Load(std::nullopt);
+    window_->camList()->AddCam(QStringLiteral("New"), QStringLiteral("new.example/x.jpg"),
+                               QStringLiteral("General"));
+    QVERIFY(failing.startFailing());
+    QSignalSpy ended(window_.get(), &frmTarvel::ended);
+    window_->close();
+    QCOMPARE(ended.size(), 1);  // the shutdown still ends
+    QCOMPARE(readFile("pref.ini"), pref);
+    QCOMPARE(readFile("list.dat"), kList);
+    QCOMPARE(FailingDisk::leftOvers(), QStringList());
+    QCOMPARE(dialogs_->calls.size(), 2);
+    const char* names[] = {"pref.ini", "list.dat"};
+    for (int i = 0; i < 2; ++i) {
+      const ScriptedDialogs::Call& told = dialogs_->calls[i];
+      QCOMPARE(told.kind, QStringLiteral("choice"));
+      QCOMPARE(told.text,
+               QStringLiteral("Could not save %1: No space left on device.").arg(home(names[i])));
+      QCOMPARE(told.title, QStringLiteral("Ovisto"));
+      QCOMPARE(told.icon, Dialogs::Icon::Critical);
+      QCOMPARE(dialogs_->choiceButtons[i],
+               (QStringList{QStringLiteral("Retry"), QStringLiteral("Exit Without Saving")}));
+    }
+  }
+
+  void retryAfterMakingRoomSaves_data() { FailingDisk::addRows(); }
+  void retryAfterMakingRoomSaves() {
+    QFETCH(FailingDisk::Kind, disk);
+    FailingDisk failing(disk);
+    if (!failing.whyNot().isEmpty()) QSKIP(qPrintable(failing.whyNot()));
+    writeFile("list.dat", kList);
+    window_->Form_Load(std::nullopt);
+    window_->camList()->AddCam(QStringLiteral("New"), QStringLiteral("new.example/x.jpg"),
+                               QStringLiteral("General"));
+    QVERIFY(failing.startFailing());
+    // Retry twice while the disk is still full, then once room is made.
+    dialogs_->choices << 0 << 0 << 0;
+    dialogs_->whileChoosing = [&] {
+      if (dialogs_->choices.size() == 1) failing.stopFailing();
+    };
+    window_->close();
+    QCOMPARE(dialogs_->calls.size(), 3);
+    QVERIFY(dialogs_->calls[2].text.contains(home("pref.ini")));
+    QCOMPARE(IniFile::load(home("pref.ini")).value(QStringLiteral("VIEW"), QStringLiteral("LIST")),
+             QStringLiteral("True"));
+    QVERIFY(readFile("list.dat").contains("new.example/x.jpg"));
+    QCOMPARE(FailingDisk::leftOvers(), QStringList());
+  }
+
+  void unattendedEndTellsStandardError() {
+    writeFile("list.dat", kList);
+    window_->Form_Load(std::nullopt);
+    SaveFaults full(SaveFaults::Step::Write, ENOSPC);
+    QTemporaryFile capture;
+    QVERIFY(capture.open());
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(capture.handle(), STDERR_FILENO);
+    window_->endProgram(frmTarvel::EndKind::Unattended);
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    QVERIFY(dialogs_->calls.isEmpty());
+    QCOMPARE(readFile("list.dat"), kList);
+    capture.seek(0);
+    QCOMPARE(QString::fromLocal8Bit(capture.readAll()),
+             QStringLiteral("Could not save %1: No space left on device.\n"
+                            "Could not save %2: No space left on device.\n")
+                 .arg(home("pref.ini"), home("list.dat")));
   }
 
   void importReloadAndHandOff() {

@@ -5,6 +5,7 @@
 #include "camlist/CamStore.h"
 #include "camlist/ListFile.h"
 #include "common/Cp1252.h"
+#include "support/SaveFaults.h"
 
 using listfile::Parsed;
 
@@ -202,13 +203,27 @@ class TestListFile : public QObject {
 
   void failedWriteLeavesTheOldFile() {
     QTemporaryDir dir;
-    // The longest name a folder allows leaves no room for a temporary name
-    // beside it, so the new content cannot be put in place.
+    const QString path = dir.filePath(QStringLiteral("list.dat"));
+    writeAll(path, "old\r\n");
+    {
+      SaveFaults full(SaveFaults::Step::Write, ENOSPC);
+      QCOMPARE(listfile::write(path, "new\r\n").error, QStringLiteral("No space left on device"));
+      QCOMPARE(readAll(path), QByteArray("old\r\n"));
+      QCOMPARE(SaveFaults::leftOvers(dir.path()), QStringList());
+    }
+    QVERIFY(!listfile::write(dir.filePath(QStringLiteral("missing/list.dat")), "x\r\n"));
+    QCOMPARE(listfile::write(path + QStringLiteral("/x"), QByteArray()).error,
+             QStringLiteral("Not a directory"));
+  }
+
+  void longestNameStillSaves() {
+    QTemporaryDir dir;
+    // No room for a longer temporary name beside it: the temporary's is cut.
     const QString path = dir.filePath(QString(255, QLatin1Char('l')));
     writeAll(path, "old\r\n");
-    QVERIFY(!listfile::write(path, "new\r\n"));
-    QCOMPARE(readAll(path), QByteArray("old\r\n"));
-    QVERIFY(!listfile::write(dir.filePath(QStringLiteral("missing/list.dat")), "x\r\n"));
+    QVERIFY(listfile::write(path, "new\r\n"));
+    QCOMPARE(readAll(path), QByteArray("new\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
   }
 };
 

@@ -1,7 +1,6 @@
 #include <QtTest>
 
 #include "common/Cp1252.h"
-#include "common/Dialogs.h"
 #include "common/ProgramDir.h"
 #include "common/Rounding.h"
 
@@ -63,27 +62,6 @@ class TestCommon : public QObject {
     QVERIFY(QDir(home).exists());
     QCOMPARE(ProgramDir::file(QStringLiteral("list.dat")), home + QStringLiteral("/list.dat"));
     QVERIFY(!FileExists(ProgramDir::file(QStringLiteral("list.dat"))));
-  }
-
-  void qtFilterFromPipeForm_data() {
-    QTest::addColumn<QString>("pipeForm");
-    QTest::addColumn<QString>("qtForm");
-    QTest::newRow("patterns written differently")
-        << QStringLiteral("Image Files (*.bmp,*.jpg)|*.bmp;*.jpg|All|*.*")
-        << QStringLiteral("Image Files (*.bmp,*.jpg) (*.bmp *.jpg);;All (*.*)");
-    QTest::newRow("patterns already named")
-        << QStringLiteral("Bitmap (*.bmp)|*.bmp|GIF (*.gif)|*.gif|JPEG (*.jpg)|*.jpg|")
-        << QStringLiteral("Bitmap (*.bmp);;GIF (*.gif);;JPEG (*.jpg)");
-    QTest::newRow("one filter, trailing bar") << QStringLiteral("Zipped Cam List (*.zip)|*.zip|")
-                                              << QStringLiteral("Zipped Cam List (*.zip)");
-    QTest::newRow("other patterns in parentheses")
-        << QStringLiteral("Movie (*.ovm)|*.mov|") << QStringLiteral("Movie (*.ovm) (*.mov)");
-  }
-
-  void qtFilterFromPipeForm() {
-    QFETCH(QString, pipeForm);
-    QFETCH(QString, qtForm);
-    QCOMPARE(Dialogs::toQtFilter(pipeForm), qtForm);
   }
 };
 

@@ -10,6 +10,7 @@
 #include "common/Cp1252.h"
 #include "common/ProgramDir.h"
 #include "directory/frmInt.h"
+#include "support/FailingDisk.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
 #include "viewer/WebCam.h"
@@ -258,6 +259,31 @@ class TestFrmInt : public QObject {
     QCOMPARE(cams->Search("caf"), QStringLiteral("Caf\u00E9 cam"));
     QCOMPARE(dialogs.messages(), QStringList{"Cam is already in your list."});
     QTRY_VERIFY(!window);
+  }
+
+  void failedIclZipSaveSaysWhyAndImportsNothing_data() { FailingDisk::addRows(); }
+  void failedIclZipSaveSaysWhyAndImportsNothing() {
+    QFETCH(FailingDisk::Kind, disk);
+    FailingDisk failing(disk);
+    if (!failing.whyNot().isEmpty()) QSKIP(qPrintable(failing.whyNot()));
+    ScriptedDialogs dialogs;
+    const QString zip = ProgramDir::file("icl.zip");
+    QFile old(zip);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("CAMZ left from before\r\n");
+    old.close();
+    query("mnuOptNew", kTwoCams);
+    list()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    QVERIFY(failing.startFailing());
+    QTest::mouseClick(buttonNamed("cmdAdd"), Qt::LeftButton);
+    QCOMPARE(dialogs.messages(),
+             QStringList{QStringLiteral("Could not save %1: No space left on device.").arg(zip)});
+    QCOMPARE(dialogs.calls.value(0).icon, Dialogs::Icon::Critical);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("CAMZ left from before\r\n"));
+    QCOMPARE(FailingDisk::leftOvers(), QStringList());
+    QCOMPARE(cams->ReturnUrlViaName("Boston"), QString());
+    QVERIFY(window && window->isVisible());
   }
 
   // The file handed to the cam list holds the ticked rows in list order.

@@ -8,6 +8,8 @@
 #include "common/ProgramDir.h"
 #include "display/DesktopBackground.h"
 #include "display/ImageView.h"
+#include "support/FailingDisk.h"
+#include "support/ScriptedDialogs.h"
 
 namespace {
 
@@ -169,6 +171,37 @@ class TestDesktopBackground : public QObject {
     view.mnuRcDesk->trigger();
     QVERIFY(set.wait());
     QCOMPARE(QImage(path).pixelColor(10, 10), QColor(Qt::blue));
+  }
+
+  void failedBitmapSaveSaysWhyAndSetsNothing_data() { FailingDisk::addRows(); }
+  void failedBitmapSaveSaysWhyAndSetsNothing() {
+    QFETCH(FailingDisk::Kind, disk);
+    FailingDisk failing(disk);
+    if (!failing.whyNot().isEmpty()) QSKIP(qPrintable(failing.whyNot()));
+    ScriptedDialogs dialogs;
+    writeTool(tools_.path(), QStringLiteral("feh"));
+    qputenv("XDG_CURRENT_DESKTOP", "i3");
+    const QString path = ProgramDir::file(QStringLiteral("Ovisto.bmp"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("the last background");
+    old.close();
+    ImageView view;
+    view.resize(100, 100);
+    QSignalSpy set(&view, &ImageView::WallpaperSet);
+    QImage picture(200, 150, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    view.setPicture(picture);
+    QVERIFY(failing.startFailing());
+    view.mnuRcDesk->trigger();
+    QCOMPARE(dialogs.messages(),
+             QStringList{QStringLiteral("Could not save %1: No space left on device.").arg(path)});
+    QCOMPARE(dialogs.calls.value(0).icon, Dialogs::Icon::Critical);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("the last background"));
+    QCOMPARE(FailingDisk::leftOvers(), QStringList());
+    QCOMPARE(set.size(), 0);
+    QVERIFY(calls(tools_.path()).isEmpty());  // the desktop keeps its background
   }
 };
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QQueue>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "common/Dialogs.h"
@@ -13,7 +14,7 @@
 class ScriptedDialogs final : public Dialogs {
  public:
   struct Call {
-    QString kind;  // "message", "input", "open", "save"
+    QString kind;  // "message", "input", "open", "save", "choice"
     QString text;  // message text or prompt
     QString title;
     QString filter;
@@ -54,5 +55,19 @@ class ScriptedDialogs final : public Dialogs {
   QString saveFile(QWidget*, const QString& title, const QString& filter, const QString&) override {
     calls.append({QStringLiteral("save"), {}, title, filter, Icon::None, Buttons::Ok});
     return files.isEmpty() ? QString() : files.dequeue();
+  }
+
+  // Answers of choice(): button indexes; unqueued, the box counts as closed (-1).
+  QQueue<int> choices;
+  // The buttons of each choice() call, in order.
+  QList<QStringList> choiceButtons;
+  // Runs while a choice is shown, before it is answered.
+  std::function<void()> whileChoosing;
+  int choice(QWidget*, const QString& text, const QString& title, Icon icon,
+             const QStringList& buttons) override {
+    calls.append({QStringLiteral("choice"), text, title, {}, icon, Buttons::Ok});
+    choiceButtons.append(buttons);
+    if (whileChoosing) whileChoosing();
+    return choices.isEmpty() ? -1 : choices.dequeue();
   }
 };

@@ -165,12 +165,12 @@ class TestWebCam : public QObject {
                                << "Not a picture";
     QTest::newRow("reset mid-body")
         << 0 << Srv::response(200, red).left(Srv::response(200, red).size() - 40) << true
-        << "  Error: Not a picture."
-        << "Not a picture";
+        << "  Error: Picture incomplete."
+        << "Picture incomplete";
     QTest::newRow("closed mid-body")
         << 0 << Srv::response(200, red).left(Srv::response(200, red).size() - 40) << false
-        << "  Error: Not a picture."
-        << "Not a picture";
+        << "  Error: Picture incomplete."
+        << "Picture incomplete";
     QTest::newRow("redirect loop") << 2 << QByteArray() << false << "  Error: Too many redirects."
                                    << "Too many redirects";
     QTest::newRow("redirect to a relative name")
@@ -255,8 +255,8 @@ class TestWebCam : public QObject {
     QTRY_COMPARE(status(), QString("  Connected!"));
     QVERIFY(cam->tmrOut->isActive());
     cam->tmrOut_Timer();
-    QCOMPARE(status(), QString("  Error: Not a picture."));
-    QCOMPARE(events, QStringList{"Error Not a picture"});
+    QCOMPARE(status(), QString("  Error: Timed out."));
+    QCOMPARE(events, QStringList{"Error Timed out"});
     QCOMPARE(cam->ilHis.count(), 0);
   }
 

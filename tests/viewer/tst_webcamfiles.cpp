@@ -5,8 +5,10 @@
 #include <QtTest>
 
 #include "TestPictures.h"
+#include "common/AtomicSave.h"
 #include "common/ProgramDir.h"
 #include "display/ImageView.h"
+#include "support/FailingDisk.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
 #include "viewer/HistoryKey.h"
@@ -131,6 +133,70 @@ class TestWebCamFiles : public QObject {
     const QByteArray saved = readAll(path(name));
     QVERIFY(saved.startsWith(signature));
     QCOMPARE(ImageFiles::decode(saved).size(), QSize(40, 30));
+  }
+
+  void failedSaveImageKeepsTheOldFileAndSaysWhy_data() {
+    QTest::addColumn<FailingDisk::Kind>("disk");
+    QTest::addColumn<QString>("name");
+    for (const auto& [kind, row] : FailingDisk::kinds())
+      for (const char* name : {"s.bmp", "s.gif", "s.jpg"})
+        QTest::addRow("%s, %s", row, name) << kind << QString::fromLatin1(name);
+  }
+  void failedSaveImageKeepsTheOldFileAndSaysWhy() {
+    QFETCH(FailingDisk::Kind, disk);
+    QFETCH(QString, name);
+    FailingDisk failing(disk);
+    if (!failing.whyNot().isEmpty()) QSKIP(qPrintable(failing.whyNot()));
+    openPictures(1, 40, 30);
+    const QString file = ProgramDir::file(name);
+    const QByteArray old = "an older picture";
+    QVERIFY(ImageFiles::writeFile(file, old));
+    QVERIFY(failing.startFailing());
+    dialogs->files << file;
+    cam->tbMain_ButtonClick(TB::Save);
+    QCOMPARE(readAll(file), old);
+    QCOMPARE(FailingDisk::leftOvers(), QStringList());
+    const ScriptedDialogs::Call told = dialogs->calls.last();
+    QCOMPARE(told.text, QStringLiteral("Could not save %1: No space left on device.").arg(file));
+    QCOMPARE(told.title, QStringLiteral("Save Image"));
+    QCOMPARE(told.icon, Dialogs::Icon::Critical);
+    failing.stopFailing();
+    dialogs->files << file;
+    cam->tbMain_ButtonClick(TB::Save);
+    QCOMPARE(ImageFiles::decode(readAll(file)).size(), QSize(40, 30));
+  }
+
+  void failedSaveMovieKeepsTheOldFilesAndSaysWhy_data() {
+    QTest::addColumn<FailingDisk::Kind>("disk");
+    QTest::addColumn<QString>("failing");  // the file whose save fails first
+    QTest::addColumn<QString>("onlyName");
+    for (const auto& [kind, row] : FailingDisk::kinds())
+      QTest::addRow("%s", row) << kind << "ovm.jpg" << QString();
+    QTest::newRow("injected fault, movie only") << FailingDisk::Kind::Injected << "m.ovm"
+                                                << "m.ovm";
+  }
+  void failedSaveMovieKeepsTheOldFilesAndSaysWhy() {
+    QFETCH(FailingDisk::Kind, disk);
+    QFETCH(QString, failing);
+    QFETCH(QString, onlyName);
+    FailingDisk failingDisk(disk);
+    if (!failingDisk.whyNot().isEmpty()) QSKIP(qPrintable(failingDisk.whyNot()));
+    openPictures(3);
+    const QString movie = ProgramDir::file(QStringLiteral("m.ovm"));
+    const QString frame = ProgramDir::file(QStringLiteral("ovm.jpg"));
+    QVERIFY(ImageFiles::writeFile(movie, "an older movie"));
+    QVERIFY(ImageFiles::writeFile(frame, "an older frame"));
+    QVERIFY(failingDisk.startFailing(onlyName));
+    runMovieCommand(TB::Save, movie);
+    QCOMPARE(readAll(movie), QByteArray("an older movie"));
+    if (onlyName.isEmpty()) QCOMPARE(readAll(frame), QByteArray("an older frame"));
+    QCOMPARE(FailingDisk::leftOvers(), QStringList());
+    QVERIFY(!cam->findChild<frmMovie*>());
+    const ScriptedDialogs::Call told = dialogs->calls.last();
+    QCOMPARE(told.text, QStringLiteral("Could not save %1: No space left on device.")
+                            .arg(ProgramDir::file(failing)));
+    QCOMPARE(told.title, QStringLiteral("Save Movie"));
+    QCOMPARE(told.icon, Dialogs::Icon::Critical);
   }
 
   void saveMovieShowsProgressAndWritesFrames() {

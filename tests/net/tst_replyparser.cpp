@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "viewer/CamAddress.h"
-#include "viewer/HttpRequest.h"
-#include "viewer/ReplyParser.h"
+#include "net/CamAddress.h"
+#include "net/HttpRequest.h"
+#include "net/ReplyParser.h"
 
 using R = ReplyParser::Result;
 Q_DECLARE_METATYPE(ReplyParser::Result)
@@ -214,12 +214,26 @@ class TestReplyParser : public QObject {
     QCOMPARE(p.progressText(), QString("  Getting Image [ 0kb ]"));
   }
 
-  void noContentTypeKeepsHeader() {
-    const QByteArray reply = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nab";
-    ReplyParser p;
-    QCOMPARE(p.feed(reply), R::NeedMore);
-    QCOMPARE(p.body(), reply);
-    QVERIFY(!p.lengthKnown());
+  // Without a Content-Type the body still starts after the blank line, and
+  // header lines may end in LF alone.
+  void headerBlockEndings_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("no content type")
+        << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nab");
+    QTest::newRow("LF only") << QByteArray(
+        "HTTP/1.0 200 OK\nContent-Type: image/jpeg\nContent-Length: 2\n\nab");
+    QTest::newRow("mixed") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 2\n\r\nab");
+  }
+  void headerBlockEndings() {
+    QFETCH(QByteArray, reply);
+    for (int step : {1, 5, int(reply.size())}) {
+      ReplyParser p;
+      R last = R::NeedMore;
+      for (qsizetype i = 0; i < reply.size(); i += step) last = p.feed(reply.mid(i, step));
+      QCOMPARE(last, R::Complete);
+      QCOMPARE(p.body(), QByteArray("ab"));
+      QCOMPARE(p.contentLength(), 2);
+    }
   }
 
   void progress() {

@@ -1,4 +1,4 @@
-#include "viewer/CamAddress.h"
+#include "net/CamAddress.h"
 
 namespace {
 

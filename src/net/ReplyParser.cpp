@@ -1,0 +1,306 @@
+#include "net/ReplyParser.h"
+
+#include "common/Cp1252.h"
+#include "common/Rounding.h"
+#include "net/HttpRequest.h"
+
+namespace {
+
+const QByteArray kHttp = "HTTP";
+
+// Looks for the empty line that ends a header block. lineAt is the start of
+// the line not yet ended and scanAt where the search for its end goes on, so
+// a block that arrives in pieces is still read once. Lines may end in CR LF
+// or in LF alone. Returns the offset just past the empty line, or -1.
+qsizetype findBlockEnd(const QByteArray& buffer, qsizetype& lineAt, qsizetype& scanAt) {
+  for (;;) {
+    const qsizetype eol = buffer.indexOf('\n', scanAt);
+    if (eol < 0) {
+      scanAt = buffer.size();
+      return -1;
+    }
+    const qsizetype length = eol - lineAt;
+    if (length == 0 || (length == 1 && buffer.at(lineAt) == '\r')) return eol + 1;
+    lineAt = scanAt = eol + 1;
+  }
+}
+
+// The value of the first header line "name: value" in a block, trimmed;
+// the name is matched whole and without regard to case.
+QByteArray headerValue(QByteArrayView block, QByteArrayView name) {
+  qsizetype at = 0;
+  while (at < block.size()) {
+    qsizetype eol = block.indexOf('\n', at);
+    if (eol < 0) eol = block.size();
+    const QByteArrayView line = block.sliced(at, eol - at);
+    const qsizetype colon = line.indexOf(':');
+    if (colon == name.size() && line.first(colon).compare(name, Qt::CaseInsensitive) == 0)
+      return line.sliced(colon + 1).toByteArray().trimmed();
+    at = eol + 1;
+  }
+  return {};
+}
+
+bool isRedirect(int code) {
+  return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
+QByteArray boundaryOf(const QByteArray& contentType) {
+  const qsizetype at = contentType.toLower().indexOf("boundary=");
+  if (at < 0) return {};
+  QByteArray b = contentType.mid(at + 9);
+  const qsizetype semi = b.indexOf(';');
+  if (semi >= 0) b.truncate(semi);
+  b = b.trimmed();
+  if (b.size() >= 2 && b.startsWith('"') && b.endsWith('"')) b = b.mid(1, b.size() - 2);
+  return b;
+}
+
+qint64 lengthValue(QByteArrayView block) {
+  bool ok = false;
+  const qint64 length = headerValue(block, "content-length").toLongLong(&ok);
+  return ok && length > 0 ? length : 0;
+}
+
+}  // namespace
+
+ReplyParser::Result ReplyParser::feed(QByteArrayView chunk) {
+  if (m_done) return Result::Complete;
+  if (m_headersDone) return m_multipart ? addMultipart(chunk) : addBody(chunk);
+
+  m_pending.append(chunk);
+  if (m_pending.size() < kHttp.size() && kHttp.startsWith(m_pending)) return Result::NeedMore;
+  if (!m_pending.startsWith(kHttp)) {
+    // No status line at all: everything is body.
+    const QByteArray whole = std::exchange(m_pending, {});
+    m_headersDone = true;
+    return addBody(whole);
+  }
+  const qsizetype end = findBlockEnd(m_pending, m_lineAt, m_scanAt);
+  if (end < 0) return m_pending.size() > kMaxHeader ? Result::NotFound : Result::NeedMore;
+  if (end > kMaxHeader) return Result::NotFound;
+  return parseHeaderBlock(end);
+}
+
+ReplyParser::Result ReplyParser::parseHeaderBlock(qsizetype headerEnd) {
+  const QByteArray pending = std::exchange(m_pending, {});
+  const QByteArrayView header = QByteArrayView(pending).first(headerEnd);
+  const QByteArrayView rest = QByteArrayView(pending).sliced(headerEnd);
+
+  const QByteArray status = pending.mid(9, 3);
+  if (status != "200") {
+    const int code = status.toInt();
+    if (isRedirect(code)) {
+      const QByteArray location = headerValue(header, "location");
+      if (!location.isEmpty()) {
+        // Nothing a server sends may shape the next request's lines.
+        if (!httprequest::isSafeValue(location)) return Result::BadRedirect;
+        m_location = cp1252::decode(location);
+        return Result::Redirect;
+      }
+    }
+    return code == 304 ? Result::NotModified : Result::NotFound;
+  }
+
+  // The date goes back out in the next request and into history keys.
+  const QByteArray date = headerValue(header, "last-modified");
+  if (httprequest::isSafeValue(date) && !date.contains('\xff'))
+    m_lastModified = cp1252::decode(date);
+  m_headersDone = true;
+  const QByteArray type = headerValue(header, "content-type");
+  if (type.toLower().contains("multipart/x-mixed-replace")) {
+    m_multipart = true;
+    m_boundary = boundaryOf(type);
+    m_part = m_boundary.isEmpty() ? Part::FindName : Part::FindDelimiter;
+    return addMultipart(rest);
+  }
+  m_length = lengthValue(header);
+  if (m_length > m_maxBody) return Result::TooLarge;
+  return addBody(rest);
+}
+
+ReplyParser::Result ReplyParser::addBody(QByteArrayView data) {
+  qsizetype take = data.size();
+  if (lengthKnown()) take = qsizetype(qMin<qint64>(take, m_length - m_received));
+  if (m_received + take > m_maxBody) return Result::TooLarge;
+  m_body.append(data.first(take));
+  m_received += take;
+  if (lengthKnown() && m_received >= m_length) {
+    m_done = true;
+    return Result::Complete;
+  }
+  return Result::NeedMore;
+}
+
+ReplyParser::Result ReplyParser::addMultipart(QByteArrayView data) {
+  m_stream.append(data);
+  if (!m_streaming) m_received += data.size();
+  const Result r = scanParts();
+  if (r == Result::Complete) return r;
+  // Only bytes still waiting for their part count against the cap, so one
+  // huge chunk whose first part is whole still shows that part.
+  if (m_stream.size() - m_streamAt > m_maxBody) return Result::TooLarge;
+  compactStream();
+  return r;
+}
+
+bool ReplyParser::partDone(QByteArray part) {
+  if (m_streaming) {
+    m_received += part.size();
+    m_body = part;
+    m_parts.append(std::move(part));
+    return false;
+  }
+  m_body = std::move(part);
+  m_received = m_body.size();
+  m_stream.clear();
+  m_done = true;
+  return true;
+}
+
+// Each new byte is searched once: a search that fails goes on later from
+// where a delimiter could still begin.
+ReplyParser::Result ReplyParser::scanParts() {
+  const auto waiting = [this] { return m_parts.isEmpty() ? Result::NeedMore : Result::Complete; };
+  for (;;) {
+    switch (m_part) {
+      case Part::FindName: {
+        // No boundary parameter: the first line that begins with "--" names it.
+        qsizetype at = -1;
+        if (m_streamAt == 0 && m_stream.startsWith("--")) {
+          at = 0;
+        } else if (m_stream.size() >= 2) {
+          const qsizetype nl = m_stream.indexOf("\n--", m_search);
+          if (nl >= 0) at = nl + 1;
+        }
+        if (at < 0) {
+          m_search = qMax(m_streamAt, m_stream.size() - 2);
+          if (m_search > 0) m_streamAt = m_search;
+          return waiting();
+        }
+        m_partStart = at;
+        m_search = at + 2;
+        m_part = Part::NameLine;
+        break;
+      }
+      case Part::NameLine: {
+        const qsizetype eol = m_stream.indexOf('\n', m_search);
+        if (eol < 0) {
+          m_search = m_stream.size();
+          return waiting();
+        }
+        m_boundary = m_stream.mid(m_partStart + 2, eol - m_partStart - 2).trimmed();
+        m_delimiter = "--" + m_boundary;
+        m_streamAt = m_search = m_partStart;
+        m_part = Part::FindDelimiter;
+        break;
+      }
+      case Part::FindDelimiter: {
+        qsizetype at = -1;
+        if (m_delimiter.isEmpty()) {
+          // Some servers put the leading dashes into the parameter already;
+          // the first delimiter shows which form the stream uses.
+          const qsizetype b = m_stream.indexOf(m_boundary, m_search);
+          if (b >= 0) {
+            const bool dashed =
+                b - 2 >= m_streamAt && m_stream.at(b - 1) == '-' && m_stream.at(b - 2) == '-';
+            m_delimiter = dashed ? "--" + m_boundary : m_boundary;
+            at = dashed ? b - 2 : b;
+          }
+        } else {
+          at = m_stream.indexOf(m_delimiter, m_search);
+        }
+        const qsizetype keep = (m_delimiter.isEmpty() ? m_boundary.size() : m_delimiter.size()) + 1;
+        if (at < 0) {
+          // Bytes between parts are dropped.
+          m_streamAt = m_search = qMax(m_streamAt, m_stream.size() - keep);
+          return waiting();
+        }
+        m_streamAt = at;
+        m_search = at + m_delimiter.size();
+        m_part = Part::DelimiterLine;
+        break;
+      }
+      case Part::DelimiterLine: {
+        const qsizetype eol = m_stream.indexOf('\n', m_search);
+        if (eol < 0) {
+          m_search = m_stream.size();
+          return waiting();
+        }
+        m_partStart = m_lineAt = m_scanAt = eol + 1;
+        m_part = Part::Headers;
+        break;
+      }
+      case Part::Headers: {
+        const qsizetype end = findBlockEnd(m_stream, m_lineAt, m_scanAt);
+        if (end < 0) return waiting();
+        m_partLength = lengthValue(QByteArrayView(m_stream).sliced(m_partStart, end - m_partStart));
+        m_partStart = m_search = end;
+        m_part = Part::Body;
+        break;
+      }
+      case Part::Body: {
+        QByteArray part;
+        qsizetype next = 0;
+        if (m_partLength > 0) {
+          if (m_stream.size() - m_partStart < m_partLength) return waiting();
+          part = m_stream.mid(m_partStart, qsizetype(m_partLength));
+          next = m_partStart + qsizetype(m_partLength);
+        } else {
+          const qsizetype at = m_stream.indexOf(m_delimiter, m_search);
+          if (at < 0) {
+            m_search = qMax(m_partStart, m_stream.size() - m_delimiter.size() + 1);
+            return waiting();
+          }
+          part = m_stream.mid(m_partStart, at - m_partStart);
+          if (part.endsWith("\r\n"))
+            part.chop(2);
+          else if (part.endsWith('\n'))
+            part.chop(1);
+          next = at;
+        }
+        m_streamAt = m_search = next;
+        m_part = Part::FindDelimiter;
+        if (partDone(std::move(part))) return Result::Complete;
+        break;
+      }
+    }
+  }
+}
+
+// Drops taken bytes once they are the larger half, so each byte is moved a
+// bounded number of times.
+void ReplyParser::compactStream() {
+  if (m_streamAt == 0 || m_streamAt < m_stream.size() / 2) return;
+  const qsizetype by = m_streamAt;
+  m_stream.remove(0, by);
+  m_streamAt = 0;
+  m_search = qMax<qsizetype>(0, m_search - by);
+  m_partStart = qMax<qsizetype>(0, m_partStart - by);
+  m_lineAt = qMax<qsizetype>(0, m_lineAt - by);
+  m_scanAt = qMax<qsizetype>(0, m_scanAt - by);
+}
+
+QList<QByteArray> ReplyParser::takeParts() { return std::exchange(m_parts, {}); }
+
+void ReplyParser::endOfStream() {
+  if (m_headersDone || m_pending.isEmpty()) return;
+  const QByteArray whole = std::exchange(m_pending, {});
+  m_headersDone = true;
+  addBody(whole);
+}
+
+QString ReplyParser::progressText() const {
+  if (lengthKnown()) {
+    return QStringLiteral("  Getting Image [") + roundedText(double(m_received) / m_length * 100) +
+           QStringLiteral("% of ") + roundedText(m_length / 1024.0) + QStringLiteral("kb]");
+  }
+  return QStringLiteral("  Getting Image [ ") + roundedText(m_received / 1024.0) +
+         QStringLiteral("kb ]");
+}
+
+QString ReplyParser::finishText() const {
+  const qint64 size = lengthKnown() ? m_length : m_received;
+  return QStringLiteral("  Getting Image [100% of ") + roundedText(size / 1024.0) +
+         QStringLiteral("kb]");
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+// Reads one cam server reply chunk by chunk, as the bytes arrive. It knows
+// nothing of sockets or widgets: the fetch feeds it and acts on the result.
+// Every byte is looked at a bounded number of times, however the reply is cut.
+class ReplyParser {
+ public:
+  enum class Result {
+    NeedMore,     // keep reading
+    Complete,     // the whole picture is here (streaming: one or more parts)
+    Redirect,     // follow location()
+    BadRedirect,  // a Location holding control bytes
+    NotModified,  // 304
+    NotFound,     // any other status, or a header block that never ends
+    TooLarge,     // the body would pass maxBody
+  };
+
+  static constexpr qsizetype kMaxHeader = 64 * 1024;
+  static constexpr qint64 kMaxBody = 64 * 1024 * 1024;
+
+  explicit ReplyParser(qint64 maxBody = kMaxBody) : m_maxBody(maxBody) {}
+
+  // Streaming: a multipart reply goes on after its first part; each part
+  // completed is queued for takeParts().
+  void setStreaming(bool on) { m_streaming = on; }
+
+  Result feed(QByteArrayView chunk);
+  // The connection ended (closed or timed out): whatever is still buffered
+  // as a header block counts as body.
+  void endOfStream();
+
+  bool headersDone() const { return m_headersDone; }
+  bool multipart() const { return m_multipart; }
+  // A multipart reply read part after part.
+  bool isStream() const { return m_streaming && m_multipart; }
+  const QByteArray& body() const { return m_body; }
+  // Streaming: the parts completed since the last call, oldest first.
+  QList<QByteArray> takeParts();
+  qint64 received() const { return m_received; }
+  bool lengthKnown() const { return m_length > 0; }
+  qint64 contentLength() const { return m_length; }
+  // A known length that the body did not reach.
+  bool truncated() const { return lengthKnown() && m_received < m_length; }
+  QString lastModified() const { return m_lastModified; }
+  QString location() const { return m_location; }
+
+  // "  Getting Image [P% of Kkb]" or "  Getting Image [ Rkb ]".
+  QString progressText() const;
+  // "  Getting Image [100% of Kkb]".
+  QString finishText() const;
+
+ private:
+  enum class Part { FindName, NameLine, FindDelimiter, DelimiterLine, Headers, Body };
+
+  Result parseHeaderBlock(qsizetype headerEnd);
+  Result addBody(QByteArrayView data);
+  Result addMultipart(QByteArrayView data);
+  Result scanParts();
+  bool partDone(QByteArray part);
+  void compactStream();
+
+  qint64 m_maxBody;
+  bool m_streaming = false;
+  bool m_headersDone = false;
+  QByteArray m_pending;    // header bytes until the blank line
+  qsizetype m_lineAt = 0;  // start of the header line not yet ended
+  qsizetype m_scanAt = 0;  // where the search for its end goes on
+  QByteArray m_body;
+  qint64 m_received = 0;
+  qint64 m_length = 0;  // 0: not given
+  QString m_lastModified;
+  QString m_location;
+  bool m_done = false;
+
+  // multipart/x-mixed-replace
+  bool m_multipart = false;
+  Part m_part = Part::FindDelimiter;
+  QByteArray m_boundary;   // as announced
+  QByteArray m_delimiter;  // as it stands in the stream
+  QByteArray m_stream;     // bytes not yet taken; m_streamAt is the first
+  qsizetype m_streamAt = 0;
+  qsizetype m_search = 0;  // where the next search starts
+  qsizetype m_partStart = 0;
+  qint64 m_partLength = 0;
+  QList<QByteArray> m_parts;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QThreadPool>
+#include <optional>
+
+// Decodes encoded pictures on a worker thread, newest first: a frame handed in
+// while one is being decoded replaces any frame still waiting, so a slow
+// decode drops frames instead of queueing them.
+class FrameDecoder : public QObject {
+  Q_OBJECT
+ public:
+  explicit FrameDecoder(QObject* parent = nullptr);
+  ~FrameDecoder() override;
+
+  // Decodes the bytes scaled to fit `fit` with the aspect ratio kept (JPEG
+  // decodes at 1/2, 1/4 or 1/8 straight away), or at full size when fit is not
+  // valid. The tag comes back with the result.
+  void submit(const QByteArray& encoded, const QSize& fit = QSize(), quint64 tag = 0);
+  bool busy() const { return m_running || m_waiting.has_value(); }
+
+  // Decodes on the calling thread, as submit() does on the worker.
+  static QImage decode(const QByteArray& encoded, const QSize& fit = QSize());
+
+ Q_SIGNALS:
+  // Delivered on the thread the decoder lives in. The image is null when the
+  // bytes are not a picture.
+  void decoded(const QImage& image, const QByteArray& encoded, quint64 tag);
+  // A waiting frame was replaced by a newer one before it was decoded.
+  void dropped(quint64 tag);
+
+ private:
+  struct Job {
+    QByteArray encoded;
+    QSize fit;
+    quint64 tag = 0;
+  };
+  void run(Job job);
+  void jobDone(const QImage& image, const Job& job);
+
+  // One private worker, so decoders never wait behind other pool work.
+  QThreadPool m_pool;
+  bool m_running = false;
+  std::optional<Job> m_waiting;
+};
