@@ -25,8 +25,9 @@ set(OVISTO_LAYERS
     "camlist:common"
     "viewer:display camlist net common"
     "directory:viewer camlist net common"
+    "wall:viewer camlist net common"
     "server:net common"
-    "app:directory viewer display camlist net common")
+    "app:wall directory viewer display camlist net common")
 
 set(OVISTO_WIDGET_FREE_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/widget-free)
 

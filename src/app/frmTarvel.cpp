@@ -33,6 +33,7 @@
 #include "common/ProgramDir.h"
 #include "directory/frmInt.h"
 #include "net/CamAddress.h"
+#include "wall/WallWindow.h"
 
 using mainlayout::toPixels;
 
@@ -94,6 +95,7 @@ frmTarvel::frmTarvel(QWidget* parent)
 
   connect(cList_, &CamListWidget::Click, this, &frmTarvel::cList_Click);
   connect(cList_, &CamListWidget::AddFavorite, this, &frmTarvel::cList_AddFavorite);
+  connect(cList_, &CamListWidget::ShowAsWall, this, &frmTarvel::cList_ShowAsWall);
   connect(Cam_, &Viewer::ImageChange, this, &frmTarvel::Cam_ImageChange);
   connect(Cam_, &Viewer::PropertyChanged, this, [this](const QString& name) {
     if (name == QLatin1String("Url")) updateTitle();
@@ -183,6 +185,8 @@ void frmTarvel::buildMenus() {
   mnuViewAspect_ = addItem(mnuView_, "mnuViewAspect", "Keep Aspect Ratio",
                            &frmTarvel::mnuViewAspect_Click, true, true);
   separator(mnuView_, "mnuLineFull");
+  mnuViewWall_ = addItem(mnuView_, "mnuViewWall", "Wall", &frmTarvel::mnuViewWall_Click);
+  mnuViewWall_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
   mnuViewFull_ =
       addItem(mnuView_, "mnuViewFull", "Full Screen", &frmTarvel::mnuViewFull_Click, true, false);
   mnuViewFull_->setShortcut(QKeySequence(Qt::Key_F11));
@@ -206,9 +210,12 @@ void frmTarvel::buildMenus() {
 void frmTarvel::buildFavoritesMenu() {
   const QString manCaption = mnuFav_->actions().isEmpty() ? QStringLiteral("Manage Favorites")
                                                           : mnuFav_->actions().constFirst()->text();
+  const QAction* oldWall = mnuFav_->findChild<QAction*>(QStringLiteral("mnuFavWall"));
+  const QString wallCaption = oldWall ? oldWall->text() : QStringLiteral("Favorites as Wall");
   mnuFav_->clear();
   mnuFavGo_.clear();
   addItem(mnuFav_, "mnuFavMan", "", &frmTarvel::mnuFavMan_Click)->setText(manCaption);
+  addItem(mnuFav_, "mnuFavWall", "", &frmTarvel::mnuFavWall_Click)->setText(wallCaption);
   mnuFav_->addSeparator()->setObjectName(QStringLiteral("mnuLine322"));
   const QList<Favorites::Item>& items = favorites_.items();
   for (int i = 0; i < items.size(); ++i) {
@@ -236,6 +243,7 @@ void frmTarvel::Form_Load(const std::optional<QString>& command) {
         buildFavoritesMenu();
       },
       [this] { applyWindowPreferences(); },
+      [this] { applyWallPreferences(); },
   });
 }
 
@@ -374,6 +382,13 @@ void frmTarvel::Form_QueryUnload() {
         ticks.write(ini);
         favorites_.save(ini);
         windowPreferences().write(ini);
+        if (wall_) {
+          WallPrefs wall;
+          wall.open = wall_->isVisible();
+          wall.period = wall_->period();
+          wall.cams = wall_->cams();
+          wall.write(ini);
+        }
         saveOrReport(prefPath(), [&ini] { return ini.save(prefPath()); });
       },
       [this] { Cam_->CleanUp(); },
@@ -551,6 +566,63 @@ void frmTarvel::mnuViewNew_Click() {
 void frmTarvel::mnuViewOSize_Click() {
   mnuViewOSize_->setChecked(!mnuViewOSize_->isChecked());
   Cam_->setOriginalSize(mnuViewOSize_->isChecked());
+}
+
+WallWindow* frmTarvel::wall() const { return wall_; }
+
+WallWindow* frmTarvel::wallWindow() {
+  if (!wall_) {
+    wall_ = new WallWindow(this);
+    wall_->setPeriod(Cam_->RefreshPeriod());
+    wall_->setNewOnly(Cam_->NewOnly());
+    connect(wall_, &WallWindow::openInViewer, this, &frmTarvel::openFromWall);
+  }
+  return wall_;
+}
+
+void frmTarvel::showWall(const QList<WallCam>& cams) {
+  WallWindow* wall = wallWindow();
+  wall->setCams(cams);
+  wall->show();
+  wall->raise();
+  wall->activateWindow();
+}
+
+void frmTarvel::applyWallPreferences() {
+  const WallPrefs p = WallPrefs::read(IniFile::load(prefPath()), [this](const QString& url) {
+    return camName(camaddress::normalizeUrl(url));
+  });
+  if (!p.open) return;
+  WallWindow* wall = wallWindow();
+  if (p.period) wall->setPeriod(*p.period);
+  showWall(p.cams);
+}
+
+void frmTarvel::mnuViewWall_Click() {
+  WallWindow* wall = wallWindow();
+  wall->show();
+  wall->raise();
+  wall->activateWindow();
+}
+
+void frmTarvel::mnuFavWall_Click() {
+  QList<WallCam> cams;
+  for (const Favorite& f : favorites_.compacted()) cams.append({f.name, f.url});
+  showWall(cams);
+}
+
+void frmTarvel::cList_ShowAsWall(const camdrag::Cams& cams) {
+  QList<WallCam> wall;
+  for (const auto& [name, url] : cams) wall.append({name, url});
+  showWall(wall);
+}
+
+void frmTarvel::openFromWall(const QString& url) {
+  Cam_->setUrl(url);
+  Cam_->Refresh();
+  const QString shown = Cam_->Url();
+  setGotoText(hasScheme(shown) ? shown : QStringLiteral("http://") + shown);
+  showFromTray();
 }
 
 void frmTarvel::mnuViewAspect_Click() {

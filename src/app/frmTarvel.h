@@ -9,6 +9,7 @@
 #include "app/WindowPrefs.h"
 #include "camlist/CamList.h"
 #include "viewer/WebCam.h"
+#include "wall/WallPrefs.h"
 
 class QAction;
 class QLineEdit;
@@ -20,6 +21,7 @@ class GotoBar;
 class TrayIcon;
 class frmInt;
 class frmMan;
+class WallWindow;
 
 // The main window: cam list on the left, viewer on the right, goto bar under
 // it. It owns the program's start-up and its one shutdown sequence.
@@ -46,6 +48,8 @@ class frmTarvel : public QMainWindow {
   CamListWidget* camList() const { return cList_; }
   const Favorites& favorites() const { return favorites_; }
   TrayIcon* tray() const { return tray_; }
+  // The wall, once it has been opened.
+  WallWindow* wall() const;
   bool discardListOnExit() const { return DiscardListOnExit_; }
 
   // Opens web addresses; tests replace it.
@@ -79,6 +83,9 @@ class frmTarvel : public QMainWindow {
 
   void mnuFavGo_Click(int index);
   void mnuFavMan_Click();
+  void mnuFavWall_Click();
+  void mnuViewWall_Click();
+  void cList_ShowAsWall(const camdrag::Cams& cams);
 
   void mnuHelpAb_Click();
   void mnuHelpH_Click();
@@ -105,6 +112,10 @@ class frmTarvel : public QMainWindow {
   void applyWindowPreferences();
   WindowPrefs windowPreferences() const;
   void updateTitle();
+  WallWindow* wallWindow();
+  void showWall(const QList<WallCam>& cams);
+  void applyWallPreferences();
+  void openFromWall(const QString& url);
   QString camName(const QString& url) const;
   void setTopMost(QWidget* window, bool onTop);
   void showFromTray();
@@ -136,6 +147,7 @@ class frmTarvel : public QMainWindow {
   QAction* mnuViewOSize_ = nullptr;
   QAction* mnuViewAspect_ = nullptr;
   QAction* mnuViewFull_ = nullptr;
+  QAction* mnuViewWall_ = nullptr;
   QAction* actLeaveFull_ = nullptr;
   QList<QAction*> mnuFavGo_;
 
@@ -143,6 +155,7 @@ class frmTarvel : public QMainWindow {
   TrayIcon* tray_;
   QPointer<frmMan> manager_;
   QPointer<frmInt> internetList_;
+  QPointer<WallWindow> wall_;
   std::function<void(const QString&)> openUrl_;
   bool DiscardListOnExit_ = false;
   bool ended_ = false;

@@ -1,5 +1,8 @@
 #include "camlist/CamTreeModel.h"
 
+#include <QMimeData>
+
+#include "camlist/CamDrag.h"
 #include "camlist/CamIcons.h"
 
 CamTreeModel::CamTreeModel(CamStore& store, QObject* parent)
@@ -74,6 +77,32 @@ QVariant CamTreeModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+Qt::ItemFlags CamTreeModel::flags(const QModelIndex& index) const {
+  const Qt::ItemFlags base = QAbstractItemModel::flags(index);
+  return index.isValid() ? base | Qt::ItemIsDragEnabled : base;
+}
+
+QStringList CamTreeModel::mimeTypes() const { return {QString::fromLatin1(camdrag::mimeType())}; }
+
+QMimeData* CamTreeModel::mimeData(const QModelIndexList& indexes) const {
+  camdrag::Cams cams;
+  const auto add = [&cams](const CamNode* cam) {
+    const QPair<QString, QString> entry(cam->text, cam->key);
+    if (!cams.contains(entry)) cams.append(entry);
+  };
+  for (const QModelIndex& index : indexes) {
+    const CamNode* n = node(index);
+    if (!n) continue;
+    if (n->isCam())
+      add(n);
+    else
+      for (const CamNode* cam : n->children) add(cam);
+  }
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(camdrag::mimeType()), camdrag::encode(cams));
+  return data;
 }
 
 void CamTreeModel::aboutToInsert(const CamNode* parent, int row) {

@@ -174,7 +174,8 @@ class TestMainWindow : public QObject {
     QVERIFY(action("mnuViewList")->isChecked());
     QVERIFY(window_->tray()->isShown());
     QCOMPARE(visibleFavorites(), QStringList());
-    QCOMPARE(menu("mnuFav")->actions().size(), 3);  // Manage, separator, hidden item 0
+    // Manage, Favorites as Wall, separator, hidden item 0
+    QCOMPARE(menu("mnuFav")->actions().size(), 4);
     window_->endProgram();
     QVERIFY(readFile("pref.ini").contains("[VIEW]\r\nLIST=True\r\n"));
   }
