@@ -4,7 +4,8 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libgif-dev libfontconfig-dev libqt6dbus6 libqt6network6 ca-certificates libjpeg-turbo-progs)
+          libgif-dev libfontconfig-dev libqt6dbus6 libqt6network6 ca-certificates libjpeg-turbo-progs
+          nginx)
 
 ensure_packages() {
   local missing=()
