@@ -7,6 +7,10 @@
 #include "net/RetryBackoff.h"
 #include "viewer/FrameDecoder.h"
 
+namespace {
+constexpr int kTileQuality = 40;
+}  // namespace
+
 TileFeed::TileFeed(const QString& name, const QString& urlField, HostLimiter& limiter,
                    QObject* parent)
     : QObject(parent),
@@ -17,6 +21,8 @@ TileFeed::TileFeed(const QString& name, const QString& urlField, HostLimiter& li
       m_fetch(new CamFetch(this)),
       m_decoder(new FrameDecoder(this)),
       m_next(new QTimer(this)) {
+  // Tiles are small: the fast DCT does not show there, and costs less.
+  m_decoder->setQuality(kTileQuality);
   m_next->setSingleShot(true);
   connect(m_next, &QTimer::timeout, this, &TileFeed::requestFetch);
   connect(m_fetch, &CamFetch::picture, this,
@@ -114,6 +120,7 @@ void TileFeed::onFailed(const QString& eventText) {
 }
 
 void TileFeed::onFinished() {
+  ++m_fetches;
   releaseTicket();
   if (m_phase == tilestatus::Phase::Connecting) m_phase = tilestatus::Phase::Live;
   scheduleNext();

@@ -50,6 +50,8 @@ class TileFeed : public QObject {
   // The tile's state as it reads: "Live", "Timed out - retrying in 8 s", ...
   QString stateText() const;
   int refreshes() const { return m_refreshes; }
+  // Fetches that have ended, whatever their outcome.
+  int fetches() const { return m_fetches; }
 
  Q_SIGNALS:
   // The state or the picture changed.
@@ -89,4 +91,5 @@ class TileFeed : public QObject {
   QString m_error;
   int m_failures = 0;
   int m_refreshes = 0;
+  int m_fetches = 0;
 };

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "wall/TileFeed.h"
@@ -35,14 +36,21 @@ QString WallTile::ageText() const { return tilestatus::age(m_feed->pictureAge())
 
 QString WallTile::stateText() const { return m_feed->stateText(); }
 
-void WallTile::paintEvent(QPaintEvent*) {
+void WallTile::updateTexts() {
+  update(QRect(0, 0, width(), kStrip));
+  update(QRect(0, height() - kStrip, width(), kStrip));
+}
+
+void WallTile::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(24, 24, 24));
+  painter.setClipRegion(event->region());
+  painter.fillRect(event->rect(), QColor(24, 24, 24));
   const QImage& picture = m_feed->picture();
   if (!picture.isNull()) {
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QSize logical = (QSizeF(picture.size()) / picture.devicePixelRatio()).toSize();
-    painter.drawImage(wallgrid::fitted(logical, rect()), picture);
+    const QRect at = wallgrid::fitted(picture.size(), rect());
+    // Decoded to the tile already; scaled here only when the tile has changed since.
+    if (at.size() != picture.size()) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(at, picture);
   }
   const QColor shade(0, 0, 0, 150);
   painter.fillRect(QRect(0, 0, width(), kStrip), shade);

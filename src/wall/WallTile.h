@@ -17,6 +17,8 @@ class WallTile : public QWidget {
   // The texts as drawn: name, age, state.
   QString ageText() const;
   QString stateText() const;
+  // Redraws only the texts that change with the clock: the age and the countdown.
+  void updateTexts();
 
   QMenu* mnuTile = nullptr;
   QAction* mnuTileRemove = nullptr;

@@ -30,7 +30,7 @@ WallWindow::WallWindow(QWidget* parent)
 
   m_clock->setInterval(1000);
   connect(m_clock, &QTimer::timeout, this, [this] {
-    for (WallTile* tile : std::as_const(m_tiles)) tile->update();
+    for (WallTile* tile : std::as_const(m_tiles)) tile->updateTexts();
   });
 
   m_full = new QAction(QStringLiteral("Full Screen"), this);
