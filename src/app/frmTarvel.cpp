@@ -191,7 +191,7 @@ void frmTarvel::buildMenus() {
       addItem(mnuView_, "mnuViewFull", "Full Screen", &frmTarvel::mnuViewFull_Click, true, false);
   mnuViewFull_->setShortcut(QKeySequence(Qt::Key_F11));
   // Also on the window itself, so they work while full screen hides the menu bar.
-  addAction(mnuViewFull_);
+  addActions(mnuView_->actions());
   actLeaveFull_ = new QAction(this);
   actLeaveFull_->setObjectName(QStringLiteral("actLeaveFull"));
   actLeaveFull_->setShortcut(QKeySequence(Qt::Key_Escape));

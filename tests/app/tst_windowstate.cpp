@@ -261,6 +261,9 @@ class TestWindowState : public QObject {
     QVERIFY(action("mnuViewFull")->isChecked());
     QVERIFY(!window_->menuBar()->isVisible());
     QTRY_COMPARE(widget("Cam")->geometry(), window_->centralWidget()->rect());
+    // The menu bar is hidden, its shortcuts still work.
+    QTest::keyClick(window_.get(), Qt::Key_I, Qt::ControlModifier);
+    QVERIFY(!window_->cam()->NewOnly());
     QTest::keyClick(window_.get(), Qt::Key_Escape);
     QVERIFY(!window_->isFullScreen());
     QVERIFY(window_->menuBar()->isVisible());
