@@ -243,41 +243,21 @@ void WebCam::tmrRe_Timer() {
 void WebCam::mnuTmrSel_Click(int index) {
   mnuTmr->tick(index);
   if (index != RefreshMenu::kCustom) {
-    mnuTmr->item(RefreshMenu::kCustom)->setText(QStringLiteral("Custom"));
+    mnuTmr->showCustom(std::nullopt);
     countdown.setPeriod(index);
     return;
   }
-  const std::optional<QString> answer =
-      Dialogs::instance().input(this, QStringLiteral("Enter a Refresh rate in seconds."),
-                                QStringLiteral("Custom Refresh"), QStringLiteral("60"));
-  int seconds = 0;
-  switch (RefreshCountdown::parseCustom(answer.value_or(QString()), &seconds)) {
-    case RefreshCountdown::Custom::Empty:
-      break;
-    case RefreshCountdown::Custom::NotANumber:
-      Dialogs::instance().message(this, QStringLiteral("Must be a number!"),
-                                  QStringLiteral("Error"), Dialogs::Icon::Information);
-      break;
-    case RefreshCountdown::Custom::TooLarge:
-      Dialogs::instance().message(
-          this, QStringLiteral("Number is too large, please choose a small number."),
-          QStringLiteral("Error"), Dialogs::Icon::Critical);
-      break;
-    case RefreshCountdown::Custom::Ok:
-      setCustomPeriod(seconds);
-      break;
-  }
+  if (const std::optional<int> seconds = RefreshMenu::askCustom(this)) setCustomPeriod(*seconds);
 }
 
 void WebCam::setCustomPeriod(int seconds) {
-  mnuTmr->item(RefreshMenu::kCustom)->setText(QString::number(seconds) + QStringLiteral(" sec(s)"));
+  mnuTmr->showCustom(seconds);
   countdown.setPeriod(seconds);
 }
 
 void WebCam::SetRefreshPeriod(int seconds) {
-  if (seconds != RefreshMenu::kCustom && mnuTmr->item(seconds)) return mnuTmrSel_Click(seconds);
-  mnuTmr->tick(RefreshMenu::kCustom);
-  setCustomPeriod(seconds);
+  mnuTmr->tickPeriod(seconds);
+  countdown.setPeriod(seconds);
 }
 
 // ---- toolbar

@@ -1,6 +1,7 @@
 #include "wall/WallWindow.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -8,6 +9,7 @@
 
 #include "camlist/CamDrag.h"
 #include "net/CamAddress.h"
+#include "viewer/RefreshMenu.h"
 #include "wall/TileFeed.h"
 #include "wall/WallGrid.h"
 #include "wall/WallTile.h"
@@ -45,6 +47,14 @@ WallWindow::WallWindow(QWidget* parent)
     if (isFullScreen()) toggleFullScreen();
   });
   addAction(m_leaveFull);
+  mnuWallPeriod = new RefreshMenu(this);
+  mnuWallPeriod->setObjectName(QStringLiteral("mnuWallPeriod"));
+  mnuWallPeriod->setTitle(QStringLiteral("Refresh Every"));
+  connect(mnuWallPeriod, &RefreshMenu::Selected, this, [this](int index) {
+    if (index != RefreshMenu::kCustom) return setPeriod(index);
+    if (const std::optional<int> seconds = RefreshMenu::askCustom(this)) setPeriod(*seconds);
+    mnuWallPeriod->tickPeriod(m_period);
+  });
   reflow();
 }
 
@@ -101,6 +111,7 @@ QList<WallCam> WallWindow::cams() const {
 
 void WallWindow::setPeriod(int seconds) {
   m_period = std::max(1, seconds);
+  mnuWallPeriod->tickPeriod(m_period);
   for (WallTile* tile : std::as_const(m_tiles)) tile->feed()->setPeriod(m_period);
 }
 
@@ -139,6 +150,10 @@ void WallWindow::showEvent(QShowEvent* event) {
 void WallWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (!event->spontaneous()) stopAll();
+}
+
+void WallWindow::contextMenuEvent(QContextMenuEvent* event) {
+  mnuWallPeriod->popup(event->globalPos());
 }
 
 void WallWindow::dragEnterEvent(QDragEnterEvent* event) {

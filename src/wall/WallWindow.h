@@ -9,6 +9,7 @@
 class QAction;
 class QLabel;
 class QTimer;
+class RefreshMenu;
 class WallTile;
 
 // The cam wall: a window of tiles, each watching one cam on its own countdown,
@@ -42,6 +43,9 @@ class WallWindow : public QWidget {
 
   HostLimiter& limiter() { return m_limiter; }
 
+  // The wall's refresh periods, offered on its background.
+  RefreshMenu* mnuWallPeriod = nullptr;
+
  Q_SIGNALS:
   // A tile asks to be shown in the viewer.
   void openInViewer(const QString& url);
@@ -52,6 +56,7 @@ class WallWindow : public QWidget {
   void hideEvent(QHideEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   WallTile* makeTile(const WallCam& cam);

@@ -7,6 +7,8 @@
 
 #include "camlist/CamDrag.h"
 #include "support/NginxServer.h"
+#include "support/ScriptedDialogs.h"
+#include "viewer/RefreshMenu.h"
 #include "wall/TileFeed.h"
 #include "wall/WallTile.h"
 #include "wall/WallWindow.h"
@@ -212,6 +214,31 @@ class TestWallWindow : public QObject {
     QCOMPARE(most, 4);
     QVERIFY(queued > 0);
     QCOMPARE(wall.limiter().running("127.0.0.1"), 0);
+  }
+
+  // The wall's background offers the refresh periods, custom ones too.
+  void periodMenu() {
+    ScriptedDialogs dialogs;
+    WallWindow wall;
+    wall.setCams({{"a", smallUrl}, {"b", smallUrl + "?b"}});
+    RefreshMenu* menu = wall.findChild<RefreshMenu*>("mnuWallPeriod");
+    QVERIFY(menu);
+    wall.setPeriod(15);
+    QCOMPARE(menu->ticked(), 15);
+    menu->item(5)->trigger();
+    QCOMPARE(wall.period(), 5);
+    for (WallTile* tile : wall.tiles()) QCOMPARE(tile->feed()->period(), 5);
+    dialogs.inputs.enqueue(QString("7"));
+    menu->item(RefreshMenu::kCustom)->trigger();
+    QCOMPARE(wall.period(), 7);
+    QCOMPARE(menu->ticked(), int(RefreshMenu::kCustom));
+    QCOMPARE(menu->item(RefreshMenu::kCustom)->text(), QString("7 sec(s)"));
+    // A wrong answer is told and changes nothing.
+    dialogs.inputs.enqueue(QString("soon"));
+    menu->item(RefreshMenu::kCustom)->trigger();
+    QCOMPARE(wall.period(), 7);
+    QCOMPARE(dialogs.messages(), QStringList{"Must be a number!"});
+    QCOMPARE(menu->item(RefreshMenu::kCustom)->text(), QString("7 sec(s)"));
   }
 
   void fullScreenAndBack() {
