@@ -4,20 +4,22 @@
 
 #include "common/Dialogs.h"
 
-// Answers the viewer's file dialogs with names queued in advance, so a
-// benchmark can drive the real commands. Messages are answered Ok.
+// Answers the viewer's file and input dialogs with texts queued in advance, so
+// a benchmark can drive the real commands. Messages are answered Ok.
 class BenchDialogs final : public Dialogs {
  public:
   BenchDialogs() { Dialogs::setInstance(this); }
   ~BenchDialogs() override { Dialogs::setInstance(nullptr); }
 
   QQueue<QString> files;
+  QQueue<QString> inputs;
 
   Answer message(QWidget*, const QString&, const QString&, Icon, Buttons) override {
     return Answer::Ok;
   }
   std::optional<QString> input(QWidget*, const QString&, const QString&, const QString&) override {
-    return std::nullopt;
+    if (inputs.isEmpty()) return std::nullopt;
+    return inputs.dequeue();
   }
   QString openFile(QWidget*, const QString&, const QString&, const QString&) override {
     return files.isEmpty() ? QString() : files.dequeue();

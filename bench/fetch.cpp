@@ -2,13 +2,10 @@
 #include <QEventLoop>
 
 #include "Bench.h"
-#include "display/ImageView.h"
-#include "viewer/TextStrip.h"
+#include "CamEvents.h"
 #include "viewer/WebCam.h"
 
 namespace {
-
-QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
 int fetch(const QStringList& args) {
   if (args.isEmpty()) {
@@ -45,18 +42,12 @@ int fetch(const QStringList& args) {
   QEventLoop loop;
   bool ended = false;
   bool failed = false;
-  QObject::connect(cam.lbl, &TextStrip::Printed,
-                   [](const QString& t) { bench::out() << "status " << quoted(t) << Qt::endl; });
-  QObject::connect(&cam, &WebCam::Error, [&](const QString& e) {
-    bench::out() << "event Error " << quoted(e) << Qt::endl;
+  bench::printCamEvents(cam);
+  QObject::connect(&cam, &WebCam::Error, [&] {
     ended = failed = true;
     loop.quit();
   });
-  QObject::connect(&cam, &WebCam::ImageChange, [](const QString&, const QString& url) {
-    bench::out() << "event ImageChange " << quoted(url) << Qt::endl;
-  });
   QObject::connect(&cam, &WebCam::Done, [&] {
-    bench::out() << "event Done" << Qt::endl;
     ended = true;
     loop.quit();
   });
@@ -69,11 +60,7 @@ int fetch(const QStringList& args) {
     // A fetch that cannot start ends at once, without an event.
     if (!cam.fetching() && !ended) ended = failed = true;
     if (!ended) loop.exec();
-    const qint64 ns = clock.nsecsElapsed();
-    const QImage& shown = cam.imgMain->Picture();
-    bench::out() << "fetch " << i << (failed ? " error " : " ok ") << bench::ms(ns) << " ms "
-                 << cam.receivedBytes() << " bytes " << shown.width() << 'x' << shown.height()
-                 << " history " << cam.ilHis.count() << Qt::endl;
+    bench::printFetchLine(i, failed, clock.nsecsElapsed(), cam);
   }
   bench::out() << "rss " << QString::number(bench::rssMb(), 'f', 1) << Qt::endl;
   return 0;

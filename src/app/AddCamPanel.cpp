@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -93,6 +94,18 @@ void AddCamPanel::Reset() {
   txtName->setText(QStringLiteral("New"));
   txtUrl->setText(QStringLiteral("http://"));
   txtHead->clear();
+}
+
+void AddCamPanel::keyPressEvent(QKeyEvent* event) {
+  // The fields leave Enter unused and pass it up to the panel; the extra
+  // header box keeps it for its line breaks.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    event->accept();
+    if (cmdAdd->isEnabled()) cmdAdd->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void AddCamPanel::txtHead_Change() { chkAdd->setEnabled(txtHead->toPlainText().isEmpty()); }

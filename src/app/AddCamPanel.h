@@ -36,6 +36,8 @@ class AddCamPanel : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Enter in a one-line field or the category box presses "Add It".
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QLabel* label(int index, const QString& caption, int left, int top, int width);

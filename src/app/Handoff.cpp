@@ -1,9 +1,14 @@
 #include "app/Handoff.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -32,21 +37,85 @@ QString serverName(const QString& programDir) {
   return QStringLiteral("ovisto-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 
-bool send(const QString& name, const QString& text, int timeoutMs) {
+QString folderProblem(const QString& folder) {
+  struct stat st = {};
+  if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
+    return QStringLiteral("%1: %2").arg(folder, qt_error_string(errno));
+  if (S_ISLNK(st.st_mode)) return QStringLiteral("%1 is a symbolic link").arg(folder);
+  if (!S_ISDIR(st.st_mode)) return QStringLiteral("%1 is not a folder").arg(folder);
+  if (st.st_uid != ::geteuid())
+    return QStringLiteral("%1 belongs to another user (uid %2)").arg(folder).arg(st.st_uid);
+  if (st.st_mode & 077)
+    return QStringLiteral("%1 can be entered by other users (mode %2)")
+        .arg(folder)
+        .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
+  return {};
+}
+
+QString socketFolder(QString* problem) {
+  QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (folder.isEmpty()) {
+    folder = QDir::tempPath() + QStringLiteral("/ovisto-%1").arg(::geteuid());
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);  // an existing one is checked below
+  }
+  QString why = folderProblem(folder);
+  // A socket's whole path must fit its address.
+  if (why.isEmpty() && QFile::encodeName(socketPath(folder, folder)).size() >=
+                           qsizetype(sizeof(sockaddr_un::sun_path)))
+    why = QStringLiteral("%1 is too long a path for a socket").arg(folder);
+  if (problem) *problem = why;
+  return why.isEmpty() ? folder : QString();
+}
+
+QString socketPath(const QString& folder, const QString& programDir) {
+  return folder + QLatin1Char('/') + serverName(programDir);
+}
+
+qint64 peerUid(qintptr descriptor) {
+  struct ucred credentials = {};
+  socklen_t length = sizeof(credentials);
+  if (descriptor < 0 ||
+      ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+    return -1;
+  return credentials.uid;
+}
+
+namespace {
+
+// Waits until n bytes can be read or the deadline passes.
+bool waitForBytes(QLocalSocket& socket, qint64 n, const QDeadlineTimer& deadline) {
+  while (socket.bytesAvailable() < n)
+    if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+Delivery deliver(const QString& name, const QString& text, int timeoutMs) {
   const QDeadlineTimer deadline(timeoutMs);
   QLocalSocket socket;
   socket.connectToServer(name);
-  if (!socket.waitForConnected(int(deadline.remainingTime()))) return false;
+  if (!socket.waitForConnected(int(deadline.remainingTime())))
+    return socket.error() == QLocalSocket::SocketTimeoutError ? Delivery::NoAnswer
+                                                              : Delivery::NoCopy;
+  // Not a word to a socket of another user, nor to one that is not ours.
+  if (peerUid(socket.socketDescriptor()) != qint64(::geteuid())) return Delivery::NoCopy;
+  const QByteArray hello(kHello);
+  if (!waitForBytes(socket, hello.size(), deadline)) return Delivery::NoAnswer;
+  if (socket.read(hello.size()) != hello) return Delivery::NoCopy;
   const QByteArray payload = text.toUtf8();
   QByteArray message(4, '\0');
   qToBigEndian(quint32(payload.size()), message.data());
   socket.write(message + payload);
   // The answer says the text has arrived, so it is handled before anything
   // that happens to the running copy later (a SIGTERM, say).
-  while (socket.bytesAvailable() < 1)
-    if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
-      return false;
-  return socket.read(1) == QByteArray(1, kReceived);
+  if (!waitForBytes(socket, 1, deadline)) return Delivery::NoAnswer;
+  return socket.read(1) == QByteArray(1, kReceived) ? Delivery::Delivered : Delivery::NoAnswer;
+}
+
+bool send(const QString& name, const QString& text, int timeoutMs) {
+  return deliver(name, text, timeoutMs) == Delivery::Delivered;
 }
 
 }  // namespace handoff
@@ -62,10 +131,12 @@ bool HandoffServer::listen(const QString& name) {
   QLocalSocket probe;
   probe.connectToServer(name);
   if (probe.waitForConnected(500)) {
+    const bool ours = handoff::peerUid(probe.socketDescriptor()) == qint64(::geteuid());
     probe.abort();
-    return false;
+    if (ours) return false;
   }
-  QLocalServer::removeServer(name);  // left behind by a copy that crashed
+  // Left behind by a copy that crashed, planted, or held by another user.
+  QLocalServer::removeServer(name);
   return server_->listen(name);
 }
 
@@ -73,6 +144,12 @@ bool HandoffServer::isListening() const { return server_->isListening(); }
 
 void HandoffServer::acceptConnections() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    if (handoff::peerUid(socket->socketDescriptor()) != qint64(::geteuid())) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    socket->write(handoff::kHello);
     auto* guard = new QTimer(socket);
     guard->setSingleShot(true);
     connect(guard, &QTimer::timeout, socket, &QLocalSocket::abort);  // a peer that never finishes

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "app/AddCamPanel.h"
 #include "app/AppIcon.h"
 #include "app/ColumnSplitter.h"
+#include "app/CommandLine.h"
 #include "app/GotoBar.h"
 #include "app/Handoff.h"
 #include "app/Language.h"
@@ -27,12 +29,14 @@
 #include "app/TrayIcon.h"
 #include "app/frmMan.h"
 #include "app/frmWhat.h"
+#include "common/AtomicSave.h"
 #include "common/BuildInfo.h"
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
 #include "directory/frmInt.h"
 #include "net/CamAddress.h"
+#include "viewer/ViewerToolBar.h"
 #include "wall/WallWindow.h"
 
 using mainlayout::toPixels;
@@ -119,6 +123,7 @@ frmTarvel::frmTarvel(QWidget* parent)
   }
 
   buildMenus();
+  addViewerShortcuts();
   central_->installEventFilter(this);
   resize(900, 620);  // a comfortable first size; not stored
 }
@@ -149,34 +154,34 @@ void frmTarvel::buildMenus() {
     return menu;
   };
 
-  mnuOpt_ = topMenu("mnuOpt", "Options");
-  addItem(mnuOpt_, "mnuOptInt", "Internet List", &frmTarvel::mnuOptInt_Click);
+  mnuOpt_ = topMenu("mnuOpt", "&Options");
+  addItem(mnuOpt_, "mnuOptInt", "&Internet List", &frmTarvel::mnuOptInt_Click);
   separator(mnuOpt_, "mnuLine43");
-  addItem(mnuOpt_, "mnuOptImport", "Import List", &frmTarvel::mnuOptImport_Click);
-  addItem(mnuOpt_, "mnuOptReload", "Reload List", &frmTarvel::mnuOptReload_Click);
+  addItem(mnuOpt_, "mnuOptImport", "I&mport List", &frmTarvel::mnuOptImport_Click);
+  addItem(mnuOpt_, "mnuOptReload", "&Reload List", &frmTarvel::mnuOptReload_Click);
   separator(mnuOpt_, "mnuLine");
-  addItem(mnuOpt_, "mnuOptExit", "Exit", &frmTarvel::mnuOptExit_Click);
-  addItem(mnuOpt_, "mnuOptExitWO", "Exit Without Saving", &frmTarvel::mnuOptExitWO_Click);
+  addItem(mnuOpt_, "mnuOptExit", "E&xit", &frmTarvel::mnuOptExit_Click);
+  addItem(mnuOpt_, "mnuOptExitWO", "Exit &Without Saving", &frmTarvel::mnuOptExitWO_Click);
   separator(mnuOpt_, "mnuLine22");
   mnuOptOnTop_ =
-      addItem(mnuOpt_, "mnuOptOnTop", "Always on Top", &frmTarvel::mnuOptOnTop_Click, true, false);
-  mnuViewTray_ = addItem(mnuOpt_, "mnuViewTray", "System Tray Icon", &frmTarvel::mnuViewTray_Click,
+      addItem(mnuOpt_, "mnuOptOnTop", "Always on &Top", &frmTarvel::mnuOptOnTop_Click, true, false);
+  mnuViewTray_ = addItem(mnuOpt_, "mnuViewTray", "System Tray I&con", &frmTarvel::mnuViewTray_Click,
                          true, true);
 
-  mnuFav_ = topMenu("mnuFav", "Favorites");
+  mnuFav_ = topMenu("mnuFav", "&Favorites");
   buildFavoritesMenu();
 
-  mnuView_ = topMenu("mnuView", "View");
+  mnuView_ = topMenu("mnuView", "&View");
   mnuViewList_ =
-      addItem(mnuView_, "mnuViewList", "List", &frmTarvel::mnuViewList_Click, true, true);
-  mnuViewTb_ = addItem(mnuView_, "mnuViewTb", "Toolbar", &frmTarvel::mnuViewTb_Click, true, true);
+      addItem(mnuView_, "mnuViewList", "&List", &frmTarvel::mnuViewList_Click, true, true);
+  mnuViewTb_ = addItem(mnuView_, "mnuViewTb", "&Toolbar", &frmTarvel::mnuViewTb_Click, true, true);
   mnuViewGoto_ =
-      addItem(mnuView_, "mnuViewGoto", "Goto Bar", &frmTarvel::mnuViewGoto_Click, true, true);
+      addItem(mnuView_, "mnuViewGoto", "&Goto Bar", &frmTarvel::mnuViewGoto_Click, true, true);
   separator(mnuView_, "mnuLinek2");
   mnuViewNew_ =
-      addItem(mnuView_, "mnuViewNew", "New Images Only", &frmTarvel::mnuViewNew_Click, true, true);
-  mnuViewOSize_ = addItem(mnuView_, "mnuViewOSize", "Original Size", &frmTarvel::mnuViewOSize_Click,
-                          true, false);
+      addItem(mnuView_, "mnuViewNew", "&New Images Only", &frmTarvel::mnuViewNew_Click, true, true);
+  mnuViewOSize_ = addItem(mnuView_, "mnuViewOSize", "&Original Size",
+                          &frmTarvel::mnuViewOSize_Click, true, false);
   mnuViewList_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   mnuViewTb_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
   mnuViewGoto_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
@@ -200,15 +205,37 @@ void frmTarvel::buildMenus() {
     if (mnuViewFull_->isChecked()) mnuViewFull_Click();
   });
   addAction(actLeaveFull_);
+  findChild<QAction*>(QStringLiteral("mnuOptExit"))
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-  mnuHelp_ = topMenu("mnuHelp", "Help");
-  addItem(mnuHelp_, "mnuHelpAb", "About", &frmTarvel::mnuHelpAb_Click);
+  mnuHelp_ = topMenu("mnuHelp", "&Help");
+  addItem(mnuHelp_, "mnuHelpAb", "&About", &frmTarvel::mnuHelpAb_Click);
   separator(mnuHelp_, "mnuLine32");
-  addItem(mnuHelp_, "mnuHelpH", "Online Help", &frmTarvel::mnuHelpH_Click);
+  addItem(mnuHelp_, "mnuHelpH", "Online &Help", &frmTarvel::mnuHelpH_Click);
+}
+
+void frmTarvel::addViewerShortcuts() {
+  // The viewer's commands, through its toolbar so that a button disabled in
+  // the current mode stays out of reach; they work with the toolbar hidden.
+  const auto command = [this](const char* name, QList<QKeySequence> keys, int button, int item) {
+    auto* action = new QAction(this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this,
+            [this, button, item] { Cam_->tbMain->runCommand(button, item); });
+    addAction(action);
+  };
+  command("keyRefresh", {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)},
+          ViewerToolBar::Refresh, 0);
+  command("keyBack", {QKeySequence(Qt::ALT | Qt::Key_Left)}, ViewerToolBar::Back, 0);
+  command("keyForward", {QKeySequence(Qt::ALT | Qt::Key_Right)}, ViewerToolBar::Forward, 0);
+  command("keySaveImage", {QKeySequence(Qt::CTRL | Qt::Key_S)}, ViewerToolBar::Save, 1);
+  command("keySaveMovie", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, ViewerToolBar::Save, 2);
 }
 
 void frmTarvel::buildFavoritesMenu() {
-  const QString manCaption = mnuFav_->actions().isEmpty() ? QStringLiteral("Manage Favorites")
+  const QString manCaption = mnuFav_->actions().isEmpty() ? QStringLiteral("&Manage Favorites")
                                                           : mnuFav_->actions().constFirst()->text();
   const QAction* oldWall = mnuFav_->findChild<QAction*>(QStringLiteral("mnuFavWall"));
   const QString wallCaption = oldWall ? oldWall->text() : QStringLiteral("Favorites as Wall");
@@ -232,6 +259,8 @@ void frmTarvel::buildFavoritesMenu() {
 
 void frmTarvel::Form_Load(const std::optional<QString>& command) {
   runSteps({
+      // Left by a save that was cut off; a minute old, so no other copy is still writing it.
+      [] { atomicsave::removeLeftOvers(ProgramDir::path()); },
       [this] { cList_->LoadFile(); },
       [this, &command] {
         if (command) dispatch(*command, handoff::isMovieAtStartup(*command));
@@ -303,7 +332,9 @@ void frmTarvel::updateTitle() {
 }
 
 void frmTarvel::dispatch(const QString& path, bool movie) {
-  if (movie)
+  if (commandline::isWebAddress(path))
+    cmbUrl_->cList_Click(QString(), path);  // shown as if the cam were chosen
+  else if (movie)
     Cam_->LoadMovie(path);
   else
     cList_->LoadFile(path);
@@ -451,18 +482,32 @@ void frmTarvel::Cam_ImageChange(const QString& name, const QString& url) {
 // ---- Options ----
 
 void frmTarvel::mnuOptInt_Click() {
-  if (!internetList_) {
+  const bool first = !internetList_;
+  if (first) {
     InternetListTargets targets;
     targets.LoadFile = [this](const QString& path) { cList_->LoadFile(path); };
     targets.Preview = [this](const QString& url) {
       Cam_->setUrl(url);
+      showFromTray();  // the preview is to be seen: the main window comes up
       Cam_->Refresh();
     };
     internetList_ = new frmInt(std::move(targets), this);
   }
-  internetList_->show();
-  internetList_->raise();
-  internetList_->activateWindow();
+  showOwnedWindow(internetList_, first);
+}
+
+void frmTarvel::showOwnedWindow(QWidget* window, bool first) {
+  // Owned by the main window (transient for it), and above it when it is.
+  setTopMost(window, mnuOptOnTop_->isChecked());
+  if (first) {
+    window->adjustSize();
+    QRect r(QPoint(), window->size());
+    r.moveCenter(frameGeometry().center());
+    window->move(r.topLeft());
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 void frmTarvel::mnuOptImport_Click() {
@@ -489,6 +534,9 @@ void frmTarvel::mnuOptExitWO_Click() {
 void frmTarvel::mnuOptOnTop_Click() {
   mnuOptOnTop_->setChecked(!mnuOptOnTop_->isChecked());
   setTopMost(this, mnuOptOnTop_->isChecked());
+  // Windows it owns would otherwise go behind it.
+  for (QWidget* owned : {static_cast<QWidget*>(manager_), static_cast<QWidget*>(internetList_)})
+    if (owned) setTopMost(owned, mnuOptOnTop_->isChecked());
 }
 
 void frmTarvel::mnuViewTray_Click() {
@@ -658,7 +706,8 @@ void frmTarvel::opt_Click(int index) {
 bool frmTarvel::eventFilter(QObject* watched, QEvent* event) {
   if (watched == central_ && event->type() == QEvent::Resize) layoutWindow();
   if (watched->objectName() == QLatin1String("lbl_3") &&
-      event->type() == QEvent::MouseButtonRelease)
+      event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
     lbl_Click(3);
   return QMainWindow::eventFilter(watched, event);
 }
@@ -705,8 +754,7 @@ void frmTarvel::mnuFavGo_Click(int index) {
 
 void frmTarvel::mnuFavMan_Click() {
   if (manager_) {
-    manager_->raise();
-    manager_->activateWindow();
+    showOwnedWindow(manager_, false);
     return;
   }
   manager_ = new frmMan(favorites_.compacted(), this);
@@ -714,7 +762,7 @@ void frmTarvel::mnuFavMan_Click() {
     favorites_.rebuild(rows);
     buildFavoritesMenu();
   });
-  manager_->show();
+  showOwnedWindow(manager_, true);
 }
 
 // ---- Help ----

@@ -8,6 +8,7 @@
 #include "app/Favorites.h"
 #include "app/WindowPrefs.h"
 #include "camlist/CamList.h"
+#include "common/AtomicSave.h"
 #include "viewer/WebCam.h"
 #include "wall/WallPrefs.h"
 
@@ -102,6 +103,7 @@ class frmTarvel : public QMainWindow {
   QAction* addItem(QMenu* menu, const char* name, const char* caption, void (frmTarvel::*slot)(),
                    bool checkable = false, bool checked = false);
   void buildMenus();
+  void addViewerShortcuts();
   void buildFavoritesMenu();
   void applyLanguage();
   void applyViewPreferences();
@@ -118,6 +120,8 @@ class frmTarvel : public QMainWindow {
   void openFromWall(const QString& url);
   QString camName(const QString& url) const;
   void setTopMost(QWidget* window, bool onTop);
+  // Shows a window the main window owns; the first time, centred on it.
+  void showOwnedWindow(QWidget* window, bool first);
   void showFromTray();
   void setGotoText(const QString& text);
   void dispatch(const QString& path, bool movie);

@@ -273,18 +273,34 @@ bool CamList::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       if (key == Qt::Key_Delete && n) {
+        // A key is easily hit by mistake: a cam is asked about too.
+        if (n->isCam() && !confirmRemoveCam(n->text)) return true;
         Remove();
+        return true;
+      }
+      if (key == Qt::Key_F10 && static_cast<QKeyEvent*>(event)->modifiers() == Qt::ShiftModifier) {
+        popupAtCurrent();
         return true;
       }
     } else if (event->type() == QEvent::ContextMenu &&
                static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
-      const QRect r = tvwCat->visualRect(tvwCat->currentIndex());
-      const QPoint at = r.isValid() ? r.bottomLeft() : QPoint(0, 0);
-      mnu->popup(tvwCat->viewport()->mapToGlobal(at));
+      popupAtCurrent();
       return true;
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void CamList::popupAtCurrent() {
+  const QRect r = tvwCat->visualRect(tvwCat->currentIndex());
+  const QPoint at = r.isValid() ? r.bottomLeft() : QPoint(0, 0);
+  mnu->popup(tvwCat->viewport()->mapToGlobal(at));
+}
+
+bool CamList::confirmRemoveCam(const QString& name) {
+  return Dialogs::instance().message(this, tr("Remove \"%1\" from your list?").arg(name),
+                                     tr("Remove"), Dialogs::Icon::Question,
+                                     Dialogs::Buttons::YesNo) == Dialogs::Answer::Yes;
 }
 
 void CamList::rememberView() {

@@ -78,6 +78,9 @@ class CamList : public QWidget {
   bool addCamOrReport(const QString& t, const QString& u, const QString& p);
   void reportDuplicate();
   void selectIfShown(const CamNode* node);
+  // The context menu under the current node, for the Menu key and Shift+F10.
+  void popupAtCurrent();
+  bool confirmRemoveCam(const QString& name);
   void rememberView();
   void restoreView();
 

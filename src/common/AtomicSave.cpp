@@ -121,6 +121,8 @@ Result save(const QString& path, QByteArrayView bytes) {
   struct stat old = {};
   const bool existed = ::stat(targetName.constData(), &old) == 0;
   if (existed && S_ISDIR(old.st_mode)) return failure(EISDIR);
+  // A device or a pipe is not replaced by a plain file.
+  if (existed && !S_ISREG(old.st_mode)) return {QStringLiteral("Not a regular file")};
   // A read-only file is not replaced behind the user's back.
   if (existed && ::access(targetName.constData(), W_OK) != 0) return failure(errno);
 
@@ -167,7 +169,7 @@ int removeLeftOvers(const QString& folder, std::chrono::seconds minAge) {
   int removed = 0;
   const QFileInfoList entries =
       dir.entryInfoList({QStringLiteral("*") + kTag + QStringLiteral("*")},
-                        QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+                        QDir::Files | QDir::Hidden | QDir::NoSymLinks);
   for (const QFileInfo& entry : entries) {
     if (!isTemporaryName(entry.fileName()) || entry.lastModified().toUTC() > before) continue;
     if (QFile::remove(entry.filePath())) ++removed;

@@ -95,6 +95,7 @@ class WidgetDialogs final : public Dialogs {
                         : i == buttons.size() - 1 ? QMessageBox::RejectRole
                                                   : QMessageBox::ActionRole;
       made.append(box.addButton(buttons[i], role));
+      made.last()->setObjectName(QStringLiteral("choice%1").arg(i));
     }
     box.exec();
     return int(made.indexOf(box.clickedButton()));

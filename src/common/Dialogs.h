@@ -39,10 +39,10 @@ class Dialogs {
   // a description that already ends in its patterns ("GIF (*.gif)|*.gif") keeps them once.
   static QString toQtFilter(const QString& filter);
 
-  // A message with buttons of these captions, left to right. The answer is
-  // the index of the button chosen, or -1 when the box was closed without one
-  // (Escape, the close box, or the program ending). Dialogs that cannot show
-  // one (benchmarks) answer -1.
+  // A message with buttons of these captions, left to right, named "choice0",
+  // "choice1", ... The answer is the index of the button chosen; Escape and
+  // closing the box (also when the program ends) choose the last one. -1 when
+  // no box can be shown (benchmarks).
   virtual int choice(QWidget* parent, const QString& text, const QString& title, Icon icon,
                      const QStringList& buttons);
 };

@@ -36,7 +36,8 @@ void splitHostPort(const QString& hostPart, QString& host, quint16& port) {
 
 }  // namespace
 
-http::http(QObject* parent) : QObject(parent), Timer1(*sckMain.silenceTimer()) {
+http::http(QObject* parent)
+    : QObject(parent), sckMain(this), Timer1(*sckMain.silenceTimer()), m_afterError(this) {
   m_afterError.setSingleShot(true);
   m_afterError.setInterval(kQuietMs);
   connect(&m_afterError, &QTimer::timeout, this, &http::finish);
@@ -116,14 +117,24 @@ void http::finish() {
   Q_EMIT Finished(cp1252::decode(m_reply));
 }
 
+// One pass: each "<" drops everything up to the next ">" (or, with none
+// left, itself and the character after it). The search for ">" only ever
+// moves on, so no character is looked at twice.
 QString http::StripHTML(QString text) {
-  qsizetype from = 0;
-  for (;;) {
-    const qsizetype open = text.indexOf(QLatin1Char('<'), from);
-    if (open < 0) return text;
-    qsizetype end = text.indexOf(QLatin1Char('>'), open + 1);
-    if (end < 0) end = open + 1;
-    text.remove(open, qMin(end, text.size() - 1) - open + 1);
-    from = open;
+  QString out;
+  out.reserve(text.size());
+  qsizetype close = -1;  // the last ">" found
+  bool noneLeft = false;
+  for (qsizetype i = 0; i < text.size();) {
+    if (text.at(i) != QLatin1Char('<')) {
+      out += text.at(i++);
+      continue;
+    }
+    if (!noneLeft && close <= i) {
+      close = text.indexOf(QLatin1Char('>'), i + 1);
+      noneLeft = close < 0;
+    }
+    i = noneLeft ? i + 2 : close + 1;
   }
+  return out;
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -112,6 +113,12 @@ void frmInt::buildControls() {
   connect(cmdAll, &QPushButton::clicked, this, &frmInt::cmdAll_Click);
   connect(cmdNone, &QPushButton::clicked, this, &frmInt::cmdNone_Click);
   connect(cmdPre, &QPushButton::clicked, this, &frmInt::cmdPre_Click);
+  // A double click or Enter previews the row; Space ticks it (the view's own).
+  connect(lvwList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    lvwList->setCurrentItem(item);
+    cmdPre_Click();
+  });
+  lvwList->installEventFilter(this);
   connect(cmdAdd, &QPushButton::clicked, this, &frmInt::cmdAdd_Click);
 
   auto* buttons = new QHBoxLayout;
@@ -186,6 +193,22 @@ void frmInt::tickAll(bool ticked) {
 void frmInt::cmdAll_Click() { tickAll(true); }
 
 void frmInt::cmdNone_Click() { tickAll(false); }
+
+bool frmInt::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lvwList && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      // The row the keyboard is on, even when Space took its highlight away.
+      if (QTreeWidgetItem* item = lvwList->currentItem()) {
+        lvwList->clearSelection();
+        item->setSelected(true);
+      }
+      cmdPre_Click();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
 
 void frmInt::cmdPre_Click() {
   const QList<QTreeWidgetItem*> selected = lvwList->selectedItems();

@@ -53,6 +53,9 @@ class frmInt : public QMainWindow {
   void HTTP1_Status(const QString& Text);
   void HTTP1_Finished(const QString& Data);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void buildMenu();
   void buildControls();

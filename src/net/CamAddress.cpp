@@ -1,5 +1,8 @@
 #include "net/CamAddress.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 namespace {
 
 const QString kHttp = QStringLiteral("http://");
@@ -15,7 +18,11 @@ QString CamAddress::schemePrefix() const { return tls ? kHttps : QString(); }
 
 QString CamAddress::historyAddress() const { return schemePrefix() + host + path; }
 
-QString CamAddress::eventAddress() const { return (tls ? kHttps : kHttp) + host + path; }
+QString CamAddress::eventAddress() const {
+  const quint16 standard = tls ? 443 : 80;
+  const QString portPart = port() == standard ? QString() : QLatin1Char(':') + portText;
+  return (tls ? kHttps : kHttp) + host + portPart + path;
+}
 
 quint16 CamAddress::port() const {
   bool ok = false;
@@ -74,24 +81,66 @@ QString withScheme(const QString& address) {
 }
 
 QString resolveLocation(const QString& location, const CamAddress& current) {
-  const QString loc = location.trimmed();
-  QString rest;
-  QString prefix;
-  if (isHttps(loc)) {
-    rest = loc.mid(kHttps.size());
-    prefix = kHttps;
-  } else if (startsWithCi(loc, kHttp)) {
-    rest = loc.mid(kHttp.size());
-  } else if (loc.startsWith(QLatin1String("//"))) {
-    rest = loc.mid(2);
-    prefix = current.schemePrefix();
-  } else if (loc.startsWith(QLatin1Char('/'))) {
-    return current.schemePrefix() + current.hostPart + loc;
+  QString ref = location.trimmed();
+  const qsizetype hash = ref.indexOf(QLatin1Char('#'));
+  if (hash >= 0) ref.truncate(hash);  // fragments are not sent
+
+  QString prefix = current.schemePrefix();
+  QString authority = current.hostPart;
+  QString path;
+  if (isHttps(ref) || startsWithCi(ref, kHttp)) {
+    prefix = isHttps(ref) ? kHttps : QString();
+    ref = ref.mid(isHttps(ref) ? kHttps.size() : kHttp.size());
+    ref.prepend(QLatin1String("//"));
   } else {
-    return {};
+    // Any other scheme: a name of letters, digits, "+", "-" or "." before
+    // the first ":" that comes before any "/", "?" or "#".
+    for (const QChar c : ref) {
+      if (c == QLatin1Char(':')) return {};
+      if (!(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') ||
+            c == QLatin1Char('.')))
+        break;
+    }
   }
-  if (rest.isEmpty() || rest.startsWith(QLatin1Char('/'))) return {};
-  return prefix + rest;
+  if (ref.startsWith(QLatin1String("//"))) {
+    const qsizetype end = ref.indexOf(QRegularExpression(QStringLiteral("[/?]")), 2);
+    authority = ref.mid(2, end < 0 ? -1 : end - 2);
+    path = end < 0 ? QStringLiteral("/") : ref.mid(end);
+    if (path.startsWith(QLatin1Char('?'))) path.prepend(QLatin1Char('/'));
+    if (authority.isEmpty()) return {};
+  } else if (ref.startsWith(QLatin1Char('/'))) {
+    path = ref;
+  } else {
+    const QString base = current.path.left(current.path.indexOf(QLatin1Char('?')) < 0
+                                               ? current.path.size()
+                                               : current.path.indexOf(QLatin1Char('?')));
+    if (ref.isEmpty())
+      path = current.path;
+    else if (ref.startsWith(QLatin1Char('?')))
+      path = base + ref;
+    else
+      path = base.left(base.lastIndexOf(QLatin1Char('/')) + 1) + ref;
+  }
+  return prefix + authority + removeDotSegments(path);
+}
+
+QString removeDotSegments(const QString& path) {
+  const qsizetype q = path.indexOf(QLatin1Char('?'));
+  const QString query = q < 0 ? QString() : path.mid(q);
+  QStringList out;
+  const QStringList segments = (q < 0 ? path : path.left(q)).split(QLatin1Char('/'));
+  // segments[0] is the empty text before the leading "/".
+  for (qsizetype i = 1; i < segments.size(); ++i) {
+    const QString& s = segments.at(i);
+    const bool last = i + 1 == segments.size();
+    if (s == QLatin1String(".") || s == QLatin1String("..")) {
+      if (s == QLatin1String("..") && !out.isEmpty()) out.removeLast();
+      if (last) out << QString();  // "a/.." ends in a folder
+    } else {
+      out << s;
+    }
+  }
+  return QLatin1Char('/') + out.join(QLatin1Char('/')) + query;
 }
 
 QString imageExtension(const QString& path) {

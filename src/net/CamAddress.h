@@ -15,7 +15,8 @@ struct CamAddress {
   QString schemePrefix() const;
   // schemePrefix() + host + path: the address a picture is stored under.
   QString historyAddress() const;
-  // The address shown to hosts: always with a scheme.
+  // The address shown to hosts: always with a scheme, and with ":port" when
+  // the port is not the scheme's default, so it fetches the same cam again.
   QString eventAddress() const;
   // The port as a number, or 0 when the text is not a port from 1 to 65535.
   quint16 port() const;
@@ -36,10 +37,14 @@ bool isHttps(const QString& text);
 // only when the address has no scheme of its own.
 QString withScheme(const QString& address);
 
-// A redirect's Location resolved against the current target, as a new URL
-// field (no extra header); empty when it is neither an absolute http(s) address
-// nor a path beginning with "/".
+// A redirect's Location resolved against the current target as a reference
+// of RFC 3986 ("other.jpg", "../b/c.jpg", "/d", "//host/e", "http://..."), as
+// a new URL field with no extra header; empty for another scheme or no host.
 QString resolveLocation(const QString& location, const CamAddress& current);
+
+// The path with its "." and ".." segments taken out (RFC 3986, 5.2.4); a
+// query stays as it is.
+QString removeDotSegments(const QString& path);
 
 // "bmp", "gif" or "jpg" with the letters as in the path; "jpg" otherwise.
 QString imageExtension(const QString& path);

@@ -5,7 +5,8 @@
 #include "net/HttpRequest.h"
 #include "net/ReplyParser.h"
 
-CamFetch::CamFetch(QObject* parent) : QObject(parent) {
+// The exchange is a child, so a fetch moves to another thread whole.
+CamFetch::CamFetch(QObject* parent) : QObject(parent), m_exchange(this) {
   connect(&m_exchange, &HttpExchange::connected, this, &CamFetch::onConnected);
   connect(&m_exchange, &HttpExchange::received, this, &CamFetch::onReceived);
   connect(&m_exchange, &HttpExchange::ended, this, &CamFetch::onEnded);
@@ -61,8 +62,9 @@ void CamFetch::hop(const QString& urlField, const QString& lastModified) {
   // The deadline covers the whole fetch, redirects included.
   rules.deadlineMs =
       m_deadlineMs > 0 ? int(qMax<qint64>(1, m_deadlineMs - m_sinceStart.elapsed())) : 0;
-  const QByteArray request = BuildRequest(QStringLiteral("GET ") + m_address.path, m_address.host,
-                                          lastModified, m_request.newOnly, m_address.extraHeader);
+  const QByteArray request =
+      BuildRequest(QStringLiteral("GET ") + httprequest::encodePath(m_address.path), m_address.host,
+                   lastModified, m_request.newOnly, m_address.extraHeader);
   m_exchange.start({m_address.host, port, m_address.tls}, request, rules);
 }
 

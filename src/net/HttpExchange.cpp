@@ -3,7 +3,8 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
-HttpExchange::HttpExchange(QObject* parent) : QObject(parent) {
+// The timers are children, so the exchange moves to another thread whole.
+HttpExchange::HttpExchange(QObject* parent) : QObject(parent), m_silence(this), m_deadline(this) {
   m_silence.setSingleShot(true);
   m_deadline.setSingleShot(true);
   connect(&m_silence, &QTimer::timeout, this, &HttpExchange::silenceElapsed);

@@ -21,7 +21,7 @@ RefreshCountdown::Tick RefreshCountdown::tick(bool hasUrl) {
     m_period.remove(0, 1);
   }
   ++m_counter;
-  if (m_counter >= period()) {
+  if (m_counter >= (retrying() ? m_retry : period())) {
     m_counter = 0;
     return hasUrl ? Tick::Fetch : Tick::StopNoUrl;
   }
@@ -29,8 +29,17 @@ RefreshCountdown::Tick RefreshCountdown::tick(bool hasUrl) {
 }
 
 QString RefreshCountdown::tooltip() const {
+  if (retrying())
+    return QStringLiteral("Timer: Retrying in ") + QString::number(m_retry - m_counter) +
+           QStringLiteral(" sec(s)");
   return QStringLiteral("Refreshing in ") + QString::number(period() - m_counter) +
          QStringLiteral(" sec(s)");
+}
+
+QString RefreshCountdown::retryIn(int seconds) {
+  m_retry = qMax(1, seconds);
+  m_counter = 0;
+  return tooltip();
 }
 
 void RefreshCountdown::setPeriod(int seconds) {

@@ -17,9 +17,17 @@ class RefreshCountdown {
   QString press();
   // One second passed; hasUrl tells whether a fetch can start.
   Tick tick(bool hasUrl);
-  // "Refreshing in N sec(s)" after a tick.
+  // "Refreshing in N sec(s)" after a tick; "Timer: Retrying in N sec(s)"
+  // while a failed fetch is waited out.
   QString tooltip() const;
   void setPeriod(int seconds);
+
+  // After a failed fetch the next one waits `seconds` instead of the period,
+  // counted from now; returns the tooltip.
+  QString retryIn(int seconds);
+  // A fetch that finished, or the Timer button released: the period again.
+  void clearRetry() { m_retry = 0; }
+  bool retrying() const { return m_retry > 0; }
 
   // A custom answer. Empty: nothing to do. Otherwise one of the outcomes
   // below; on Ok the period is set and seconds holds it.
@@ -29,4 +37,5 @@ class RefreshCountdown {
  private:
   QString m_period = QStringLiteral("30");
   int m_counter = 0;
+  int m_retry = 0;  // seconds to wait instead of the period; 0: none
 };

@@ -1,6 +1,7 @@
 #include "viewer/ViewerToolBar.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QToolButton>
 #include <QToolTip>
@@ -50,7 +51,10 @@ ViewerToolBar::ViewerToolBar(QWidget* parent) : QToolBar(parent) {
 QToolButton* ViewerToolBar::addButton(int index, const QString& tip, const QString& themeIcon,
                                       const QString& ownIcon, const QStringList& menuItems) {
   auto* b = new QToolButton(this);
+  b->setObjectName(QStringLiteral("tb") + QString(tip).remove(QLatin1Char(' ')));
   b->setToolTip(tip);
+  b->setFocusPolicy(Qt::TabFocus);
+  b->installEventFilter(this);
   b->setIcon(LazyIcon::themed(themeIcon, QStringLiteral(":/viewer/icons/%1.xpm").arg(ownIcon)));
   b->setAutoRaise(true);
   if (!menuItems.isEmpty()) {
@@ -66,6 +70,31 @@ QToolButton* ViewerToolBar::addButton(int index, const QString& tip, const QStri
   addWidget(b);
   m_buttons[index - 1] = b;
   return b;
+}
+
+void ViewerToolBar::runCommand(int index, int item) {
+  QToolButton* b = button(index);
+  if (!b || !b->isEnabled()) return;
+  if (item <= 0) {
+    b->click();
+    return;
+  }
+  const QList<QAction*> items = b->menu() ? b->menu()->actions() : QList<QAction*>();
+  if (item <= items.size()) items.at(item - 1)->trigger();
+}
+
+bool ViewerToolBar::eventFilter(QObject* watched, QEvent* event) {
+  // A focused button opens its drop-down with Alt+Down or the Menu key.
+  auto* b = qobject_cast<QToolButton*>(watched);
+  if (b && b->menu() && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool altDown = key->key() == Qt::Key_Down && key->modifiers() == Qt::AltModifier;
+    if (altDown || key->key() == Qt::Key_Menu) {
+      b->showMenu();
+      return true;
+    }
+  }
+  return QToolBar::eventFilter(watched, event);
 }
 
 QToolButton* ViewerToolBar::button(int index) const {

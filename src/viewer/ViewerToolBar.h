@@ -33,6 +33,10 @@ class ViewerToolBar : public QToolBar {
   QToolButton* button(int index) const;
   bool isSeparator(int index) const { return button(index) == nullptr; }
 
+  // Clicks the button, or with item > 0 chooses that item of its menu, as
+  // the mouse would: nothing happens while the button is disabled.
+  void runCommand(int index, int item = 0);
+
   void setButtonEnabled(int index, bool enabled);
   bool isButtonEnabled(int index) const;
   // Every button, or every one but those listed, enabled or disabled.
@@ -48,6 +52,9 @@ class ViewerToolBar : public QToolBar {
  Q_SIGNALS:
   void ButtonClick(int index);
   void ButtonMenuClick(int index, int item);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QToolButton* addButton(int index, const QString& tip, const QString& themeIcon,

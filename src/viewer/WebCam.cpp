@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include "display/ImageView.h"
 #include "display/ThumbView.h"
 #include "net/CamFetch.h"
+#include "net/RetryBackoff.h"
 #include "viewer/DroppedItem.h"
 #include "viewer/HistoryKey.h"
 #include "viewer/PicLabel.h"
@@ -28,6 +30,18 @@
 namespace {
 
 constexpr int kTwipsPerPixel = ViewerLayout::kTwipsPerPixel;
+
+// A 64 MiB body holds a JPEG of 12000 x 12000 pixels; decoded at four bytes
+// a pixel that needs far more than Qt's default allocation limit.
+constexpr int kPictureLimitMb = int(12000LL * 12000 * 4 / (1024 * 1024)) + 1;
+
+void raiseImageLimit() {
+  static const bool once = [] {
+    QImageReader::setAllocationLimit(qMax(QImageReader::allocationLimit(), kPictureLimitMb));
+    return true;
+  }();
+  Q_UNUSED(once);
+}
 
 QTimer* makeTimer(QObject* parent, int ms) {
   auto* t = new QTimer(parent);
@@ -46,6 +60,7 @@ QString fetchedNote(const QDateTime& fetched) {
 }  // namespace
 
 WebCam::WebCam(QWidget* parent) : QWidget(parent) {
+  raiseImageLimit();
   setFocusPolicy(Qt::StrongFocus);
   setAcceptDrops(true);
 
@@ -195,7 +210,9 @@ void WebCam::tmrTop_Timer() {
 }
 
 void WebCam::tmrFalse_Timer() {
-  if (!m_fetching && !m_holdStatus) lbl->hide();
+  // An error stays in view until the next fetch starts, also while a failed
+  // fetch is waited out.
+  if (!m_fetching && !m_holdStatus && !countdown.retrying()) lbl->hide();
   tmrFalse->stop();
 }
 
@@ -222,7 +239,27 @@ void WebCam::TimerButton() {
   } else {
     tbMain->setTimerToolTip(QStringLiteral("Timer"));
     tmrRe->stop();
+    m_failures = 0;
+    if (countdown.retrying() && !m_fetching) {
+      m_holdStatus = false;  // stopping the watch dismisses its error
+      tmrFalse->start();
+    }
+    countdown.clearRetry();
   }
+}
+
+void WebCam::fetchFinished() {
+  m_failures = 0;
+  countdown.clearRetry();
+  if (tbMain->timerPressed()) tmrRe->start();
+}
+
+void WebCam::fetchFailed() {
+  ++m_failures;
+  if (!tbMain->timerPressed()) return;
+  const int wait = retrybackoff::delaySeconds(qMax(1, countdown.period()), m_failures);
+  tbMain->setTimerToolTip(countdown.retryIn(wait));
+  tmrRe->start();
 }
 
 void WebCam::tmrRe_Timer() {
@@ -342,7 +379,8 @@ void WebCam::TakeEntryAddress(int position) {
   const QString address = historykey::address(key);
   const QString source = ilHis.source(position);
   m_url = source.isEmpty() ? address : source;
-  Q_EMIT ImageChange(QString(), camaddress::withScheme(address));
+  Q_EMIT ImageChange(QString(), source.isEmpty() ? camaddress::withScheme(address)
+                                                 : CamAddress::parse(source).eventAddress());
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 

@@ -170,7 +170,14 @@ class WebCam : public QWidget {
                          const QString& lastModified, const QString& eventAddress,
                          const QString& source = QString());
   void endFetch();
+  // "tt." plus the address's extension: the fetched picture as a file. A fetch
+  // that ends without a picture leaves none.
+  QString tempFileName() const;
+  // The countdown after a fetch: the period again, or a growing wait after failures.
+  void fetchFinished();
+  void fetchFailed();
   void writeTempFile(const QByteArray& body);
+  void dropTempFile();
   void showPicture(const QImage& picture);
   void layoutViewer();
   // A message of the viewer's own on the status line, kept there like an error.
@@ -215,6 +222,7 @@ class WebCam : public QWidget {
   CamFetch* m_fetch = nullptr;
   CamAddress m_address;  // the target of the running or last fetch
   bool m_fetching = false;
+  int m_failures = 0;  // failed fetches in a row
   QByteArray m_previousBody;
   QPoint m_keyOffsetTwips;
   QList<QLine> m_frame;  // the two white rectangles around an original-size picture

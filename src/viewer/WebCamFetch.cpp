@@ -66,15 +66,20 @@ void WebCam::sckMain_Redirect(const QString& urlField) {
 }
 
 void WebCam::sckMain_Error(const QString& status, const QString& event) {
+  dropTempFile();
   PrintText(status, lbl, false);
   endFetch();
+  fetchFailed();
   // A fetch that could not start raises no event.
   if (!event.isEmpty()) Q_EMIT Error(event);
 }
 
 void WebCam::sckMain_NotModified() {
+  dropTempFile();
   PrintText(QStringLiteral("  Not a new image: Process stopped."), lbl, false);
   endFetch();
+  // The server said nothing changed: a fetch that finished, as far as watching goes.
+  fetchFinished();
   Q_EMIT Error(QStringLiteral("Not a new image"));
 }
 
@@ -83,11 +88,17 @@ void WebCam::endFetch() {
   tmrFalse->start();
 }
 
+QString WebCam::tempFileName() const {
+  return ProgramDir::file(QStringLiteral("tt.") + camaddress::imageExtension(m_address.path));
+}
+
 void WebCam::writeTempFile(const QByteArray& body) {
-  QFile file(ProgramDir::file(QStringLiteral("tt.") + camaddress::imageExtension(m_address.path)));
+  QFile file(tempFileName());
   if (FileExists(file.fileName())) QFile::remove(file.fileName());
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(body);
 }
+
+void WebCam::dropTempFile() { QFile::remove(tempFileName()); }
 
 // The finish routine: a whole body has arrived.
 void WebCam::sckMain_Close(const QByteArray& body, const QString& address,
@@ -99,8 +110,10 @@ void WebCam::sckMain_Close(const QByteArray& body, const QString& address,
   QImage picture;
   if (!body.isEmpty() && isNew) picture = decodePicture(body);
   if (body.isEmpty() || (isNew && picture.isNull())) {
+    dropTempFile();
     PrintText(QStringLiteral("  Error: Not a picture."), lbl, false);
     endFetch();
+    fetchFailed();
     Q_EMIT Error(QStringLiteral("Not a picture"));
     return;
   }
@@ -108,7 +121,7 @@ void WebCam::sckMain_Close(const QByteArray& body, const QString& address,
   if (!isNew) {
     endFetch();
     Q_EMIT Done();
-    if (tbMain->timerPressed()) tmrRe->start();
+    fetchFinished();
     PrintText(QStringLiteral("  Not a New Image: Process Stopped."), lbl, false);
     return;
   }
@@ -116,7 +129,7 @@ void WebCam::sckMain_Close(const QByteArray& body, const QString& address,
   addFetchedPicture(body, picture, address, lastModified, eventAddress, m_fetchUrl);
   endFetch();
   Q_EMIT Done();
-  if (tbMain->timerPressed()) tmrRe->start();
+  fetchFinished();
   m_previousBody = body;
 }
 
@@ -141,6 +154,7 @@ void WebCam::addFetchedPicture(const QByteArray& encoded, const QImage& picture,
 }
 
 void WebCam::StopFetch() {
+  if (m_fetching) dropTempFile();
   m_fetch->abort();
   PrintText(QStringLiteral("  Stopped"), lbl, false);
   Q_EMIT Done();

@@ -48,6 +48,37 @@ class TestAddCamPanel : public QObject {
     delete server;
   }
 
+  void enterInAFieldPressesAddIt_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("cams");
+    QTest::newRow("name, Return") << "txtName" << int(Qt::Key_Return) << 1;
+    QTest::newRow("url, keypad Enter") << "txtUrl" << int(Qt::Key_Enter) << 1;
+    QTest::newRow("category") << "cmbCat" << int(Qt::Key_Return) << 1;
+    QTest::newRow("extra header: a new line") << "txtHead" << int(Qt::Key_Return) << 0;
+  }
+  void enterInAFieldPressesAddIt() {
+    QFETCH(QString, field);
+    QFETCH(int, key);
+    QFETCH(int, cams);
+    ScriptedDialogs dialogs;
+    panel->Reset();
+    QVERIFY(QTest::qWaitForWindowActive(panel));
+    QWidget* w = panel->findChild<QWidget*>(field);
+    QVERIFY(w);
+    w->setFocus();
+    QSignalSpy done(panel, &AddCamPanel::Added);
+    QTest::keyClick(w, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(int(added.size()), cams);
+    QCOMPARE(int(done.size()), cams);
+    if (cams) {
+      QCOMPARE(added[0].name, QStringLiteral("New"));
+      QCOMPARE(added[0].category, QStringLiteral("General"));
+    } else {
+      QCOMPARE(child<QPlainTextEdit>("txtHead")->toPlainText(), QStringLiteral("\n"));
+    }
+  }
+
   void captionsFitTheirBoxes() {
     const QList<FittedLabel*> labels = panel->findChildren<FittedLabel*>();
     QCOMPARE(labels.size(), 4);

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 #include <cstdio>
@@ -21,9 +22,13 @@
 #include "common/Cp1252.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
+#include "directory/frmInt.h"
 #include "support/BinaryLiteral.h"
 #include "support/FailingDisk.h"
 #include "support/ScriptedDialogs.h"
+#include "viewer/History.h"
+#include "viewer/TestPictures.h"
+#include "viewer/ViewerToolBar.h"
 
 namespace {
 
@@ -74,8 +79,8 @@ class TestMainWindow : public QObject {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     QCOMPARE(window_->camList()->store().camCount(), size_t(12));
-    QCOMPARE(menu("mnuOpt")->title(), QStringLiteral("Options"));
-    QCOMPARE(action("mnuOptOnTop")->text(), QStringLiteral("Always on Top"));
+    QCOMPARE(menu("mnuOpt")->title(), QStringLiteral("&Options"));
+    QCOMPARE(action("mnuOptOnTop")->text(), QStringLiteral("Always on &Top"));
     for (const char* name :
          {"mnuViewList", "mnuViewTb", "mnuViewGoto", "mnuViewNew", "mnuViewTray"})
       QVERIFY2(action(name)->isChecked(), name);
@@ -189,6 +194,9 @@ class TestMainWindow : public QObject {
     window_->endProgram();
     QCOMPARE(QFileInfo(home("pref.ini")).size(), IniFile::kMaxFileSize + 10);
     QVERIFY(!readFile("list.dat").isEmpty());  // the rest of the shutdown still ran
+    // The settings of this run are not stored, and the user hears why.
+    QCOMPARE(dialogs_->calls.value(0).text,
+             atomicsave::failureText(home("pref.ini"), {QStringLiteral("File too large")}));
   }
 
   void readOnlyProgramDirectory() {
@@ -201,7 +209,7 @@ class TestMainWindow : public QObject {
     const bool binds = !QFileInfo(dir).isWritable();
     if (binds) {
       window_->Form_Load(std::nullopt);
-      QCOMPARE(menu("mnuOpt")->title(), QStringLiteral("Options"));  // no language applied
+      QCOMPARE(menu("mnuOpt")->title(), QStringLiteral("&Options"));  // no language applied
       QVERIFY(!action("mnuViewList")->isChecked());
       Q_EMIT window_->camList()->AddFavorite(QStringLiteral("F"), QStringLiteral("f"));
       QSignalSpy ended(window_.get(), &frmTarvel::ended);
@@ -229,7 +237,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(findButton("opt1")->text(), QStringLiteral("Liste"));
     QCOMPARE(action("mnuViewTb")->text(), QStringLiteral("ToolBar"));
     QCOMPARE(action("mnuOptOnTop")->text(), QStringLiteral("Always On Top"));
-    QCOMPARE(action("mnuViewTray")->text(), QStringLiteral("System Tray Icon"));
+    QCOMPARE(action("mnuViewTray")->text(), QStringLiteral("System Tray I&con"));
     QCOMPARE(action("mnuFavMan")->text(), QStringLiteral("Manage Favorites"));
     auto* extra = window_->findChild<QLabel*>(QStringLiteral("lbl_3"));
     QCOMPARE(extra->text(), QStringLiteral("<b>x</b>"));
@@ -498,6 +506,25 @@ class TestMainWindow : public QObject {
     QCOMPARE(FailingDisk::leftOvers(), QStringList());
   }
 
+  void startRemovesOldLeftOversOfCutOffSaves() {
+    writeFile("list.dat", kList);
+    const QStringList names{"list.dat.ovisto-save-aB3xY9", "pref.ini.ovisto-save-000000",
+                            "fresh.ovisto-save-QQQQQQ", "list.dat.bak"};
+    for (const QString& name : names) writeFile(qPrintable(name), "part of a save");
+    for (int i : {0, 1, 3}) {
+      QFile f(home(qPrintable(names[i])));
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-120),
+                            QFileDevice::FileModificationTime));
+    }
+    window_->Form_Load(std::nullopt);
+    QVERIFY(!QFile::exists(home(qPrintable(names[0]))));
+    QVERIFY(!QFile::exists(home(qPrintable(names[1]))));
+    QVERIFY(QFile::exists(home(qPrintable(names[2]))));  // perhaps still being written
+    QVERIFY(QFile::exists(home(qPrintable(names[3]))));  // not ours
+    QCOMPARE(window_->camList()->store().camCount(), size_t(2));
+  }
+
   void unattendedEndTellsStandardError() {
     writeFile("list.dat", kList);
     window_->Form_Load(std::nullopt);
@@ -642,6 +669,207 @@ class TestMainWindow : public QObject {
     QCOMPARE(opened_, (QStringList{site + QStringLiteral("/ovisto/"),
                                    site + QStringLiteral("/ovisto/help.html"),
                                    site + QStringLiteral("/ovisto/http.html")}));
+  }
+
+  void menusOpenWithAltAndTheirLetter_data() {
+    QTest::addColumn<QByteArray>("languageFile");
+    QTest::addColumn<QString>("menuName");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Options") << QByteArray() << "mnuOpt" << int(Qt::Key_O);
+    QTest::newRow("Favorites") << QByteArray() << "mnuFav" << int(Qt::Key_F);
+    QTest::newRow("View") << QByteArray() << "mnuView" << int(Qt::Key_V);
+    QTest::newRow("Help") << QByteArray() << "mnuHelp" << int(Qt::Key_H);
+    // A translator's "&" marks the letter, as in the built-in captions.
+    QTest::newRow("lan.ini &") << QByteArray("[MAIN]\r\nOPTION=O&ptionen\r\n") << "mnuOpt"
+                               << int(Qt::Key_P);
+  }
+  void menusOpenWithAltAndTheirLetter() {
+    QFETCH(QByteArray, languageFile);
+    QFETCH(QString, menuName);
+    QFETCH(int, key);
+    if (!languageFile.isEmpty()) writeFile("lan.ini", languageFile);
+    window_->Form_Load(std::nullopt);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QMenu* m = menu(menuName.toLatin1().constData());
+    QVERIFY(!m->isVisible());
+    QTest::keyClick(window_.get(), Qt::Key(key), Qt::AltModifier);
+    QTRY_VERIFY(m->isVisible());
+    m->close();
+  }
+
+  void languageFileCaptionsKeepTheirAmpersand() {
+    writeFile("lan.ini", "[MAIN]\r\nOPTION=&Optionen\r\nexit=&Beenden && Tsch\xfc\x73\r\n");
+    window_->Form_Load(std::nullopt);
+    QCOMPARE(menu("mnuOpt")->title(), QStringLiteral("&Optionen"));
+    QCOMPARE(action("mnuOptExit")->text(), QString::fromUtf8("&Beenden && Tsch\xc3\xbcs"));
+  }
+
+  void viewerCommandsHaveShortcuts_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("F5") << QKeySequence(Qt::Key_F5) << "fetch";
+    QTest::newRow("Ctrl+R") << QKeySequence(Qt::CTRL | Qt::Key_R) << "fetch";
+    QTest::newRow("Alt+Left") << QKeySequence(Qt::ALT | Qt::Key_Left) << "picture 1";
+    QTest::newRow("Alt+Right") << QKeySequence(Qt::ALT | Qt::Key_Right) << "picture 1";
+    QTest::newRow("Ctrl+S") << QKeySequence(Qt::CTRL | Qt::Key_S)
+                            << "save Bitmap (*.bmp)|*.bmp|GIF (*.gif)|*.gif|JPEG (*.jpg)|*.jpg|";
+    QTest::newRow("Ctrl+Shift+S") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)
+                                  << "save Ovisto Movie (*.ovm)|*.ovm|";
+    QTest::newRow("Ctrl+O") << QKeySequence(Qt::CTRL | Qt::Key_O) << "original size";
+    QTest::newRow("Ctrl+Q") << QKeySequence(Qt::CTRL | Qt::Key_Q) << "ended";
+  }
+  void viewerCommandsHaveShortcuts() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, expected);
+    window_->Form_Load(std::nullopt);
+    WebCam* cam = window_->cam();
+    cam->setUrl(QStringLiteral("127.0.0.1:9/none.jpg"));
+    // Two pictures in the history, the newest shown: Back and Forward both
+    // land on the first (Forward wraps).
+    QVERIFY(cam->AddFetchedPicture(bitmapOf(testPicture(1)), QStringLiteral("a.example/1.bmp")));
+    QVERIFY(cam->AddFetchedPicture(bitmapOf(testPicture(2)), QStringLiteral("a.example/2.bmp")));
+    QCOMPARE(cam->ilHis.current(), 2);
+    // The toolbar may be hidden: the keys still work.
+    action("mnuViewTb")->trigger();
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QSignalSpy ended(window_.get(), &frmTarvel::ended);
+    QTest::keySequence(window_.get(), keys);
+    if (expected == QLatin1String("fetch")) {
+      QVERIFY(cam->fetching());
+    } else if (expected.startsWith(QLatin1String("picture "))) {
+      QCOMPARE(cam->ilHis.current(), expected.mid(8).toInt());
+    } else if (expected.startsWith(QLatin1String("save "))) {
+      QCOMPARE(dialogs_->calls.size(), 1);
+      QCOMPARE(dialogs_->calls.last().kind, QStringLiteral("save"));
+      QCOMPARE(dialogs_->calls.last().filter, expected.mid(5));
+    } else if (expected == QLatin1String("original size")) {
+      QVERIFY(action("mnuViewOSize")->isChecked());
+      QVERIFY(cam->OriginalSize());
+    } else {
+      QCOMPARE(ended.size(), 1);
+    }
+  }
+
+  void disabledToolbarCommandsStayOutOfReachOfTheKeys() {
+    window_->Form_Load(std::nullopt);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    // An empty view: nothing to save.
+    window_->cam()->tbMain->setButtonEnabled(ViewerToolBar::Save, false);
+    QTest::keySequence(window_.get(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    QVERIFY(dialogs_->calls.isEmpty());
+  }
+
+  void toolbarDropDownsOpenFromTheKeyboard_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    for (const char* b : {"tbOpen", "tbSave", "tbTimer", "tbDelete", "tbPlayMovie"}) {
+      QTest::addRow("%s Alt+Down", b) << b << int(Qt::Key_Down) << int(Qt::AltModifier);
+      QTest::addRow("%s Menu", b) << b << int(Qt::Key_Menu) << int(Qt::NoModifier);
+    }
+  }
+  void toolbarDropDownsOpenFromTheKeyboard() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    window_->Form_Load(std::nullopt);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    auto* b = window_->findChild<QToolButton*>(button);
+    QVERIFY(b);
+    QVERIFY(b->menu());
+    QVERIFY(b->focusPolicy() & Qt::TabFocus);
+    b->setFocus();
+    bool opened = false;
+    QTimer::singleShot(0, this, [&] {
+      opened = b->menu()->isVisible();
+      b->menu()->close();
+    });
+    QTest::keyClick(b, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(opened);
+  }
+
+  void extraHeaderLabelOpensHelpOnALeftClickOnly_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("left") << int(Qt::LeftButton) << true;
+    QTest::newRow("right") << int(Qt::RightButton) << false;
+    QTest::newRow("middle") << int(Qt::MiddleButton) << false;
+  }
+  void extraHeaderLabelOpensHelpOnALeftClickOnly() {
+    QFETCH(int, button);
+    QFETCH(bool, opens);
+    window_->Form_Load(std::nullopt);
+    window_->show();
+    findButton("opt0")->click();
+    auto* label = window_->findChild<QLabel*>(QStringLiteral("lbl_3"));
+    QVERIFY(label && label->isVisible());
+    QTest::mouseClick(label, Qt::MouseButton(button));
+    QCOMPARE(opened_, opens
+                          ? QStringList{BuildInfo::website() + QStringLiteral("/ovisto/http.html")}
+                          : QStringList());
+  }
+
+  void ownedWindowsBelongToTheMainWindow_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("owned");
+    QTest::addColumn<bool>("onTop");
+    QTest::newRow("Internet List") << "mnuOptInt"
+                                   << "frmInt" << false;
+    QTest::newRow("Internet List, on top") << "mnuOptInt"
+                                           << "frmInt" << true;
+    QTest::newRow("Manage Favorites") << "mnuFavMan"
+                                      << "frmMan" << false;
+    QTest::newRow("Manage Favorites, on top") << "mnuFavMan"
+                                              << "frmMan" << true;
+  }
+  void ownedWindowsBelongToTheMainWindow() {
+    QFETCH(QString, command);
+    QFETCH(QString, owned);
+    QFETCH(bool, onTop);
+    window_->Form_Load(std::nullopt);
+    window_->setGeometry(100, 80, 900, 620);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    if (onTop) action("mnuOptOnTop")->trigger();
+    action(command.toLatin1().constData())->trigger();
+    auto* w = window_->findChild<QWidget*>(owned);
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(w->isWindow());
+    QCOMPARE(w->windowHandle()->transientParent(), window_->windowHandle());
+    QCOMPARE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+    const QPoint offset = w->frameGeometry().center() - window_->frameGeometry().center();
+    // Within rounding of odd sizes.
+    QVERIFY2(qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    // Turned on or off later, the owned window follows.
+    action("mnuOptOnTop")->trigger();
+    QCOMPARE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint), !onTop);
+    QVERIFY(w->isVisible());
+  }
+
+  void previewBringsTheMainWindowUp() {
+    window_->Form_Load(std::nullopt);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    action("mnuOptInt")->trigger();
+    auto* list = window_->findChild<frmInt*>(QStringLiteral("frmInt"));
+    QVERIFY(list);
+    window_->hide();  // as in the tray
+    list->HTTP1_Finished(
+        QStringLiteral("HTTP/1.0 200 OK\r\n\r\nSights\u00ffBig Ben\u00ff"
+                       "127.0.0.1:9/ben.jpg"));
+    auto* rows = list->findChild<QTreeWidget*>(QStringLiteral("lvwList"));
+    QCOMPARE(rows->topLevelItemCount(), 1);
+    rows->setCurrentItem(rows->topLevelItem(0));
+    list->findChild<QPushButton*>(QStringLiteral("cmdPre"))->click();
+    QCOMPARE(window_->cam()->Url(), QStringLiteral("127.0.0.1:9/ben.jpg"));
+    QVERIFY(window_->isVisible());
+    QVERIFY(!window_->isMinimized());
   }
 
  private:

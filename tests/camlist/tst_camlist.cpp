@@ -331,6 +331,72 @@ class TestCamList : public QObject {
     QCOMPARE(box.itemText(2), QStringLiteral("cities"));
   }
 
+  void deleteKeyAsksBeforeRemovingACam_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("yes") << int(Dialogs::Answer::Yes) << true;
+    QTest::newRow("no") << int(Dialogs::Answer::No) << false;
+  }
+  void deleteKeyAsksBeforeRemovingACam() {
+    QFETCH(int, answer);
+    QFETCH(bool, removed);
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    auto* tree = list.findChild<QTreeView*>(QStringLiteral("tvwCat"));
+    const QString boston = defaultCams()[2].urlField;
+    list.select(list.store().find(boston));
+    tree->setFocus();
+    dialogs.answers.enqueue(Dialogs::Answer(answer));
+    QTest::keyClick(tree, Qt::Key_Delete);
+    QCOMPARE(dialogs.calls.size(), 1);
+    QCOMPARE(dialogs.calls[0].text, QStringLiteral("Remove \"Boston, MA\" from your list?"));
+    QCOMPARE(dialogs.calls[0].title, QStringLiteral("Remove"));
+    QCOMPARE(dialogs.calls[0].buttons, Dialogs::Buttons::YesNo);
+    QCOMPARE(list.store().find(boston) == nullptr, removed);
+    // The menu's Remove stays without a question, as the properties dialog relies on.
+    if (!removed) {
+      list.findChild<QAction*>(QStringLiteral("mnuRem"))->trigger();
+      QCOMPARE(dialogs.calls.size(), 1);
+      QVERIFY(!list.store().find(boston));
+    }
+  }
+
+  void contextMenuFromTheKeyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    QTest::newRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+  }
+  void contextMenuFromTheKeyboard() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    list.show();
+    QVERIFY(QTest::qWaitForWindowActive(&list));
+    auto* tree = list.findChild<QTreeView*>(QStringLiteral("tvwCat"));
+    auto* menu = list.findChild<QMenu*>(QStringLiteral("mnu"));
+    list.select(list.store().find(defaultCams()[2].urlField));
+    tree->setFocus();
+    QVERIFY(!menu->isVisible());
+    if (key == Qt::Key_Menu) {
+      // The desktop's platform turns the Menu key into a keyboard context menu event.
+      QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+      QApplication::sendEvent(tree, &event);
+    } else {
+      QTest::keyClick(list.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    }
+    QTRY_VERIFY(menu->isVisible());
+    // Under the current row, not somewhere else on the screen.
+    const QRect row = tree->visualRect(tree->currentIndex());
+    QCOMPARE(menu->pos(), tree->viewport()->mapToGlobal(row.bottomLeft()));
+    menu->hide();
+  }
+
   void mouseOnTheTree() {
     ScriptedDialogs dialogs;
     CamList list;
@@ -370,7 +436,7 @@ class TestCamList : public QObject {
     tree->setFocus();
     QTest::keyClick(tree, Qt::Key_Return);
     QCOMPARE(clicks.size(), 3);
-    // Delete removes it, as the menu's Remove does.
+    // Delete removes it, as the menu's Remove does, once the user agrees.
     QTest::keyClick(tree, Qt::Key_Delete);
     QVERIFY(!list.store().find(boston));
 
@@ -397,7 +463,8 @@ class TestCamList : public QObject {
     QCOMPARE(int(clicks.size()), clicksBefore);
     QCOMPARE(favorites.size(), 1);
     QCOMPARE(int(list.store().camCount()), 11);
-    QVERIFY(dialogs.calls.isEmpty());
+    QCOMPARE(dialogs.calls.size(), 1);  // only the Delete key's question
+    QCOMPARE(dialogs.calls[0].kind, QStringLiteral("message"));
   }
 
   void menuHasItsItemsInOrder() {

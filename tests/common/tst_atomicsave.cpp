@@ -140,11 +140,14 @@ class TestAtomicSave : public QObject {
         << path(QStringLiteral("no/such/list.dat")) << "No such file or directory";
     QTest::newRow("a folder") << ProgramDir::path() << "Is a directory";
     QTest::newRow("no name") << QString() << "No such file or directory";
+    QTest::newRow("a pipe") << path(QStringLiteral("pipe")) << "Not a regular file";
   }
   void reasonsFromTheSystem() {
     QFETCH(QString, target);
+    QVERIFY(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600) == 0);
     QTEST(atomicsave::save(target, "x").error, "reason");
     QVERIFY(QFileInfo(ProgramDir::path()).isDir());
+    QVERIFY(!QFileInfo(path(QStringLiteral("pipe"))).isFile());  // still the pipe
   }
 
   void keepsPermissionsAndLinks() {

@@ -1,7 +1,10 @@
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QtTest>
 
 #include "common/Dialogs.h"
 
+// The real message box behind Dialogs::choice, answered as a user would.
 class TestDialogs : public QObject {
   Q_OBJECT
  private Q_SLOTS:
@@ -25,7 +28,43 @@ class TestDialogs : public QObject {
     QFETCH(QString, qtForm);
     QCOMPARE(Dialogs::toQtFilter(pipeForm), qtForm);
   }
+
+  void choiceAnswersWithTheButtonsIndex_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("first button") << "choice0" << 0;
+    QTest::newRow("middle button") << "choice1" << 1;
+    QTest::newRow("last button") << "choice2" << 2;
+    QTest::newRow("Escape") << "escape" << 2;
+    QTest::newRow("closed") << "close" << 2;
+  }
+  void choiceAnswersWithTheButtonsIndex() {
+    QFETCH(QString, action);
+    QString seenText;
+    QStringList seenButtons;
+    QTimer::singleShot(0, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box);
+      seenText = box->text();
+      for (const char* name : {"choice0", "choice1", "choice2"})
+        if (auto* b = box->findChild<QAbstractButton*>(QLatin1String(name)))
+          seenButtons << b->text();
+      if (action == QLatin1String("escape"))
+        QTest::keyClick(box, Qt::Key_Escape);
+      else if (action == QLatin1String("close"))
+        box->close();
+      else
+        box->findChild<QAbstractButton*>(action)->click();
+    });
+    const int answer = Dialogs::instance().choice(
+        nullptr, QStringLiteral("Could not save x: No space left on device."),
+        QStringLiteral("Ovisto"), Dialogs::Icon::Critical,
+        {QStringLiteral("Retry"), QStringLiteral("Skip"), QStringLiteral("Exit Without Saving")});
+    QTEST(answer, "answer");
+    QCOMPARE(seenText, QStringLiteral("Could not save x: No space left on device."));
+    QCOMPARE(seenButtons, (QStringList{"Retry", "Skip", "Exit Without Saving"}));
+  }
 };
 
-QTEST_GUILESS_MAIN(TestDialogs)
+QTEST_MAIN(TestDialogs)
 #include "tst_dialogs.moc"

@@ -166,6 +166,8 @@ class TestIniFile : public QObject {
     QVERIFY(
         !WriteToINI(QStringLiteral("VIEW"), QStringLiteral("LIST"), QStringLiteral("True"), path));
     QCOMPARE(QFileInfo(path).size(), IniFile::kMaxFileSize + 1);
+    // The caller can tell the user why.
+    QCOMPARE(IniFile::load(path).save(path).error, QStringLiteral("File too large"));
   }
 
   void directoryInPlaceOfFile() {
@@ -174,6 +176,7 @@ class TestIniFile : public QObject {
     QCOMPARE(GetFromINI(QStringLiteral("VIEW"), QStringLiteral("LIST"), path), QString());
     QVERIFY(
         !WriteToINI(QStringLiteral("VIEW"), QStringLiteral("LIST"), QStringLiteral("True"), path));
+    QCOMPARE(IniFile().save(path).error, QStringLiteral("Is a directory"));
   }
 };
 

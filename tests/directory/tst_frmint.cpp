@@ -221,6 +221,46 @@ class TestFrmInt : public QObject {
     QVERIFY(camServer.requests()[0].startsWith("GET /boston.jpg HTTP/1.0\r\n"));
   }
 
+  void keyboardTicksAndPreviews() {
+    TestHttpServer camServer;
+    camServer.enqueue(TestHttpServer::chunked(TestHttpServer::response(200, "not a picture"), {}));
+    const QByteArray one = camServer.hostPort().toLatin1() + "/one.jpg";
+    const QByteArray two = camServer.hostPort().toLatin1() + "/two.jpg";
+    const QByteArray bar(1, '\xFF');
+    query("mnuOptNew",
+          "Sights" + bar + "One" + bar + one + bar + "Cities" + bar + "Two" + bar + two);
+    QCOMPARE(list()->topLevelItemCount(), 2);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTreeWidget* view = list();
+    view->setFocus();
+    view->setCurrentItem(view->topLevelItem(0));
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(view->topLevelItem(0)->checkState(0), Qt::Checked);
+    QCOMPARE(view->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    QCOMPARE(cam->Url(), QString());  // ticking is no preview
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(window->tickedRows().size(), 2);
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(view->topLevelItem(1)->checkState(0), Qt::Unchecked);
+
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(cam->Url(), QString::fromLatin1(two));
+    QVERIFY(cam->isVisible());
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(cam->Url(), QString::fromLatin1(one));
+
+    // A double click on the text (not the tick box) previews that row.
+    const QRect second = view->visualItemRect(view->topLevelItem(1));
+    const QPoint onName(view->columnViewportPosition(1) + 5, second.center().y());
+    // As the desktop sends it: a click, then the second press as a double click.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onName);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, onName);
+    QCOMPARE(cam->Url(), QString::fromLatin1(two));
+    QCOMPARE(window->tickedRows().size(), 1);  // the double click ticked nothing
+  }
+
   void selectAllAndNone() {
     query("mnuOptNew", kTwoCams);
     QTest::mouseClick(buttonNamed("cmdAll"), Qt::LeftButton);

@@ -152,6 +152,52 @@ class TestHttp : public QObject {
     QCOMPARE(finished.count(), 0);
   }
 
+  void requestPathIsEncoded() {
+    TestHttpServer server;
+    server.enqueue(TestHttpServer::chunked("HTTP/1.0 200 OK\r\n\r\n<html></html>", {}));
+    http page;
+    QSignalSpy finished(&page, &http::Finished);
+    page.Retrieve(server.hostPort() + "/find?q=new york&c=caf" + QChar(0xE9) + "&d=%41");
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(server.requests().value(0).startsWith(
+        "GET /find?q=new%20york&c=caf%C3%A9&d=%41 HTTP/1.0\r\n"));
+  }
+
+  // A page that never ends, or a server that never speaks, ends in an error
+  // and hands nothing on as a page.
+  void boundedRetrieval_data() {
+    QTest::addColumn<bool>("huge");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("over 16 MiB") << true << "Error: Reply too large";
+    QTest::newRow("silent") << false << "Error: Timed out";
+  }
+  void boundedRetrieval() {
+    QFETCH(bool, huge);
+    TestHttpServer server;
+    if (huge) {
+      server.enqueue(
+          {TestHttpServer::send("HTTP/1.0 200 OK\r\n\r\n" + QByteArray(http::kMaxReply, 'x'))});
+    } else {
+      server.enqueueSilence();
+    }
+    http page;
+    QSignalSpy status(&page, &http::Status);
+    QSignalSpy finished(&page, &http::Finished);
+    QSignalSpy requested(&server, &TestHttpServer::requestReceived);
+    page.Retrieve(server.hostPort());
+    QVERIFY(requested.wait());
+    if (!huge) {
+      QTRY_VERIFY(texts(status).contains("Connected"));
+      QVERIFY(!page.quietTimerActive());
+      page.Timer1_Timer();  // the ten seconds of silence
+    }
+    QFETCH(QString, error);
+    QTRY_COMPARE(texts(status).last(), error);
+    QVERIFY(!page.quietTimerActive());
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.count(), 0);
+  }
+
   void emptyAddressDoesNothing() {
     http page;
     QSignalSpy status(&page, &http::Status);
@@ -174,6 +220,14 @@ class TestHttp : public QObject {
                                << "b";
     QTest::newRow("empty") << ""
                            << "";
+    QTest::newRow("unmatched after tags") << "a<b>c<d"
+                                          << "ac";
+    QTest::newRow("many unmatched") << "<a<b<c"
+                                    << "";
+    QTest::newRow("close before open") << "a>b<c>d"
+                                       << "a>bd";
+    QTest::newRow("tag inside unmatched") << "x<<y>z"
+                                          << "xz";
   }
   void stripsMarkup() {
     QFETCH(QString, text);

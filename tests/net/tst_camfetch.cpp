@@ -53,10 +53,11 @@ class TestCamFetch : public QObject {
     QVERIFY(!fetch.isRunning());
     QCOMPARE(r.log.first(), "status  Connecting to " + server.hostPort());
     QCOMPARE(r.log.at(1), QString("status  Connected!"));
-    QCOMPARE(
-        r.log.mid(r.log.size() - 3),
-        QStringList({"status  Getting Image [100% of 0kb]",
-                     "picture 127.0.0.1/a/b.jpg http://127.0.0.1/a/b.jpg Mon, 1 Jan", "finished"}));
+    QCOMPARE(r.log.mid(r.log.size() - 3),
+             QStringList(
+                 {"status  Getting Image [100% of 0kb]",
+                  "picture 127.0.0.1/a/b.jpg http://" + server.hostPort() + "/a/b.jpg Mon, 1 Jan",
+                  "finished"}));
     QCOMPARE(r.body, QByteArray("PICTURE"));
     QCOMPARE(fetch.received(), 7);
   }
@@ -94,7 +95,7 @@ class TestCamFetch : public QObject {
     fetch.abort();
     QVERIFY(!fetch.isRunning());
     QVERIFY(!fetch.silenceTimer()->isActive());
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
     QCOMPARE(r.log.size(), 2);
   }
 
@@ -127,6 +128,124 @@ class TestCamFetch : public QObject {
     QVERIFY(finished.wait());
     QCOMPARE(r.log.mid(r.log.size() - 2), QStringList({"notModified", "finished"}));
     QVERIFY(server.requests().at(0).contains("\r\nif-Modified-Since: Tue, 2 Feb\r\n"));
+  }
+
+  // Nothing a hostile server puts into Location may shape a request: the
+  // fetch ends with "Bad redirect" and the target named there hears nothing,
+  // or, where the line simply ends, only the plain request it names.
+  void hostileRedirect_data() {
+    QTest::addColumn<QByteArray>("tail");  // after "Location: http://<victim>/a.jpg"
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("character 1") << QByteArray(
+                                        "\x01"
+                                        "Cookie: stolen")
+                                 << "failed  Error: Bad redirect.|Bad redirect";
+    QTest::newRow("bare CR") << QByteArray("\rPOST /admin HTTP/1.0")
+                             << "failed  Error: Bad redirect.|Bad redirect";
+    QTest::newRow("tab") << QByteArray("\tX") << "failed  Error: Bad redirect.|Bad redirect";
+    QTest::newRow("DEL") << QByteArray("\x7f") << "failed  Error: Bad redirect.|Bad redirect";
+    QTest::newRow("NUL") << QByteArray("\0x", 2) << "failed  Error: Bad redirect.|Bad redirect";
+    QTest::newRow("CR LF ends the line")
+        << QByteArray("\r\nPOST /admin HTTP/1.0\r\nContent-Length: 3\r\n\r\nrm!") << "finished";
+    QTest::newRow("LF ends the line") << QByteArray("\nPOST /admin HTTP/1.0\n\nrm!") << "finished";
+  }
+  void hostileRedirect() {
+    QFETCH(QByteArray, tail);
+    Srv victim;
+    victim.enqueue(Srv::chunked(Srv::response(200, "OK"), {}));
+    Srv server;
+    const QByteArray location = "http://" + victim.hostPort().toLatin1() + "/a.jpg";
+    server.enqueue({Srv::send("HTTP/1.0 302 Found\r\nLocation: " + location + tail + "\r\n\r\n"),
+                    Srv::close()});
+    CamFetch fetch;
+    Recorder r(fetch);
+    QSignalSpy finished(&fetch, &CamFetch::finished);
+    CamFetch::Request req = request(server.hostPort() + "/x.jpg" + QChar(1) + "Cookie: mine");
+    fetch.start(req);
+    QVERIFY(finished.wait());
+    QFETCH(QString, outcome);
+    QCOMPARE(r.log.at(r.log.size() - 2).startsWith("failed") ? r.log.at(r.log.size() - 2)
+                                                             : QString("finished"),
+             outcome);
+    if (outcome == "finished") {
+      QCOMPARE(victim.requests(),
+               QList<QByteArray>{"GET /a.jpg HTTP/1.0\r\nConnection: Keep-Alive\r\nUser-Agent: "
+                                 "Default\r\nHost: 127.0.0.1\r\nAccept: */*\r\nAccept-Language: "
+                                 "en\r\n\r\n"});
+    } else {
+      QCOMPARE(victim.connections(), 0);
+    }
+    QVERIFY(server.requests().at(0).contains("\r\nCookie: mine\r\n"));
+  }
+
+  // The request line carries the path percent-encoded.
+  void requestLine() {
+    Srv server;
+    server.enqueue(Srv::chunked(Srv::response(200, "x"), {}));
+    CamFetch fetch;
+    QSignalSpy finished(&fetch, &CamFetch::finished);
+    fetch.start(request(server.hostPort() + "/my cam/caf" + QChar(0xE9) + ".jpg?q=%41"));
+    QVERIFY(finished.wait());
+    QCOMPARE(server.requests().at(0).left(server.requests().at(0).indexOf("\r\n")),
+             QByteArray("GET /my%20cam/caf%C3%A9.jpg?q=%41 HTTP/1.0"));
+  }
+
+  // A date with control bytes or the character 255 is not handed on.
+  void unsafeLastModified_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("plain") << QByteArray("Mon, 1 Jan") << "Mon, 1 Jan";
+    QTest::newRow("bare CR") << QByteArray("Mon\rX: y") << "";
+    QTest::newRow("character 1") << QByteArray("Mon\x01X: y") << "";
+    QTest::newRow("character 255") << QByteArray(
+                                          "Mon\xff"
+                                          "1")
+                                   << "";
+  }
+  void unsafeLastModified() {
+    QFETCH(QByteArray, value);
+    Srv server;
+    server.enqueue(
+        Srv::chunked(Srv::response(200, "x", "image/jpeg", {"Last-Modified: " + value}), {}));
+    CamFetch fetch;
+    QSignalSpy picture(&fetch, &CamFetch::picture);
+    fetch.start(request(server.hostPort() + "/x.jpg"));
+    QVERIFY(picture.wait());
+    QTEST(picture.at(0).at(3).toString(), "kept");
+  }
+
+  // A server that trickles a byte now and then never goes silent, but the
+  // whole fetch still ends at its deadline; a stream earns a new deadline
+  // with every whole part, and only then.
+  void deadline_data() {
+    QTest::addColumn<bool>("stream");
+    QTest::addColumn<int>("parts");
+    QTest::newRow("trickle") << false << 0;
+    QTest::newRow("stream, then trickle") << true << 9;
+  }
+  void deadline() {
+    QFETCH(bool, stream);
+    QFETCH(int, parts);
+    Srv server;
+    Srv::Script script{Srv::send(
+        "HTTP/1.0 200 OK\r\nContent-Type: " +
+        QByteArray(stream ? "multipart/x-mixed-replace; boundary=b" : "image/jpeg") + "\r\n\r\n")};
+    for (int i = 0; i < parts; ++i)
+      script << Srv::delay(60)
+             << Srv::send("--b\r\nContent-Length: 2\r\n\r\nP" + QByteArray::number(i) + "\r\n");
+    for (int i = 0; i < 200; ++i) script << Srv::delay(30) << Srv::send("x");
+    server.enqueue(script);
+    CamFetch fetch;
+    fetch.setDeadlineMs(400);
+    Recorder r(fetch);
+    QSignalSpy finished(&fetch, &CamFetch::finished);
+    QSignalSpy pictures(&fetch, &CamFetch::picture);
+    CamFetch::Request req = request(server.hostPort() + "/x.jpg");
+    req.stream = stream;
+    fetch.start(req);
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(pictures.count(), parts);
+    QCOMPARE(r.log.at(r.log.size() - 2), QString("failed  Error: Timed out.|Timed out"));
   }
 
   void backoff_data() {

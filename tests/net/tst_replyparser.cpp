@@ -91,9 +91,33 @@ class TestReplyParser : public QObject {
     QTest::newRow("path keeps tls") << "https://h/a"
                                     << "/b"
                                     << "https://h/b";
-    QTest::newRow("relative refused") << "h/a"
-                                      << "b.jpg"
-                                      << "";
+    QTest::newRow("relative name") << "h:81/cams/a.jpg?x=1"
+                                   << "other.jpg"
+                                   << "h:81/cams/other.jpg";
+    QTest::newRow("up a folder") << "https://h/a/b/c.jpg"
+                                 << "../d/e.jpg"
+                                 << "https://h/a/d/e.jpg";
+    QTest::newRow("above the root") << "h/a.jpg"
+                                    << "../../x.jpg"
+                                    << "h/x.jpg";
+    QTest::newRow("dot segments") << "h/a/b"
+                                  << "./c/./d/../e"
+                                  << "h/a/c/e";
+    QTest::newRow("query only") << "h/a/b.cgi?old"
+                                << "?new=1"
+                                << "h/a/b.cgi?new=1";
+    QTest::newRow("fragment dropped") << "h/a/b"
+                                      << "c#top"
+                                      << "h/a/c";
+    QTest::newRow("network path") << "https://h/a"
+                                  << "//o:9/p"
+                                  << "https://o:9/p";
+    QTest::newRow("absolute path with dots") << "h/a"
+                                             << "/x/../y.jpg"
+                                             << "h/y.jpg";
+    QTest::newRow("host alone") << "h/a"
+                                << "http://o"
+                                << "o/";
     QTest::newRow("other scheme refused") << "h/a"
                                           << "ftp://o/b"
                                           << "";
@@ -105,6 +129,63 @@ class TestReplyParser : public QObject {
     QFETCH(QString, current);
     QFETCH(QString, location);
     QTEST(camaddress::resolveLocation(location, CamAddress::parse(current)), "url");
+  }
+
+  // What ImageChange carries: the port only when it is not the scheme's own.
+  void eventAddresses_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("history");
+    QTest::newRow("default") << "h/a.jpg"
+                             << "http://h/a.jpg"
+                             << "h/a.jpg";
+    QTest::newRow("80 written out") << "h:80/a.jpg"
+                                    << "http://h/a.jpg"
+                                    << "h/a.jpg";
+    QTest::newRow("own port") << "h:8080/a.jpg"
+                              << "http://h:8080/a.jpg"
+                              << "h/a.jpg";
+    QTest::newRow("https default") << "https://h/a"
+                                   << "https://h/a"
+                                   << "https://h/a";
+    QTest::newRow("https on 80") << "https://h:80/a"
+                                 << "https://h:80/a"
+                                 << "https://h/a";
+    QTest::newRow("ipv6") << "[::1]:81/p"
+                          << "http://[::1]:81/p"
+                          << "[::1]/p";
+  }
+  void eventAddresses() {
+    QFETCH(QString, field);
+    const CamAddress a = CamAddress::parse(field);
+    QTEST(a.eventAddress(), "event");
+    QTEST(a.historyAddress(), "history");
+    // The goto bar's text leads back to the same server.
+    const CamAddress again = CamAddress::parse(camaddress::normalizeUrl(a.eventAddress()));
+    QCOMPARE(again.host, a.host);
+    QCOMPARE(again.port(), a.port());
+    QCOMPARE(again.tls, a.tls);
+  }
+
+  void requestPaths_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("plain") << "/a/b.jpg?x=1&y=2"
+                           << "/a/b.jpg?x=1&y=2";
+    QTest::newRow("space") << "/my cam.jpg"
+                           << "/my%20cam.jpg";
+    QTest::newRow("already encoded") << "/my%20cam%2Fx.jpg"
+                                     << "/my%20cam%2Fx.jpg";
+    QTest::newRow("lone percent") << "/100%.jpg?a=%zz"
+                                  << "/100%25.jpg?a=%25zz";
+    QTest::newRow("non-ASCII") << QString("/caf") + QChar(0xE9) + "/" + QChar(0x20AC)
+                               << "/caf%C3%A9/%E2%82%AC";
+    QTest::newRow("controls") << QString("/a\r\nX: y") + QChar(1) + QChar(0x7F)
+                              << "/a%0D%0AX:%20y%01%7F";
+  }
+  void requestPaths() {
+    QFETCH(QString, path);
+    QTEST(httprequest::encodePath(path), "sent");
   }
 
   void extensions_data() {
@@ -283,6 +364,56 @@ class TestReplyParser : public QObject {
     for (qsizetype i = 0; i < stream.size() && r == R::NeedMore; ++i) r = p.feed(stream.mid(i, 1));
     QCOMPARE(r, R::Complete);
     QCOMPARE(p.body(), QByteArray("FIRST"));
+  }
+
+  // One chunk past the cap whose first part is whole still gives that part.
+  void multipartOverCapInOneChunk() {
+    ReplyParser p(100);
+    QCOMPARE(p.feed("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=b\r\n\r\n"
+                    "--b\r\nContent-Type: image/jpeg\r\n\r\nFIRST\r\n--b\r\n\r\n" +
+                    QByteArray(300, 'x')),
+             R::Complete);
+    QCOMPARE(p.body(), QByteArray("FIRST"));
+  }
+
+  // A boundary that never comes costs no memory; a part that never ends stops at the cap.
+  void multipartWithoutEnd_data() {
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<ReplyParser::Result>("result");
+    QTest::newRow("boundary never comes") << QByteArray() << R::NeedMore;
+    QTest::newRow("part never ends") << QByteArray("--b\r\n\r\n") << R::TooLarge;
+  }
+  void multipartWithoutEnd() {
+    QFETCH(QByteArray, start);
+    ReplyParser p(1000);
+    p.feed("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=b\r\n\r\n" +
+           start);
+    R r = R::NeedMore;
+    for (int i = 0; i < 100 && r == R::NeedMore; ++i) r = p.feed(QByteArray(97, '-'));
+    QTEST(r, "result");
+  }
+
+  // Streaming: every part, however the stream is cut, in order.
+  void streamParts_data() {
+    QTest::addColumn<int>("step");
+    for (int s : {1, 2, 3, 5, 8, 13, 10000}) QTest::newRow(qPrintable(QString::number(s))) << s;
+  }
+  void streamParts() {
+    QFETCH(int, step);
+    const QByteArray reply =
+        "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=--cam\r\n\r\n"
+        "preamble\r\n--cam\r\nContent-Type: image/jpeg\r\nContent-Length: 5\r\n\r\n"
+        "on\r\ne\r\n--cam\nContent-Type: image/jpeg\n\ntwo--ca\n--cam\r\n\r\nthree\r\n--cam--\r\n";
+    ReplyParser p;
+    p.setStreaming(true);
+    QList<QByteArray> parts;
+    for (qsizetype i = 0; i < reply.size(); i += step) {
+      const R r = p.feed(reply.mid(i, step));
+      QVERIFY(r == R::NeedMore || r == R::Complete);
+      parts += p.takeParts();
+    }
+    QCOMPARE(parts, QList<QByteArray>({"on\r\ne", "two--ca", "three"}));
+    QVERIFY(p.isStream());
   }
 };
 

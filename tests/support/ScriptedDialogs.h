@@ -57,7 +57,7 @@ class ScriptedDialogs final : public Dialogs {
     return files.isEmpty() ? QString() : files.dequeue();
   }
 
-  // Answers of choice(): button indexes; unqueued, the box counts as closed (-1).
+  // Answers of choice(): button indexes; unqueued, no button is chosen (-1).
   QQueue<int> choices;
   // The buttons of each choice() call, in order.
   QList<QStringList> choiceButtons;

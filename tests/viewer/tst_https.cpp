@@ -102,7 +102,8 @@ class TestHttps : public QObject {
     cam.setUrl(QString("HTTPS://127.0.0.1:%1/x.jpg").arg(server.serverPort()));
     cam.Refresh();
     QVERIFY(done.wait());
-    QCOMPARE(change.at(0).at(1).toString(), QString("https://127.0.0.1/x.jpg"));
+    QCOMPARE(change.at(0).at(1).toString(),
+             QString("https://127.0.0.1:%1/x.jpg").arg(server.serverPort()));
     QCOMPARE(historykey::address(cam.ilHis.key(1)), QString("https://127.0.0.1/x.jpg"));
     QVERIFY(server.requests.at(0).startsWith("GET /x.jpg HTTP/1.0\r\n"));
     QVERIFY(server.requests.at(0).contains("\r\nHost: 127.0.0.1\r\n"));

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QImageReader>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -16,6 +17,7 @@
 #include "common/ProgramDir.h"
 #include "display/ImageView.h"
 #include "display/ThumbView.h"
+#include "net/ReplyParser.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
 #include "viewer/DroppedItem.h"
@@ -100,7 +102,8 @@ class TestWebCam : public QObject {
   void keepAliveReplyArrivesWhole() {
     server->enqueue(Srv::chunked(Srv::response(200, red), {}, true));
     fetch("/cam/now.jpg");
-    QCOMPARE(events, QStringList({"ImageChange http://127.0.0.1/cam/now.jpg", "Done"}));
+    QCOMPARE(events,
+             QStringList({"ImageChange http://" + server->hostPort() + "/cam/now.jpg", "Done"}));
     QVERIFY(status().startsWith("  Getting Image [100% of "));
     QCOMPARE(cam->ilHis.count(), 1);
     QCOMPARE(cam->imgMain->Picture().size(), QSize(8, 6));
@@ -110,6 +113,26 @@ class TestWebCam : public QObject {
     QVERIFY(!cam->fetching());
     QVERIFY(cam->tmrFalse->isActive());
     QCOMPARE(historykey::address(cam->ilHis.key(1)), QString("127.0.0.1/cam/now.jpg"));
+    QFile file(ProgramDir::file("tt.jpg"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), red);
+  }
+
+  // The body starts after the blank line whether or not a Content-Type came,
+  // and whatever ends the header lines.
+  void headerBlocks_data() {
+    QTest::addColumn<QByteArray>("head");
+    QTest::newRow("no content type") << QByteArray("HTTP/1.0 200 OK\r\nContent-Length: %1\r\n\r\n");
+    QTest::newRow("LF only") << QByteArray("HTTP/1.0 200 OK\nContent-Type: image/jpeg\n\n");
+    QTest::newRow("neither") << QByteArray("HTTP/1.1 200 OK\nServer: x\n\n");
+  }
+  void headerBlocks() {
+    QFETCH(QByteArray, head);
+    head.replace("%1", QByteArray::number(red.size()));
+    server->enqueue(Srv::chunked(head + red, {7, 20}));
+    fetch("/x.jpg");
+    QCOMPARE(events.last(), QString("Done"));
+    QCOMPARE(cam->ilHis.bytes(1), red);
     QFile file(ProgramDir::file("tt.jpg"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), red);
@@ -173,8 +196,12 @@ class TestWebCam : public QObject {
         << "Picture incomplete";
     QTest::newRow("redirect loop") << 2 << QByteArray() << false << "  Error: Too many redirects."
                                    << "Too many redirects";
-    QTest::newRow("redirect to a relative name")
-        << 0 << QByteArray("HTTP/1.0 302 Found\r\nLocation: other.jpg\r\n\r\n") << false
+    QTest::newRow("redirect with the character 1")
+        << 0 << QByteArray("HTTP/1.0 302 Found\r\nLocation: /a.jpg\x01X: y\r\n\r\n") << false
+        << "  Error: Bad redirect."
+        << "Bad redirect";
+    QTest::newRow("redirect to another scheme")
+        << 0 << QByteArray("HTTP/1.0 302 Found\r\nLocation: ftp://other/p.jpg\r\n\r\n") << false
         << "  Error: File not found."
         << "File not found";
   }
@@ -203,8 +230,14 @@ class TestWebCam : public QObject {
     QCOMPARE(cam->ilHis.count(), 1);
     QCOMPARE(cam->imgMain->Picture().pixelColor(0, 0).red() > 200, true);
     QVERIFY(!cam->fetching());
-    QVERIFY(!cam->tmrRe->isActive());
     QVERIFY(cam->tmrFalse->isActive());
+    QVERIFY(!QFile::exists(ProgramDir::file("tt.jpg")));  // no partial picture stays
+    // The countdown goes on: after a 304 with the period, after a failure
+    // with twice the period.
+    QVERIFY(cam->tmrRe->isActive());
+    QCOMPARE(cam->tbMain->timerToolTip(), error == "Not a new image"
+                                              ? QString("Timer")
+                                              : QString("Timer: Retrying in 60 sec(s)"));
 
     // The remembered body is still the red picture.
     events.clear();
@@ -258,6 +291,7 @@ class TestWebCam : public QObject {
     QCOMPARE(status(), QString("  Error: Timed out."));
     QCOMPARE(events, QStringList{"Error Timed out"});
     QCOMPARE(cam->ilHis.count(), 0);
+    QVERIFY(!QFile::exists(ProgramDir::file("tt.jpg")));
   }
 
   void timeOutFinishesAReplyWithoutLength() {
@@ -268,12 +302,21 @@ class TestWebCam : public QObject {
     QCOMPARE(cam->ilHis.count(), 1);
   }
 
+  // Absolute and relative Locations alike; the extra header stays behind.
+  void redirectIsFollowed_data() {
+    QTest::addColumn<QByteArray>("location");
+    QTest::newRow("absolute path") << QByteArray("/new/b.jpg");
+    QTest::newRow("relative name") << QByteArray("new/b.jpg");
+    QTest::newRow("dot segments") << QByteArray("./x/../new/./b.jpg");
+  }
   void redirectIsFollowed() {
+    QFETCH(QByteArray, location);
     server->enqueue(
-        {Srv::send("HTTP/1.0 301 Moved\r\nLocation: /new/b.jpg\r\n\r\n"), Srv::close()});
+        {Srv::send("HTTP/1.0 301 Moved\r\nLocation: " + location + "\r\n\r\n"), Srv::close()});
     server->enqueue(Srv::chunked(Srv::response(200, red), {}));
     fetch("/old.jpg", "Cookie: a");
-    QCOMPARE(events, QStringList({"ImageChange http://127.0.0.1/new/b.jpg", "Done"}));
+    QCOMPARE(events,
+             QStringList({"ImageChange http://" + server->hostPort() + "/new/b.jpg", "Done"}));
     QCOMPARE(cam->Url(), server->hostPort() + "/new/b.jpg");
     QVERIFY(server->requests().at(0).contains("Cookie: a"));
     QVERIFY(!server->requests().at(1).contains("Cookie"));
@@ -305,6 +348,25 @@ class TestWebCam : public QObject {
     fetch("/video.mjpg");
     QCOMPARE(events.last(), QString("Done"));
     QCOMPARE(cam->ilHis.bytes(1), red);
+  }
+
+  // The largest picture a body may hold shows; Qt's own limit would refuse
+  // it even in grey.
+  void twelveThousandSquareJpeg() {
+    QImage grey(12000, 12000, QImage::Format_Grayscale8);
+    grey.fill(128);
+    QByteArray big;
+    QBuffer buffer(&big);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(grey.save(&buffer, "JPG", 5));
+    grey = QImage();
+    QVERIFY(big.size() < ReplyParser::kMaxBody);
+    server->enqueue(Srv::chunked(Srv::response(200, big), {}));
+    fetch("/big.jpg");
+    QCOMPARE(events.last(), QString("Done"));
+    QCOMPARE(cam->imgMain->Picture().size(), QSize(12000, 12000));
+    QCOMPARE(cam->ilHis.bytes(1), big);
+    QVERIFY(QImageReader::allocationLimit() >= 12000LL * 12000 * 4 / (1024 * 1024));
   }
 
   void fullHistoryDropsOldest() {
@@ -358,6 +420,7 @@ class TestWebCam : public QObject {
     QCOMPARE(status(), QString("  Stopped"));
     QCOMPARE(events, QStringList{"Done"});
     QVERIFY(!cam->fetching());
+    QVERIFY(!QFile::exists(ProgramDir::file("tt.jpg")));
     QVERIFY(cam->tmrFalse->isActive());
     cam->tmrFalse_Timer();
     QVERIFY(!cam->lbl->isVisible());
@@ -379,7 +442,8 @@ class TestWebCam : public QObject {
     cam->Refresh(server->hostPort() + "/fast.jpg");
     QVERIFY(cam->lbl->isVisible());
     QVERIFY(done.wait());
-    QCOMPARE(events, QStringList({"ImageChange http://127.0.0.1/fast.jpg", "Done"}));
+    QCOMPARE(events,
+             QStringList({"ImageChange http://" + server->hostPort() + "/fast.jpg", "Done"}));
     QCOMPARE(cam->ilHis.count(), 1);
     QVERIFY(!cam->fetching());
   }
@@ -411,7 +475,7 @@ class TestWebCam : public QObject {
     events.clear();
     cam->tbMain_ButtonClick(ViewerToolBar::Back);
     QCOMPARE(cam->Url(), server->hostPort() + "/a.jpg" + QChar(1) + "Cookie: a=1");
-    QCOMPARE(events, QStringList({"ImageChange http://127.0.0.1/a.jpg"}));
+    QCOMPARE(events, QStringList({"ImageChange http://" + server->hostPort() + "/a.jpg"}));
     QSignalSpy done(cam.get(), &WebCam::Done);
     cam->tbMain_ButtonClick(ViewerToolBar::Refresh);
     QTRY_COMPARE(done.count(), 1);
@@ -591,6 +655,71 @@ class TestWebCam : public QObject {
     cam->tbMain_ButtonClick(ViewerToolBar::Timer);
     QVERIFY(!cam->tmrRe->isActive());
     QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer"));
+  }
+
+  // A failing cam is asked again after twice, four times ... the period, and
+  // its error stays on the status line meanwhile; the first success brings
+  // the period back.
+  void failuresBackOff() {
+    cam->show();
+    Srv::Script notFound{Srv::send(Srv::response(404, "x", "text/html")), Srv::close()};
+    server->enqueue(notFound);
+    server->enqueue(notFound);
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    cam->setUrl(server->hostPort() + "/x.jpg");
+    cam->mnuTmrSel_Click(5);
+    cam->tbMain->setTimerPressed(true);
+    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
+    QSignalSpy error(cam.get(), &WebCam::Error);
+    QSignalSpy done(cam.get(), &WebCam::Done);
+    const auto runTicks = [this](int n) {
+      for (int i = 0; i < n; ++i) {
+        QVERIFY(!cam->fetching());
+        cam->tmrRe_Timer();
+      }
+      QVERIFY(cam->fetching());
+    };
+    runTicks(5);
+    QTRY_COMPARE(error.count(), 1);
+    for (int wait : {10, 20}) {
+      QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer: Retrying in %1 sec(s)").arg(wait));
+      QVERIFY(cam->tmrRe->isActive());
+      cam->tmrFalse_Timer();
+      QVERIFY(cam->lbl->isVisible());
+      QCOMPARE(status(), QString("  Error: File not found."));
+      cam->tmrRe_Timer();
+      QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer: Retrying in %1 sec(s)").arg(wait - 1));
+      runTicks(wait - 1);
+      QTRY_COMPARE(error.count() + done.count(), wait == 10 ? 2 : 3);
+    }
+    QCOMPARE(done.count(), 1);
+    QVERIFY(cam->tmrRe->isActive());
+    cam->tmrRe_Timer();
+    QCOMPARE(cam->tbMain->timerToolTip(), QString("Refreshing in 4 sec(s)"));
+    cam->tmrFalse_Timer();
+    QVERIFY(!cam->lbl->isVisible());
+  }
+
+  // Releasing the Timer button stops the back-off too.
+  void releasingTimerStopsRetrying() {
+    cam->show();
+    server->enqueue({Srv::send(Srv::response(404, "x", "text/html")), Srv::close()});
+    cam->tbMain->setTimerPressed(true);
+    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
+    fetch("/x.jpg");
+    QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer: Retrying in 60 sec(s)"));
+    cam->tbMain->setTimerPressed(false);
+    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
+    QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer"));
+    QVERIFY(!cam->tmrRe->isActive());
+    QVERIFY(cam->tmrFalse->isActive());
+    cam->tmrFalse_Timer();
+    QVERIFY(!cam->lbl->isVisible());
+    // Pressed again, the countdown runs the plain period.
+    cam->tbMain->setTimerPressed(true);
+    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
+    cam->tmrRe_Timer();
+    QCOMPARE(cam->tbMain->timerToolTip(), QString("Refreshing in 29 sec(s)"));
   }
 
   // While the pointer rests on the Timer button its tooltip is on screen; the

@@ -1,0 +1,81 @@
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "Bench.h"
+#include "BenchDialogs.h"
+#include "CamEvents.h"
+#include "viewer/TextStrip.h"
+#include "viewer/ViewerToolBar.h"
+#include "viewer/WebCam.h"
+
+namespace {
+
+int watch(const QStringList& args) {
+  const QString usage = QStringLiteral("usage: watch URLFIELD --period P --seconds S");
+  if (args.isEmpty()) return bench::badArgs(usage);
+  QString period;
+  int seconds = -1;
+  for (int i = 1; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return bench::badArgs(QStringLiteral("missing value for ") + args[i]);
+    const QString& value = args[i + 1];
+    bool ok = false;
+    if (args[i] == QLatin1String("--period")) {
+      value.toInt(&ok);
+      if (!ok) return bench::badArgs(QStringLiteral("bad --period: ") + value);
+      period = value;
+    } else if (args[i] == QLatin1String("--seconds")) {
+      seconds = value.toInt(&ok);
+      if (!ok || seconds < 0) return bench::badArgs(QStringLiteral("bad --seconds: ") + value);
+    } else {
+      return bench::badArgs(QStringLiteral("unknown option: ") + args[i]);
+    }
+  }
+  if (period.isEmpty() || seconds < 0) return bench::badArgs(usage);
+
+  BenchDialogs dialogs;
+  WebCam cam;
+  cam.setUrl(args.first());
+  dialogs.inputs.enqueue(period);
+  cam.mnuTmrSel_Click(99);  // the custom period, as the menu asks for it
+
+  bench::printCamEvents(cam);
+  int fetches = 0;
+  bool running = false;
+  QElapsedTimer clock;
+  QString tooltip;
+  const auto showTooltip = [&] {
+    if (cam.tbMain->timerToolTip() == tooltip) return;
+    tooltip = cam.tbMain->timerToolTip();
+    bench::out() << "tooltip " << bench::quoted(tooltip) << Qt::endl;
+  };
+  const auto ended = [&](bool failed) {
+    if (!running) return;
+    running = false;
+    bench::printFetchLine(fetches, failed, clock.nsecsElapsed(), cam);
+    showTooltip();
+  };
+  // A fetch begins with its connecting text; a redirect's next one does not count.
+  QObject::connect(cam.lbl, &TextStrip::Printed, [&](const QString& text) {
+    if (running || !text.startsWith(QLatin1String("  Connecting to "))) return;
+    running = true;
+    ++fetches;
+    clock.start();
+  });
+  QObject::connect(&cam, &WebCam::Error, [&] { ended(true); });
+  QObject::connect(&cam, &WebCam::Done, [&] { ended(false); });
+  QObject::connect(cam.tmrRe, &QTimer::timeout, showTooltip);
+
+  cam.tbMain->setTimerPressed(true);
+  cam.tbMain_ButtonClick(ViewerToolBar::Timer);
+  showTooltip();
+  QEventLoop loop;
+  QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+  loop.exec();
+  bench::out() << "fetches " << fetches << Qt::endl;
+  return 0;
+}
+
+BenchRegistrar reg("watch", watch);
+
+}  // namespace
