@@ -187,13 +187,13 @@ void frmTarvel::buildMenus() {
   mnuViewGoto_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   mnuViewNew_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   mnuViewOSize_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  mnuViewAspect_ = addItem(mnuView_, "mnuViewAspect", "Keep Aspect Ratio",
+  mnuViewAspect_ = addItem(mnuView_, "mnuViewAspect", "Keep &Aspect Ratio",
                            &frmTarvel::mnuViewAspect_Click, true, true);
   separator(mnuView_, "mnuLineFull");
-  mnuViewWall_ = addItem(mnuView_, "mnuViewWall", "Wall", &frmTarvel::mnuViewWall_Click);
+  mnuViewWall_ = addItem(mnuView_, "mnuViewWall", "&Wall", &frmTarvel::mnuViewWall_Click);
   mnuViewWall_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
   mnuViewFull_ =
-      addItem(mnuView_, "mnuViewFull", "Full Screen", &frmTarvel::mnuViewFull_Click, true, false);
+      addItem(mnuView_, "mnuViewFull", "&Full Screen", &frmTarvel::mnuViewFull_Click, true, false);
   mnuViewFull_->setShortcut(QKeySequence(Qt::Key_F11));
   // Also on the window itself, so they work while full screen hides the menu bar.
   addActions(mnuView_->actions());
@@ -238,7 +238,7 @@ void frmTarvel::buildFavoritesMenu() {
   const QString manCaption = mnuFav_->actions().isEmpty() ? QStringLiteral("&Manage Favorites")
                                                           : mnuFav_->actions().constFirst()->text();
   const QAction* oldWall = mnuFav_->findChild<QAction*>(QStringLiteral("mnuFavWall"));
-  const QString wallCaption = oldWall ? oldWall->text() : QStringLiteral("Favorites as Wall");
+  const QString wallCaption = oldWall ? oldWall->text() : QStringLiteral("Favorites as &Wall");
   mnuFav_->clear();
   mnuFavGo_.clear();
   addItem(mnuFav_, "mnuFavMan", "", &frmTarvel::mnuFavMan_Click)->setText(manCaption);
