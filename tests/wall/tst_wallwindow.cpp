@@ -115,6 +115,22 @@ class TestWallWindow : public QObject {
     QVERIFY(feed(wall, 2)->picture().isNull());
   }
 
+  // A server that accepts and then says nothing holds up only its own tile.
+  void aSilentServerBlocksNoOtherTile() {
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    WallWindow wall;
+    wall.setPeriod(30);
+    wall.setCams(
+        {{"Silent", QString("127.0.0.1:%1/x.jpg").arg(silent.serverPort())}, {"Small", smallUrl}});
+    wall.show();
+    QTRY_VERIFY(silent.hasPendingConnections());
+    QTRY_VERIFY(!feed(wall, 1)->picture().isNull());
+    QCOMPARE(feed(wall, 0)->phase(), tilestatus::Phase::Connecting);
+    QCOMPARE(wall.tiles().at(0)->stateText(), QString("Connecting"));
+    QCOMPARE(wall.tiles().at(0)->ageText(), QString());
+  }
+
   void countdownKeepsFetching() {
     WallWindow wall;
     wall.setPeriod(1);
