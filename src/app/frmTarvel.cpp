@@ -620,9 +620,14 @@ WallWindow* frmTarvel::wall() const { return wall_; }
 
 WallWindow* frmTarvel::wallWindow() {
   if (!wall_) {
+    // Made with the cams and period it had when the program last ended.
+    const WallPrefs p = WallPrefs::read(IniFile::load(prefPath()), [this](const QString& url) {
+      return camName(camaddress::normalizeUrl(url));
+    });
     wall_ = new WallWindow(this);
-    wall_->setPeriod(Cam_->RefreshPeriod());
+    wall_->setPeriod(p.period.value_or(Cam_->RefreshPeriod()));
     wall_->setNewOnly(Cam_->NewOnly());
+    wall_->setCams(p.cams);
     connect(wall_, &WallWindow::openInViewer, this, &frmTarvel::openFromWall);
   }
   return wall_;
@@ -637,13 +642,8 @@ void frmTarvel::showWall(const QList<WallCam>& cams) {
 }
 
 void frmTarvel::applyWallPreferences() {
-  const WallPrefs p = WallPrefs::read(IniFile::load(prefPath()), [this](const QString& url) {
-    return camName(camaddress::normalizeUrl(url));
-  });
-  if (!p.open) return;
-  WallWindow* wall = wallWindow();
-  if (p.period) wall->setPeriod(*p.period);
-  showWall(p.cams);
+  const WallPrefs p = WallPrefs::read(IniFile::load(prefPath()), {});
+  if (p.open) mnuViewWall_Click();
 }
 
 void frmTarvel::mnuViewWall_Click() {

@@ -106,6 +106,9 @@ class TestWallApp : public QObject {
     window_->close();
     start();
     QVERIFY(!window_->wall());
+    QTest::keyClick(window_.get(), Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(names(), (QStringList{"Boston", "Paris"}));
+    QCOMPARE(window_->wall()->period(), 7);
   }
 
   void unknownCamsAreDroppedAtStart() {
