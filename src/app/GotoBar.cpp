@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 
 #include "camlist/CamList.h"
 #include "viewer/WebCam.h"
@@ -21,7 +22,7 @@ GotoBar::GotoBar(GotoTargets targets, QWidget* parent)
   setInsertPolicy(QComboBox::NoInsert);
   setDuplicatesEnabled(true);
   setMaxCount(INT_MAX);
-  setEditText(QStringLiteral("URL or WebCam Name"));
+  setEditText(hint());
   connect(this, &QComboBox::activated, this, &GotoBar::cmbUrl_Click);
 }
 
@@ -57,7 +58,18 @@ void GotoBar::focusInEvent(QFocusEvent* event) {
   // doing that now keeps the first typed key quick.
   if (m_targets.Search) m_targets.Search(QStringLiteral(" "));
   QComboBox::focusInEvent(event);
+  // Typing replaces the hint rather than adding to it. A click places the
+  // cursor after the focus arrives, so then the selection waits for it.
+  if (currentText() != hint()) return;
+  if (event->reason() == Qt::MouseFocusReason)
+    QTimer::singleShot(0, this, [this] {
+      if (currentText() == hint()) lineEdit()->selectAll();
+    });
+  else
+    lineEdit()->selectAll();
 }
+
+QString GotoBar::hint() { return QStringLiteral("URL or WebCam Name"); }
 
 std::optional<GotoBar::Completion> GotoBar::complete(const QString& typed, const QString& found) {
   const qsizetype n = typed.size();

@@ -36,6 +36,8 @@ class GotoBar : public QComboBox {
   // The typed text followed by the rest of the found name, the rest selected;
   // nothing when the name adds nothing.
   static std::optional<Completion> complete(const QString& typed, const QString& found);
+  // The text the bar starts with.
+  static QString hint();
 
  public Q_SLOTS:
   void cmbUrl_KeyUp(int KeyCode);

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 #include <optional>
 
+class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 
 // The icon in the notification area. A left click or a double click asks for
-// the main window. Without a notification area it keeps its state and does
-// nothing else.
+// the main window; its context menu has Show and Exit. Wanted while no
+// notification area runs, it keeps looking and appears once one starts.
 class TrayIcon : public QObject {
   Q_OBJECT
  public:
@@ -18,7 +21,10 @@ class TrayIcon : public QObject {
   bool isShown() const { return shown_; }
   // True while an icon really sits in a notification area, so a hidden
   // window can be brought back through it.
-  bool isPresent() const;
+  bool isPresent() const { return present_; }
+
+  // The icon's context menu ("mnuTray": "mnuTrayShow", "mnuTrayExit").
+  QMenu* contextMenu() const { return menu_.get(); }
 
   // Tests stand in for a desktop with (true) or without (false) a
   // notification area; nothing asks the desktop.
@@ -26,8 +32,15 @@ class TrayIcon : public QObject {
 
  Q_SIGNALS:
   void showWindowRequested();
+  void exitRequested();
+  void presenceChanged(bool present);
 
  private:
+  void update();
+
+  std::unique_ptr<QMenu> menu_;
   QSystemTrayIcon* icon_ = nullptr;
+  QTimer* watch_;
   bool shown_ = false;
+  bool present_ = false;
 };

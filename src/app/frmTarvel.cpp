@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -48,7 +49,29 @@ QString prefPath() { return ProgramDir::file(QStringLiteral("pref.ini")); }
 // Menu captions treat "&" as a mnemonic; a favorite's name is shown as it is.
 QString menuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
-bool hasScheme(const QString& url) { return url.contains(QStringLiteral("://")); }
+// "https://host/..." has one; "host/go?to=http://..." has not.
+bool hasScheme(const QString& url) {
+  static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+  return scheme.match(url).hasMatch();
+}
+
+namespace fileFolders {
+
+// Our own section of pref.ini. The folder is kept as percent-encoded UTF-8,
+// since the file's own text is 8-bit and a path may hold any character.
+const QString kSection = QStringLiteral("FOLDERS");
+const QString kLast = QStringLiteral("LAST");
+
+QString read(const IniFile& ini) {
+  return QString::fromUtf8(QByteArray::fromPercentEncoding(ini.value(kSection, kLast).toLatin1()));
+}
+
+void write(IniFile& ini, const QString& folder) {
+  if (folder.isEmpty()) return;
+  ini.setValue(kSection, kLast, QString::fromLatin1(QUrl::toPercentEncoding(folder, "/")));
+}
+
+}  // namespace fileFolders
 
 }  // namespace
 
@@ -113,6 +136,8 @@ frmTarvel::frmTarvel(QWidget* parent)
     layoutWindow();
   });
   connect(tray_, &TrayIcon::showWindowRequested, this, &frmTarvel::showFromTray);
+  connect(tray_, &TrayIcon::exitRequested, this, &frmTarvel::mnuOptExit_Click);
+  connect(tray_, &TrayIcon::presenceChanged, this, &frmTarvel::updateTrayToolTip);
   connect(picAdd_, &AddCamPanel::Added, this, [this] {
     opt_[1]->setChecked(true);
     opt_Click(1);
@@ -167,6 +192,7 @@ void frmTarvel::buildMenus() {
       addItem(mnuOpt_, "mnuOptOnTop", "Always on &Top", &frmTarvel::mnuOptOnTop_Click, true, false);
   mnuViewTray_ = addItem(mnuOpt_, "mnuViewTray", "System Tray I&con", &frmTarvel::mnuViewTray_Click,
                          true, true);
+  mnuOpt_->setToolTipsVisible(true);
 
   mnuFav_ = topMenu("mnuFav", "&Favorites");
   buildFavoritesMenu();
@@ -273,6 +299,7 @@ void frmTarvel::Form_Load(const std::optional<QString>& command) {
       },
       [this] { applyWindowPreferences(); },
       [this] { applyWallPreferences(); },
+      [] { Dialogs::setLastFolder(fileFolders::read(IniFile::load(prefPath()))); },
   });
 }
 
@@ -386,6 +413,7 @@ void frmTarvel::applyViewPreferences() {
   }
   if (const auto tray = toTruth(p.tray)) mnuViewTray_->setChecked(*tray);
   if (trayWanted(p.tray)) tray_->setShown(true);
+  updateTrayToolTip();
   if (p.onTop) {
     mnuOptOnTop_->setChecked(*p.onTop);
     setTopMost(this, *p.onTop);
@@ -420,6 +448,7 @@ void frmTarvel::Form_QueryUnload() {
           wall.cams = wall_->cams();
           wall.write(ini);
         }
+        fileFolders::write(ini, Dialogs::lastFolder());
         saveOrReport(prefPath(), [&ini] { return ini.save(prefPath()); });
       },
       [this] { Cam_->CleanUp(); },
@@ -542,6 +571,15 @@ void frmTarvel::mnuOptOnTop_Click() {
 void frmTarvel::mnuViewTray_Click() {
   mnuViewTray_->setChecked(!mnuViewTray_->isChecked());
   tray_->setShown(mnuViewTray_->isChecked());
+  updateTrayToolTip();
+}
+
+void frmTarvel::updateTrayToolTip() {
+  // Ticked, yet no icon to be seen: say why.
+  const bool missing = mnuViewTray_->isChecked() && !tray_->isPresent();
+  mnuViewTray_->setToolTip(missing ? tr("No system tray is running; the icon appears when one "
+                                        "starts")
+                                   : QString());
 }
 
 void frmTarvel::setTopMost(QWidget* window, bool onTop) {

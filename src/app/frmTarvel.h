@@ -123,6 +123,7 @@ class frmTarvel : public QMainWindow {
   // Shows a window the main window owns; the first time, centred on it.
   void showOwnedWindow(QWidget* window, bool first);
   void showFromTray();
+  void updateTrayToolTip();
   void setGotoText(const QString& text);
   void dispatch(const QString& path, bool movie);
 

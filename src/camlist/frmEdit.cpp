@@ -20,8 +20,13 @@ frmEdit::frmEdit(CamList& list, QWidget* parent) : QDialog(parent), list_(list) 
   cmbCat->setObjectName(QStringLiteral("cmbCat"));
   cmbCat->setEditable(true);
   cmbCat->setInsertPolicy(QComboBox::NoInsert);
-  // Categories differ by letter case, so completion must not change it.
-  if (QCompleter* c = cmbCat->completer()) c->setCaseSensitivity(Qt::CaseSensitive);
+  // Categories differ by letter case, so completion must not change it; and
+  // it only offers names, so a shorter new name is not taken over ("Sight"
+  // typed stays "Sight" beside "Sights").
+  if (QCompleter* c = cmbCat->completer()) {
+    c->setCaseSensitivity(Qt::CaseSensitive);
+    c->setCompletionMode(QCompleter::PopupCompletion);
+  }
   txtName = new QLineEdit(this);
   txtName->setObjectName(QStringLiteral("txtName"));
   txtUrl = new QLineEdit(this);

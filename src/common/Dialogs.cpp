@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -74,12 +75,31 @@ class WidgetDialogs final : public Dialogs {
 
   QString openFile(QWidget* parent, const QString& title, const QString& filter,
                    const QString& startDir) override {
-    return QFileDialog::getOpenFileName(parent, title, startDir, toQtFilter(filter));
+    return remembered(
+        QFileDialog::getOpenFileName(parent, title, startIn(startDir), toQtFilter(filter)));
   }
 
   QString saveFile(QWidget* parent, const QString& title, const QString& filter,
                    const QString& startDir) override {
-    return QFileDialog::getSaveFileName(parent, title, startDir, toQtFilter(filter));
+    return saveFileAs(parent, title, filter, startDir).path;
+  }
+
+  SaveChoice saveFileAs(QWidget* parent, const QString& title, const QString& filter,
+                        const QString& startDir) override {
+    const QString qtFilter = toQtFilter(filter);
+    QString chosen;
+    const QString path =
+        QFileDialog::getSaveFileName(parent, title, startIn(startDir), qtFilter, &chosen);
+    return {remembered(path), int(qtFilter.split(QStringLiteral(";;")).indexOf(chosen))};
+  }
+
+ private:
+  static QString startIn(const QString& startDir) {
+    return startDir.isEmpty() ? Dialogs::lastFolder() : startDir;
+  }
+  static QString remembered(const QString& path) {
+    if (!path.isEmpty()) Dialogs::setLastFolder(QFileInfo(path).absolutePath());
+    return path;
   }
 
   int choice(QWidget* parent, const QString& text, const QString& title, Icon icon,
@@ -102,6 +122,8 @@ class WidgetDialogs final : public Dialogs {
   }
 };
 
+QString g_lastFolder;
+
 Dialogs* g_override = nullptr;
 
 }  // namespace
@@ -115,6 +137,31 @@ void Dialogs::setInstance(Dialogs* dialogs) { g_override = dialogs; }
 
 int Dialogs::choice(QWidget*, const QString&, const QString&, Icon, const QStringList&) {
   return -1;
+}
+
+Dialogs::SaveChoice Dialogs::saveFileAs(QWidget* parent, const QString& title,
+                                        const QString& filter, const QString& startDir) {
+  return {saveFile(parent, title, filter, startDir), -1};
+}
+
+QString Dialogs::lastFolder() { return g_lastFolder; }
+
+void Dialogs::setLastFolder(const QString& folder) { g_lastFolder = folder; }
+
+QString Dialogs::withFilterExtension(const QString& path, const QString& filter, int index) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  if (path.isEmpty() || index < 0 || 2 * index + 1 >= parts.size()) return path;
+  const QString name = QFileInfo(path).fileName();
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot > 0 && dot + 1 < name.size()) return path;  // it has one
+  // "*.gif;*.giff": the first pattern's; "*.*" or "*" name no extension.
+  const QString pattern = parts[2 * index + 1].section(QLatin1Char(';'), 0, 0);
+  if (!pattern.startsWith(QLatin1String("*.")) || pattern.indexOf(QLatin1Char('*'), 1) >= 0 ||
+      pattern.size() < 3)
+    return path;
+  QString base = path;
+  if (base.endsWith(QLatin1Char('.'))) base.chop(1);  // "snap1." -> "snap1.gif"
+  return base + pattern.mid(1);
 }
 
 QString Dialogs::toQtFilter(const QString& filter) {

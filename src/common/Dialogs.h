@@ -45,4 +45,22 @@ class Dialogs {
   // no box can be shown (benchmarks).
   virtual int choice(QWidget* parent, const QString& text, const QString& title, Icon icon,
                      const QStringList& buttons);
+
+  // A save dialog that also tells which entry of the filter (0-based) the
+  // user chose; -1 when that is not known.
+  struct SaveChoice {
+    QString path;
+    int filterIndex = -1;
+  };
+  virtual SaveChoice saveFileAs(QWidget* parent, const QString& title, const QString& filter,
+                                const QString& startDir = QString());
+
+  // Where a file dialog given no startDir opens: the folder of the file last
+  // chosen in one. The main window keeps it between runs.
+  static QString lastFolder();
+  static void setLastFolder(const QString& folder);
+
+  // path with the first extension of filter entry index added when its
+  // file name has none: "snap1" with "GIF (*.gif)|*.gif" gives "snap1.gif".
+  static QString withFilterExtension(const QString& path, const QString& filter, int index);
 };

@@ -16,7 +16,8 @@
 
 namespace {
 
-const QString kImageFilter = QStringLiteral("Image Files (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif|");
+const QString kImageFilter =
+    QStringLiteral("Image Files (*.bmp,*.jpg,*.jpeg,*.gif,*.png)|*.bmp;*.jpg;*.jpeg;*.gif;*.png|");
 const QString kSaveImageFilter =
     QStringLiteral("Bitmap (*.bmp)|*.bmp|GIF (*.gif)|*.gif|JPEG (*.jpg)|*.jpg|");
 const QString kMovieFilter = QStringLiteral("Ovisto Movie (*.ovm)|*.ovm|");
@@ -115,9 +116,13 @@ bool WebCam::OpenImageFile(const QString& path) {
 
 void WebCam::SaveImage() {
   if (imgMain->Picture().isNull()) return;
+  // A name typed without an extension takes the chosen type's; the name's
+  // ending then picks the format as for any other name.
+  const Dialogs::SaveChoice choice =
+      Dialogs::instance().saveFileAs(this, QStringLiteral("Save As"), kSaveImageFilter);
+  if (choice.path.isEmpty()) return;
   const QString path =
-      Dialogs::instance().saveFile(this, QStringLiteral("Save As"), kSaveImageFilter);
-  if (path.isEmpty()) return;
+      Dialogs::withFilterExtension(choice.path, kSaveImageFilter, choice.filterIndex);
   if (const atomicsave::Result saved = ImageFiles::saveByName(path, imgMain->GetOriginalPic());
       !saved)
     Dialogs::instance().message(this, atomicsave::failureText(path, saved),
@@ -135,8 +140,10 @@ void WebCam::OpenMovie() {
 }
 
 void WebCam::SaveMovieCommand() {
-  const QString path = Dialogs::instance().saveFile(this, QStringLiteral("Save As"), kMovieFilter);
-  if (!path.isEmpty()) SaveMovie(path);
+  const Dialogs::SaveChoice choice =
+      Dialogs::instance().saveFileAs(this, QStringLiteral("Save As"), kMovieFilter);
+  if (!choice.path.isEmpty())
+    SaveMovie(Dialogs::withFilterExtension(choice.path, kMovieFilter, choice.filterIndex));
 }
 
 void WebCam::SaveMovie(const QString& path) {

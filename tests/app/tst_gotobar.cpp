@@ -49,6 +49,39 @@ class TestGotoBar : public QObject {
     QCOMPARE(bar->count(), 0);
   }
 
+  void focusSelectsTheHint_data() {
+    QTest::addColumn<bool>("mouse");
+    // (Tab selects a line's text by itself.)
+    QTest::newRow("given by the program") << false;
+    QTest::newRow("mouse click") << true;
+  }
+  void focusSelectsTheHint() {
+    QFETCH(bool, mouse);
+    QWidget window;
+    QLineEdit other(&window);
+    bar->setParent(&window);
+    bar->move(0, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other.setFocus();
+    QTRY_VERIFY(other.hasFocus());
+    if (mouse)
+      QTest::mouseClick(edit(), Qt::LeftButton, {}, QPoint(5, edit()->height() / 2));
+    else
+      bar->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(bar->hasFocus());
+    QTRY_COMPARE(edit()->selectedText(), QStringLiteral("URL or WebCam Name"));
+    QTest::keyClicks(bar, QStringLiteral("cam.example/a.jpg"));
+    QCOMPARE(bar->currentText(), QStringLiteral("cam.example/a.jpg"));
+    // Once the user's own text is there, coming back leaves it be.
+    other.setFocus();
+    QTRY_VERIFY(other.hasFocus());
+    bar->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(bar->hasFocus());
+    QCOMPARE(edit()->selectedText(), QString());
+    bar->setParent(nullptr);
+  }
+
   void completion_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("found");

@@ -872,6 +872,133 @@ class TestMainWindow : public QObject {
     QVERIFY(!window_->isMinimized());
   }
 
+  void chosenFavoriteShowsItsAddressOnce_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("no scheme") << "cam.example/a.jpg"
+                               << "http://cam.example/a.jpg";
+    QTest::newRow("http") << "http://cam.example/a.jpg"
+                          << "http://cam.example/a.jpg";
+    QTest::newRow("https") << "https://cam.example/a.jpg"
+                           << "https://cam.example/a.jpg";
+    QTest::newRow("an address further on") << "cam.example/go?to=http://b.example/b.jpg"
+                                           << "http://cam.example/go?to=http://b.example/b.jpg";
+  }
+  void chosenFavoriteShowsItsAddressOnce() {
+    QFETCH(QString, url);
+    QFETCH(QString, shown);
+    window_->Form_Load(std::nullopt);
+    window_->cList_AddFavorite(QStringLiteral("Fav"), url);
+    menu("mnuFav")->actions().constLast()->trigger();
+    QCOMPARE(gotoText(), shown);
+  }
+
+  void trayMenuShowsAndExits() {
+    TrayIcon::overrideAvailability(true);
+    window_->Form_Load(std::nullopt);
+    QMenu* menu = window_->tray()->contextMenu();
+    QVERIFY(menu);
+    QCOMPARE(menu->objectName(), QStringLiteral("mnuTray"));
+    QVERIFY(!window_->isVisible());  // hidden, as in the tray
+    menu->findChild<QAction*>(QStringLiteral("mnuTrayShow"))->trigger();
+    QVERIFY(window_->isVisible());
+    QSignalSpy ended(window_.get(), &frmTarvel::ended);
+    menu->findChild<QAction*>(QStringLiteral("mnuTrayExit"))->trigger();
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(readFile("pref.ini").contains("TRAY=True"));  // the usual shutdown ran
+  }
+
+  void trayThatComesUpLaterGetsTheIcon() {
+    TrayIcon::overrideAvailability(false);
+    window_->Form_Load(std::nullopt);
+    TrayIcon* tray = window_->tray();
+    QVERIFY(tray->isShown());
+    QVERIFY(!tray->isPresent());
+    QAction* item = action("mnuViewTray");
+    QVERIFY(item->isChecked());
+    QCOMPARE(item->toolTip(),
+             QStringLiteral("No system tray is running; the icon appears when one starts"));
+    QVERIFY(menu("mnuOpt")->toolTipsVisible());
+    QSignalSpy presence(tray, &TrayIcon::presenceChanged);
+    TrayIcon::overrideAvailability(true);  // a panel with a notification area starts
+    QTRY_VERIFY(tray->isPresent());
+    QCOMPARE(presence.size(), 1);
+    QVERIFY(item->toolTip() !=
+            QStringLiteral("No system tray is running; the icon appears when one starts"));
+    // Unticked, no tray is wanted and nothing is said.
+    TrayIcon::overrideAvailability(false);
+    item->trigger();
+    QVERIFY(!tray->isPresent());
+    QVERIFY(!item->toolTip().startsWith(QStringLiteral("No system tray")));
+  }
+
+  void lastFileFolderIsKeptBetweenRuns_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("plain") << "/home/u/cams" << QByteArray("LAST=/home/u/cams\r\n");
+    QTest::newRow("spaces and others")
+        << QString::fromUtf8("/home/u/\xd0\x9a\xd0\xb0\xd0\xbc \xe2\x82\xac=%")
+        << QByteArray("LAST=/home/u/%D0%9A%D0%B0%D0%BC%20%E2%82%AC%3D%25\r\n");
+  }
+  void lastFileFolderIsKeptBetweenRuns() {
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, stored);
+    Dialogs::setLastFolder(QString());
+    window_->Form_Load(std::nullopt);
+    QCOMPARE(Dialogs::lastFolder(), QString());
+    Dialogs::setLastFolder(folder);  // a file was chosen there
+    window_->endProgram();
+    const QByteArray pref = readFile("pref.ini");
+    QVERIFY2(pref.contains("[FOLDERS]\r\n" + stored), pref.constData());
+    QVERIFY(pref.contains("[VIEW]\r\n"));  // beside the usual sections
+
+    Dialogs::setLastFolder(QString());
+    window_ = std::make_unique<frmTarvel>();
+    window_->Form_Load(std::nullopt);
+    QCOMPARE(Dialogs::lastFolder(), folder);
+    Dialogs::setLastFolder(QString());
+  }
+
+  void webAddressesAreShownOthersAreFiles_data() {
+    QTest::addColumn<bool>("atStartUp");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("camUrl");  // empty: taken as a file
+    for (bool startUp : {true, false}) {
+      const char* when = startUp ? "start-up" : "hand-off";
+      QTest::addRow("%s http", when) << startUp << "http://127.0.0.1:9/a.jpg"
+                                     << "127.0.0.1:9/a.jpg";
+      QTest::addRow("%s HTTPS", when) << startUp << "HTTPS://127.0.0.1:9/b.jpg"
+                                      << "HTTPS://127.0.0.1:9/b.jpg";
+      QTest::addRow("%s ftp is a path", when) << startUp << "ftp://127.0.0.1/c.jpg"
+                                              << "";
+      QTest::addRow("%s http: without slashes", when) << startUp << "http:c.jpg"
+                                                      << "";
+    }
+  }
+  void webAddressesAreShownOthersAreFiles() {
+    QFETCH(bool, atStartUp);
+    QFETCH(QString, text);
+    QFETCH(QString, camUrl);
+    writeFile("list.dat", kList);
+    if (atStartUp) {
+      window_->Form_Load(text);
+    } else {
+      window_->Form_Load(std::nullopt);
+      window_->txtCom_Change(text);
+    }
+    if (camUrl.isEmpty()) {
+      QCOMPARE(dialogs_->messages(), QStringList{QStringLiteral("Not a valid Zipped Cam List.")});
+      QCOMPARE(window_->cam()->Url(), QString());
+      QCOMPARE(gotoText(), QStringLiteral("URL or WebCam Name"));
+    } else {
+      QCOMPARE(dialogs_->messages(), QStringList());
+      QCOMPARE(gotoText(), text);
+      QCOMPARE(window_->cam()->Url().toLower(), camUrl.toLower());
+      QVERIFY(window_->cam()->fetching());
+    }
+    QCOMPARE(window_->camList()->store().camCount(), size_t(2));
+  }
+
  private:
   QAction* action(const char* name) {
     auto* a = window_->menuBar()->findChild<QAction*>(QString::fromLatin1(name));

@@ -608,6 +608,38 @@ class TestCamList : public QObject {
     QVERIFY(dialogs.calls.isEmpty());
   }
 
+  void typedCategoryIsTakenAsTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("shorter than a category") << "Sight"
+                                             << "Sight/Boston, MA";
+    QTest::newRow("a category") << "Sights"
+                                << "Sights/Boston, MA";
+    QTest::newRow("other case") << "sights"
+                                << "sights/Boston, MA";
+  }
+  void typedCategoryIsTakenAsTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QString, after);
+    writeFile(listPath(), kTwoCams);
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    list.select(list.store().find(QStringLiteral("http://b/1.jpg")));
+    QVERIFY(editSelected(list, [&](frmEdit& d) {
+      auto* box = d.findChild<QComboBox*>(QStringLiteral("cmbCat"));
+      box->lineEdit()->clear();
+      // Completion only works in the box that has the keyboard.
+      QVERIFY(QTest::qWaitForWindowActive(&d));
+      box->setFocus();
+      QTRY_VERIFY(box->lineEdit()->hasFocus());
+      QTest::keyClicks(box->lineEdit(), typed);
+      QCOMPARE(box->currentText(), typed);
+      d.findChild<QPushButton*>(QStringLiteral("cmdGo"))->click();
+    }));
+    QVERIFY(cams(list).contains(after));
+  }
+
   // A cam whose new address is another cam's must not be lost.
   void updateToATakenUrlPutsTheCamBack() {
     writeFile(listPath(), kTwoCams.chopped(2) +

@@ -5,8 +5,9 @@ install_into
 P=$SCRATCH/prefix
 
 # A desktop of our own: nothing from the user's session or home takes part.
+# (xdg-mime also asks a display or a session bus which desktop runs.)
 for v in XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION KDE_SESSION_VERSION \
-  GNOME_DESKTOP_SESSION_ID XDG_MENU_PREFIX; do
+  GNOME_DESKTOP_SESSION_ID XDG_MENU_PREFIX DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS; do
   unset "$v"
 done
 export HOME=$SCRATCH/home

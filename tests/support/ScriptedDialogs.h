@@ -70,4 +70,12 @@ class ScriptedDialogs final : public Dialogs {
     if (whileChoosing) whileChoosing();
     return choices.isEmpty() ? -1 : choices.dequeue();
   }
+
+  // The filter entry each save dialog answers with; -1 (not known) when none is queued.
+  QQueue<int> filterIndexes;
+  SaveChoice saveFileAs(QWidget* parent, const QString& title, const QString& filter,
+                        const QString& startDir) override {
+    const QString path = saveFile(parent, title, filter, startDir);
+    return {path, filterIndexes.isEmpty() ? -1 : filterIndexes.dequeue()};
+  }
 };

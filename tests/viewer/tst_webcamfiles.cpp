@@ -83,7 +83,8 @@ class TestWebCamFiles : public QObject {
   void openImageAddsToTheHistory() {
     cam->setUrl("cam.example/a.jpg");
     cam->tbMain_ButtonClick(TB::Open);  // cancelled
-    QCOMPARE(dialogs->calls.last().filter, "Image Files (*.bmp,*.jpg,*.gif)|*.bmp;*.jpg;*.gif|");
+    QCOMPARE(dialogs->calls.last().filter,
+             "Image Files (*.bmp,*.jpg,*.jpeg,*.gif,*.png)|*.bmp;*.jpg;*.jpeg;*.gif;*.png|");
     QCOMPARE(cam->ilHis.count(), 0);
     openPictures(1);
     cam->tbMain_ButtonMenuClick(TB::Open, 1);  // the menu's "Image", cancelled
@@ -197,6 +198,63 @@ class TestWebCamFiles : public QObject {
                             .arg(ProgramDir::file(failing)));
     QCOMPARE(told.title, QStringLiteral("Save Movie"));
     QCOMPARE(told.icon, Dialogs::Icon::Critical);
+  }
+
+  void openImageTakesJpegAndPngNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("jpeg") << "p.jpeg" << QByteArray("JPEG");
+    QTest::newRow("png") << "p.png" << QByteArray("PNG");
+  }
+  void openImageTakesJpegAndPngNames() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, format);
+    QVERIFY(testPicture(3, 20, 10).save(path(name), format.constData()));
+    dialogs->files << path(name);
+    cam->tbMain_ButtonClick(TB::Open);
+    QCOMPARE(cam->ilHis.count(), 1);
+    QCOMPARE(cam->imgMain->Picture().size(), QSize(20, 10));
+  }
+
+  void saveAddsTheChosenTypesExtension_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("filterIndex");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QByteArray>("signature");
+    QTest::newRow("GIF") << "snap1" << 1 << "snap1.gif" << QByteArray("GIF8");
+    QTest::newRow("JPEG") << "snap1" << 2 << "snap1.jpg" << QByteArray("\xFF\xD8");
+    QTest::newRow("Bitmap") << "snap1" << 0 << "snap1.bmp" << QByteArray("BM");
+    QTest::newRow("a trailing dot") << "snap1." << 1 << "snap1.gif" << QByteArray("GIF8");
+    // A name with an extension keeps it, and its ending picks the format.
+    QTest::newRow("png name, GIF chosen") << "snap1.png" << 1 << "snap1.png" << QByteArray("BM");
+    QTest::newRow("jpg name, GIF chosen")
+        << "snap1.jpg" << 1 << "snap1.jpg" << QByteArray("\xFF\xD8");
+    QTest::newRow("no filter known") << "snap1" << -1 << "snap1" << QByteArray("BM");
+    QTest::newRow("a dotted folder") << "v1.2/snap1" << 1 << "v1.2/snap1.gif" << QByteArray("GIF8");
+  }
+  void saveAddsTheChosenTypesExtension() {
+    QFETCH(QString, typed);
+    QFETCH(int, filterIndex);
+    QFETCH(QString, saved);
+    QFETCH(QByteArray, signature);
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("v1.2")));
+    openPictures(1, 40, 30);
+    dialogs->files << path(typed);
+    dialogs->filterIndexes << filterIndex;
+    cam->tbMain_ButtonMenuClick(TB::Save, 1);
+    QVERIFY2(readAll(path(saved)).startsWith(signature), qPrintable(saved));
+    if (saved != typed) QVERIFY(!QFileInfo::exists(path(typed)));
+  }
+
+  void saveMovieAddsItsExtension() {
+    openPictures(2);
+    dialogs->files.enqueue(path("clip"));
+    dialogs->filterIndexes.enqueue(0);
+    QSignalSpy finished(cam.get(), &WebCam::MovieFinished);
+    cam->tbMain_ButtonMenuClick(TB::Save, 2);
+    QVERIFY(finished.wait(20000));
+    QVERIFY(!QFileInfo::exists(path("clip")));
+    QCOMPARE(MovieFormat::split(readAll(path("clip.ovm"))).size(), 2);
   }
 
   void saveMovieShowsProgressAndWritesFrames() {
