@@ -17,7 +17,9 @@ WallTile::WallTile(TileFeed* feed, QWidget* parent) : QWidget(parent), m_feed(fe
   setObjectName(QStringLiteral("wallTile"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   feed->setParent(this);
-  connect(feed, &TileFeed::changed, this, qOverload<>(&QWidget::update));
+  // A new state redraws the texts; only a new picture redraws the whole tile.
+  connect(feed, &TileFeed::changed, this, &WallTile::updateTexts);
+  connect(feed, &TileFeed::refreshed, this, qOverload<>(&QWidget::update));
 
   mnuTile = new QMenu(this);
   mnuTileRemove = mnuTile->addAction(QStringLiteral("Remove"));
