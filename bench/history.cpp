@@ -19,7 +19,7 @@ QByteArray makeJpeg(QSize size, int n) {
                      ((x + y + n * 10) / 8 + noise) & 255);
     }
   }
-  return ImageFiles::encodeJpeg(image);
+  return imagefiles::encodeJpeg(image);
 }
 
 int history(const QStringList& args) {

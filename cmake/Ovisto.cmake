@@ -10,11 +10,18 @@
 #                         thin shells that link the core and Qt6::Widgets.
 #
 # A file not named in WIDGETS lands in the core, so a new class is widget-free unless
-# its folder says otherwise. A folder without widgets (net: Qt Core and Network, the
-# server) passes no WIDGETS and is one widget-free library, ovisto_<folder>:
+# its folder says otherwise. A folder without widgets passes no WIDGETS and is one
+# widget-free library, ovisto_<folder>; it links the cores of the folders below it:
 #
-#   ovisto_library(ovisto_net DEPS ovisto_common_core Qt6::Network)
+#   src/net:     ovisto_library(ovisto_net DEPS ovisto_common_core Qt6::Network)
+#   src/server:  ovisto_library(ovisto_server DEPS ovisto_net ovisto_common_core Qt6::Network)
 #
+# and the widget libraries above link it like any core:
+#
+#   ovisto_library(ovisto_viewer WIDGETS ... CORE_DEPS ovisto_net ... DEPS ...)
+#
+# Tests pick their libraries the same way (tests/CMakeLists.txt): a test of
+# widget-free classes links the cores only.
 # Libraries link only downwards. OVISTO_LAYERS lists, for each folder, the folders its
 # libraries may link directly; ovisto_check_layering() stops the configure step when a
 # library links anything else, or when a widget-free library reaches Qt6::Widgets.
@@ -180,7 +187,8 @@ function(ovisto_check_layering)
       set(closure)
       _ovisto_link_closure(${lib} closure)
       if(Qt6::Widgets IN_LIST closure OR Qt::Widgets IN_LIST closure)
-        message(FATAL_ERROR "${lib} is widget-free but reaches Qt6::Widgets through: ${closure}")
+        message(FATAL_ERROR "${lib} is widget-free but reaches Qt6::Widgets through: ${closure}; "
+                            "link the folders' ovisto_<folder>_core libraries instead")
       endif()
     endif()
     unset(known)

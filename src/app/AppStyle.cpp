@@ -15,7 +15,7 @@ QIcon AppStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
   // Qt's styles read only the direction from the option for these arrows.
   const Qt::LayoutDirection direction =
       option ? option->direction : QGuiApplication::layoutDirection();
-  return LazyIcon::deferred([base = QPointer<QStyle>(baseStyle()), icon, direction] {
+  return lazyicon::deferred([base = QPointer<QStyle>(baseStyle()), icon, direction] {
     if (!base) return QIcon();
     QStyleOption opt;
     opt.direction = direction;

@@ -22,17 +22,17 @@ bool closeDialogs() {
 }  // namespace
 
 EndRequest::EndRequest(std::function<void()> end, QObject* parent)
-    : QObject(parent), end_(std::move(end)) {}
+    : QObject(parent), m_end(std::move(end)) {}
 
 void EndRequest::started() {
-  started_ = true;
-  if (pending_) attempt();
+  m_started = true;
+  if (m_pending) attempt();
 }
 
 void EndRequest::request() {
-  if (pending_) return;
-  pending_ = true;
-  if (started_)
+  if (m_pending) return;
+  m_pending = true;
+  if (m_started)
     attempt();
   else
     closeDialogs();  // start-up goes on and takes the request at its end
@@ -42,9 +42,9 @@ void EndRequest::attempt() {
   // Inside a dialog's own loop the caller of the dialog has not finished yet:
   // close the dialog and come back once its loop is over.
   const bool closed = closeDialogs();
-  if ((closed || QThread::currentThread()->loopLevel() > 1) && ++tries_ < kMaxTries) {
+  if ((closed || QThread::currentThread()->loopLevel() > 1) && ++m_tries < kMaxTries) {
     QTimer::singleShot(kRetryMs, this, &EndRequest::attempt);
     return;
   }
-  end_();
+  m_end();
 }

@@ -19,13 +19,12 @@ class EndRequest : public QObject {
   // Start-up is over: a request made during it runs now.
   void started();
   void request();
-  bool isPending() const { return pending_; }
 
  private:
   void attempt();
 
-  std::function<void()> end_;
-  bool started_ = false;
-  bool pending_ = false;
-  int tries_ = 0;
+  std::function<void()> m_end;
+  bool m_started = false;
+  bool m_pending = false;
+  int m_tries = 0;
 };

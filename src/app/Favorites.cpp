@@ -9,28 +9,28 @@ QString indexed(const char* word, int i) {
 }
 }  // namespace
 
-Favorites::Favorites() { items_.append(Item{}); }
+Favorites::Favorites() { m_items.append(Item{}); }
 
 bool Favorites::add(const QString& name, const QString& url) {
   if (name.isEmpty() || url.isEmpty()) return false;
-  items_.append({{name, url}, true});
+  m_items.append({{name, url}, true});
   return true;
 }
 
 void Favorites::rebuild(const QList<Favorite>& favorites) {
-  items_.clear();
-  items_.append(Item{});
+  m_items.clear();
+  m_items.append(Item{});
   for (qsizetype i = 0; i < favorites.size(); ++i) {
     if (i == 0)
-      items_[0] = {favorites[0], true};
+      m_items[0] = {favorites[0], true};
     else
-      items_.append({favorites[i], true});
+      m_items.append({favorites[i], true});
   }
 }
 
 QList<Favorite> Favorites::compacted() const {
   QList<Favorite> out;
-  for (const Item& item : items_)
+  for (const Item& item : m_items)
     if (!item.favorite.name.isEmpty() && !item.favorite.url.isEmpty()) out.append(item.favorite);
   return out;
 }
@@ -50,9 +50,9 @@ void Favorites::load(const IniFile& ini) {
   if (!count || *count == 0) return;
   // Entries missing from the file still give (empty) items, as the count says;
   // they are dropped again when stored.
-  items_.clear();
+  m_items.clear();
   for (int i = 0; i < *count; ++i)
-    items_.append(
+    m_items.append(
         {{ini.value(kSection, indexed("name", i)), ini.value(kSection, indexed("url", i))}, true});
 }
 

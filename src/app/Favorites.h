@@ -29,7 +29,7 @@ class Favorites {
 
   Favorites();
 
-  const QList<Item>& items() const { return items_; }
+  const QList<Item>& items() const { return m_items; }
 
   // Appends an item when both texts are given; false otherwise.
   bool add(const QString& name, const QString& url);
@@ -46,5 +46,5 @@ class Favorites {
   static std::optional<int> parseCount(const QString& text);
 
  private:
-  QList<Item> items_;
+  QList<Item> m_items;
 };

@@ -3,8 +3,8 @@
 #include <fontconfig/fontconfig.h>
 
 // FcInit is thread-safe; Qt's own call later finds the configuration loaded.
-FontPreload::FontPreload() : thread_([] { FcInit(); }) {}
+FontPreload::FontPreload() : m_thread([] { FcInit(); }) {}
 
 void FontPreload::wait() {
-  if (thread_.joinable()) thread_.join();
+  if (m_thread.joinable()) m_thread.join();
 }

@@ -15,5 +15,5 @@ class FontPreload {
   void wait();
 
  private:
-  std::jthread thread_;
+  std::jthread m_thread;
 };

@@ -120,9 +120,9 @@ bool send(const QString& name, const QString& text, int timeoutMs) {
 
 }  // namespace handoff
 
-HandoffServer::HandoffServer(QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  connect(server_, &QLocalServer::newConnection, this, &HandoffServer::acceptConnections);
+HandoffServer::HandoffServer(QObject* parent) : QObject(parent), m_server(new QLocalServer(this)) {
+  m_server->setSocketOptions(QLocalServer::UserAccessOption);
+  connect(m_server, &QLocalServer::newConnection, this, &HandoffServer::acceptConnections);
 }
 
 bool HandoffServer::listen(const QString& name) {
@@ -137,13 +137,13 @@ bool HandoffServer::listen(const QString& name) {
   }
   // Left behind by a copy that crashed, planted, or held by another user.
   QLocalServer::removeServer(name);
-  return server_->listen(name);
+  return m_server->listen(name);
 }
 
-bool HandoffServer::isListening() const { return server_->isListening(); }
+bool HandoffServer::isListening() const { return m_server->isListening(); }
 
 void HandoffServer::acceptConnections() {
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+  while (QLocalSocket* socket = m_server->nextPendingConnection()) {
     if (handoff::peerUid(socket->socketDescriptor()) != qint64(::geteuid())) {
       socket->abort();
       socket->deleteLater();

@@ -78,5 +78,5 @@ class HandoffServer : public QObject {
  private:
   void acceptConnections();
   void readMessage(QLocalSocket* socket);
-  QLocalServer* server_;
+  QLocalServer* m_server;
 };

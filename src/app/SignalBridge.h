@@ -17,5 +17,5 @@ class SignalBridge : public QObject {
 
  private:
   void readPipe();
-  QSocketNotifier* notifier_ = nullptr;
+  QSocketNotifier* m_notifier = nullptr;
 };

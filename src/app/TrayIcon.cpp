@@ -17,17 +17,17 @@ constexpr int kWatchMs = 2000;
 void TrayIcon::overrideAvailability(std::optional<bool> available) { g_available = available; }
 
 TrayIcon::TrayIcon(QObject* parent)
-    : QObject(parent), menu_(std::make_unique<QMenu>()), watch_(new QTimer(this)) {
-  menu_->setObjectName(QStringLiteral("mnuTray"));
-  QAction* show = menu_->addAction(tr("&Show"));
+    : QObject(parent), m_menu(std::make_unique<QMenu>()), m_watch(new QTimer(this)) {
+  m_menu->setObjectName(QStringLiteral("mnuTray"));
+  QAction* show = m_menu->addAction(tr("&Show"));
   show->setObjectName(QStringLiteral("mnuTrayShow"));
   connect(show, &QAction::triggered, this, &TrayIcon::showWindowRequested);
-  menu_->addSeparator();
-  QAction* exit = menu_->addAction(tr("E&xit"));
+  m_menu->addSeparator();
+  QAction* exit = m_menu->addAction(tr("E&xit"));
   exit->setObjectName(QStringLiteral("mnuTrayExit"));
   connect(exit, &QAction::triggered, this, &TrayIcon::exitRequested);
-  watch_->setInterval(kWatchMs);
-  connect(watch_, &QTimer::timeout, this, &TrayIcon::update);
+  m_watch->setInterval(kWatchMs);
+  connect(m_watch, &QTimer::timeout, this, &TrayIcon::update);
 }
 
 TrayIcon::~TrayIcon() {
@@ -37,28 +37,28 @@ TrayIcon::~TrayIcon() {
 }
 
 void TrayIcon::setShown(bool shown) {
-  shown_ = shown;
+  m_shown = shown;
   update();
 }
 
 void TrayIcon::update() {
-  const bool present = shown_ && trayAvailable();
-  if (present && !icon_ && !g_available) {
-    icon_ = new QSystemTrayIcon(appIcon(), this);
-    icon_->setToolTip(QStringLiteral("Ovisto"));
-    icon_->setContextMenu(menu_.get());
-    connect(icon_, &QSystemTrayIcon::activated, this,
+  const bool present = m_shown && trayAvailable();
+  if (present && !m_icon && !g_available) {
+    m_icon = new QSystemTrayIcon(appIcon(), this);
+    m_icon->setToolTip(QStringLiteral("Ovisto"));
+    m_icon->setContextMenu(m_menu.get());
+    connect(m_icon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
               if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                 Q_EMIT showWindowRequested();
             });
   }
-  if (icon_) icon_->setVisible(present);
-  if (shown_ && !present)
-    watch_->start();
+  if (m_icon) m_icon->setVisible(present);
+  if (m_shown && !present)
+    m_watch->start();
   else
-    watch_->stop();
-  if (present == present_) return;
-  present_ = present;
-  Q_EMIT presenceChanged(present_);
+    m_watch->stop();
+  if (present == m_present) return;
+  m_present = present;
+  Q_EMIT presenceChanged(m_present);
 }

@@ -18,13 +18,13 @@ class TrayIcon : public QObject {
   ~TrayIcon() override;
 
   void setShown(bool shown);
-  bool isShown() const { return shown_; }
+  bool isShown() const { return m_shown; }
   // True while an icon really sits in a notification area, so a hidden
   // window can be brought back through it.
-  bool isPresent() const { return present_; }
+  bool isPresent() const { return m_present; }
 
   // The icon's context menu ("mnuTray": "mnuTrayShow", "mnuTrayExit").
-  QMenu* contextMenu() const { return menu_.get(); }
+  QMenu* contextMenu() const { return m_menu.get(); }
 
   // Tests stand in for a desktop with (true) or without (false) a
   // notification area; nothing asks the desktop.
@@ -38,9 +38,9 @@ class TrayIcon : public QObject {
  private:
   void update();
 
-  std::unique_ptr<QMenu> menu_;
-  QSystemTrayIcon* icon_ = nullptr;
-  QTimer* watch_;
-  bool shown_ = false;
-  bool present_ = false;
+  std::unique_ptr<QMenu> m_menu;
+  QSystemTrayIcon* m_icon = nullptr;
+  QTimer* m_watch;
+  bool m_shown = false;
+  bool m_present = false;
 };

@@ -14,7 +14,7 @@ constexpr int kUrlRole = Qt::UserRole;
 }
 
 frmMan::frmMan(const QList<Favorite>& favorites, QWidget* parent)
-    : QWidget(parent, Qt::Window), lvwList_(new QTreeWidget(this)) {
+    : QWidget(parent, Qt::Window), m_lvwList(new QTreeWidget(this)) {
   setObjectName(QStringLiteral("frmMan"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Manage Favorites"));
@@ -46,20 +46,20 @@ frmMan::frmMan(const QList<Favorite>& favorites, QWidget* parent)
   for (int i = 0; i < made.size(); ++i)
     made[i]->setGeometry(toPixels(120), toPixels(buttons[i].top), buttonWidth, toPixels(375));
   const int listLeft = toPixels(120) + buttonWidth + toPixels(105);
-  lvwList_->setObjectName(QStringLiteral("lvwList"));
-  lvwList_->setGeometry(listLeft, 0, toPixels(2895), toPixels(4095));
+  m_lvwList->setObjectName(QStringLiteral("lvwList"));
+  m_lvwList->setGeometry(listLeft, 0, toPixels(2895), toPixels(4095));
   setFixedSize(listLeft + toPixels(2895 + 75), toPixels(4170));
-  lvwList_->setRootIsDecorated(false);
-  lvwList_->setColumnCount(1);
-  lvwList_->setHeaderLabels({QStringLiteral("Name")});
-  lvwList_->setColumnWidth(0, toPixels(2895 - 400));
+  m_lvwList->setRootIsDecorated(false);
+  m_lvwList->setColumnCount(1);
+  m_lvwList->setHeaderLabels({QStringLiteral("Name")});
+  m_lvwList->setColumnWidth(0, toPixels(2895 - 400));
   fill(favorites);
 }
 
 void frmMan::fill(const QList<Favorite>& favorites) {
-  lvwList_->clear();
+  m_lvwList->clear();
   for (const Favorite& f : favorites) {
-    auto* item = new QTreeWidgetItem(lvwList_, {f.name});
+    auto* item = new QTreeWidgetItem(m_lvwList, {f.name});
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(0, Qt::Unchecked);
     item->setData(0, kUrlRole, f.url);
@@ -68,28 +68,28 @@ void frmMan::fill(const QList<Favorite>& favorites) {
 
 QList<Favorite> frmMan::rows() const {
   QList<Favorite> out;
-  for (int i = 0; i < lvwList_->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* item = lvwList_->topLevelItem(i);
+  for (int i = 0; i < m_lvwList->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = m_lvwList->topLevelItem(i);
     out.append({item->text(0), item->data(0, kUrlRole).toString()});
   }
   return out;
 }
 
 bool frmMan::isTicked(int row) const {
-  return lvwList_->topLevelItem(row)->checkState(0) == Qt::Checked;
+  return m_lvwList->topLevelItem(row)->checkState(0) == Qt::Checked;
 }
 
 void frmMan::setTicked(int row, bool ticked) {
-  lvwList_->topLevelItem(row)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+  m_lvwList->topLevelItem(row)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
 }
 
 void frmMan::cmdRem_Click() {
-  for (int i = lvwList_->topLevelItemCount() - 1; i >= 0; --i)
-    if (isTicked(i)) delete lvwList_->takeTopLevelItem(i);
+  for (int i = m_lvwList->topLevelItemCount() - 1; i >= 0; --i)
+    if (isTicked(i)) delete m_lvwList->takeTopLevelItem(i);
 }
 
 void frmMan::tickAll(bool ticked) {
-  for (int i = 0; i < lvwList_->topLevelItemCount(); ++i) setTicked(i, ticked);
+  for (int i = 0; i < m_lvwList->topLevelItemCount(); ++i) setTicked(i, ticked);
 }
 
 void frmMan::cmdAll_Click() { tickAll(true); }

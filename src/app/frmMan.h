@@ -32,5 +32,5 @@ class frmMan : public QWidget {
   void tickAll(bool ticked);
   bool isTicked(int row) const;
   void setTicked(int row, bool ticked);
-  QTreeWidget* lvwList_;
+  QTreeWidget* m_lvwList;
 };

@@ -44,7 +44,7 @@ using mainlayout::toPixels;
 
 namespace {
 
-QString prefPath() { return ProgramDir::file(QStringLiteral("pref.ini")); }
+QString prefPath() { return programdir::file(QStringLiteral("pref.ini")); }
 
 // Menu captions treat "&" as a mnemonic; a favorite's name is shown as it is.
 QString menuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
@@ -77,79 +77,79 @@ void write(IniFile& ini, const QString& folder) {
 
 frmTarvel::frmTarvel(QWidget* parent)
     : QMainWindow(parent),
-      central_(new QWidget(this)),
-      splList_(new ColumnSplitter(central_)),
-      listWidth_(mainlayout::kListWidth),
-      tray_(new TrayIcon(this)),
-      openUrl_([](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }) {
+      m_central(new QWidget(this)),
+      m_splList(new ColumnSplitter(m_central)),
+      m_listWidth(mainlayout::kListWidth),
+      m_tray(new TrayIcon(this)),
+      m_openUrl([](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }) {
   setObjectName(QStringLiteral("frmTarvel"));
   setWindowTitle(QStringLiteral("Ovisto"));
   setWindowIcon(appIcon());
-  central_->setObjectName(QStringLiteral("centralWidget"));
-  setCentralWidget(central_);
+  m_central->setObjectName(QStringLiteral("centralWidget"));
+  setCentralWidget(m_central);
 
-  cList_ = new CamListWidget(central_);
-  cList_->setObjectName(QStringLiteral("cList"));
-  picAdd_ = new AddCamPanel(
-      [this](const QString& t, const QString& u, const QString& p) { cList_->AddCam(t, u, p); },
-      central_);
-  Cam_ = new Viewer(central_);
-  Cam_->setObjectName(QStringLiteral("Cam"));
+  m_cList = new CamListWidget(m_central);
+  m_cList->setObjectName(QStringLiteral("cList"));
+  m_picAdd = new AddCamPanel(
+      [this](const QString& t, const QString& u, const QString& p) { m_cList->AddCam(t, u, p); },
+      m_central);
+  m_cam = new Viewer(m_central);
+  m_cam->setObjectName(QStringLiteral("Cam"));
   GotoTargets targets;
-  targets.Search = [this](const QString& s) { return cList_->Search(s); };
-  targets.ReturnUrlViaName = [this](const QString& s) { return cList_->ReturnUrlViaName(s); };
+  targets.Search = [this](const QString& s) { return m_cList->Search(s); };
+  targets.ReturnUrlViaName = [this](const QString& s) { return m_cList->ReturnUrlViaName(s); };
   targets.Show = [this](const QString& url) {
-    Cam_->setUrl(url);
-    Cam_->Refresh();
+    m_cam->setUrl(url);
+    m_cam->Refresh();
   };
-  cmbUrl_ = new GotoBar(std::move(targets), central_);
+  m_cmbUrl = new GotoBar(std::move(targets), m_central);
 
   auto* tabs = new QButtonGroup(this);
   const char* tabCaptions[] = {"Add", "List"};
   for (int i = 0; i < 2; ++i) {
-    opt_[i] = new QPushButton(QString::fromLatin1(tabCaptions[i]), central_);
-    opt_[i]->setObjectName(QStringLiteral("opt%1").arg(i));
-    opt_[i]->setCheckable(true);
-    tabs->addButton(opt_[i], i);
-    connect(opt_[i], &QPushButton::clicked, this, [this, i] { opt_Click(i); });
+    m_opt[i] = new QPushButton(QString::fromLatin1(tabCaptions[i]), m_central);
+    m_opt[i]->setObjectName(QStringLiteral("opt%1").arg(i));
+    m_opt[i]->setCheckable(true);
+    tabs->addButton(m_opt[i], i);
+    connect(m_opt[i], &QPushButton::clicked, this, [this, i] { opt_Click(i); });
   }
-  opt_[1]->setChecked(true);
+  m_opt[1]->setChecked(true);
 
   // Kept for the last handed-over text; never shown.
-  txtCom_ = new QLineEdit(central_);
-  txtCom_->setObjectName(QStringLiteral("txtCom"));
-  txtCom_->hide();
+  m_txtCom = new QLineEdit(m_central);
+  m_txtCom->setObjectName(QStringLiteral("txtCom"));
+  m_txtCom->hide();
 
-  connect(cList_, &CamListWidget::Click, this, &frmTarvel::cList_Click);
-  connect(cList_, &CamListWidget::AddFavorite, this, &frmTarvel::cList_AddFavorite);
-  connect(cList_, &CamListWidget::ShowAsWall, this, &frmTarvel::cList_ShowAsWall);
-  connect(Cam_, &Viewer::ImageChange, this, &frmTarvel::Cam_ImageChange);
-  connect(Cam_, &Viewer::PropertyChanged, this, [this](const QString& name) {
+  connect(m_cList, &CamListWidget::Click, this, &frmTarvel::cList_Click);
+  connect(m_cList, &CamListWidget::AddFavorite, this, &frmTarvel::cList_AddFavorite);
+  connect(m_cList, &CamListWidget::ShowAsWall, this, &frmTarvel::cList_ShowAsWall);
+  connect(m_cam, &Viewer::ImageChange, this, &frmTarvel::Cam_ImageChange);
+  connect(m_cam, &Viewer::PropertyChanged, this, [this](const QString& name) {
     if (name == QLatin1String("Url")) updateTitle();
   });
-  splList_->setObjectName(QStringLiteral("splList"));
-  connect(splList_, &ColumnSplitter::dragStarted, this, [this] { dragListWidth_ = listWidth_; });
-  connect(splList_, &ColumnSplitter::dragged, this, [this](int offset) {
-    const int outer = central_->width() * mainlayout::kTwipsPerPixel + mainlayout::kFrameWidth;
-    listWidth_ =
-        mainlayout::allowedListWidth(dragListWidth_ + offset * mainlayout::kTwipsPerPixel, outer);
+  m_splList->setObjectName(QStringLiteral("splList"));
+  connect(m_splList, &ColumnSplitter::dragStarted, this, [this] { m_dragListWidth = m_listWidth; });
+  connect(m_splList, &ColumnSplitter::dragged, this, [this](int offset) {
+    const int outer = m_central->width() * mainlayout::kTwipsPerPixel + mainlayout::kFrameWidth;
+    m_listWidth =
+        mainlayout::allowedListWidth(m_dragListWidth + offset * mainlayout::kTwipsPerPixel, outer);
     layoutWindow();
   });
-  connect(tray_, &TrayIcon::showWindowRequested, this, &frmTarvel::showFromTray);
-  connect(tray_, &TrayIcon::exitRequested, this, &frmTarvel::mnuOptExit_Click);
-  connect(tray_, &TrayIcon::presenceChanged, this, &frmTarvel::updateTrayToolTip);
-  connect(picAdd_, &AddCamPanel::Added, this, [this] {
-    opt_[1]->setChecked(true);
+  connect(m_tray, &TrayIcon::showWindowRequested, this, &frmTarvel::showFromTray);
+  connect(m_tray, &TrayIcon::exitRequested, this, &frmTarvel::mnuOptExit_Click);
+  connect(m_tray, &TrayIcon::presenceChanged, this, &frmTarvel::updateTrayToolTip);
+  connect(m_picAdd, &AddCamPanel::Added, this, [this] {
+    m_opt[1]->setChecked(true);
     opt_Click(1);
   });
-  if (auto* extraLabel = picAdd_->findChild<QLabel*>(QStringLiteral("lbl_3"))) {
+  if (auto* extraLabel = m_picAdd->findChild<QLabel*>(QStringLiteral("lbl_3"))) {
     extraLabel->setCursor(Qt::PointingHandCursor);
     extraLabel->installEventFilter(this);
   }
 
   buildMenus();
   addViewerShortcuts();
-  central_->installEventFilter(this);
+  m_central->installEventFilter(this);
   resize(900, 620);  // a comfortable first size; not stored
 }
 
@@ -179,65 +179,66 @@ void frmTarvel::buildMenus() {
     return menu;
   };
 
-  mnuOpt_ = topMenu("mnuOpt", "&Options");
-  addItem(mnuOpt_, "mnuOptInt", "&Internet List", &frmTarvel::mnuOptInt_Click);
-  separator(mnuOpt_, "mnuLine43");
-  addItem(mnuOpt_, "mnuOptImport", "I&mport List", &frmTarvel::mnuOptImport_Click);
-  addItem(mnuOpt_, "mnuOptReload", "&Reload List", &frmTarvel::mnuOptReload_Click);
-  separator(mnuOpt_, "mnuLine");
-  addItem(mnuOpt_, "mnuOptExit", "E&xit", &frmTarvel::mnuOptExit_Click);
-  addItem(mnuOpt_, "mnuOptExitWO", "Exit &Without Saving", &frmTarvel::mnuOptExitWO_Click);
-  separator(mnuOpt_, "mnuLine22");
-  mnuOptOnTop_ =
-      addItem(mnuOpt_, "mnuOptOnTop", "Always on &Top", &frmTarvel::mnuOptOnTop_Click, true, false);
-  mnuViewTray_ = addItem(mnuOpt_, "mnuViewTray", "System Tray I&con", &frmTarvel::mnuViewTray_Click,
-                         true, true);
-  mnuOpt_->setToolTipsVisible(true);
+  m_mnuOpt = topMenu("mnuOpt", "&Options");
+  addItem(m_mnuOpt, "mnuOptInt", "&Internet List", &frmTarvel::mnuOptInt_Click);
+  separator(m_mnuOpt, "mnuLine43");
+  addItem(m_mnuOpt, "mnuOptImport", "I&mport List", &frmTarvel::mnuOptImport_Click);
+  addItem(m_mnuOpt, "mnuOptReload", "&Reload List", &frmTarvel::mnuOptReload_Click);
+  separator(m_mnuOpt, "mnuLine");
+  addItem(m_mnuOpt, "mnuOptExit", "E&xit", &frmTarvel::mnuOptExit_Click);
+  addItem(m_mnuOpt, "mnuOptExitWO", "Exit &Without Saving", &frmTarvel::mnuOptExitWO_Click);
+  separator(m_mnuOpt, "mnuLine22");
+  m_mnuOptOnTop = addItem(m_mnuOpt, "mnuOptOnTop", "Always on &Top", &frmTarvel::mnuOptOnTop_Click,
+                          true, false);
+  m_mnuViewTray = addItem(m_mnuOpt, "mnuViewTray", "System Tray I&con",
+                          &frmTarvel::mnuViewTray_Click, true, true);
+  m_mnuOpt->setToolTipsVisible(true);
 
-  mnuFav_ = topMenu("mnuFav", "&Favorites");
+  m_mnuFav = topMenu("mnuFav", "&Favorites");
   buildFavoritesMenu();
 
-  mnuView_ = topMenu("mnuView", "&View");
-  mnuViewList_ =
-      addItem(mnuView_, "mnuViewList", "&List", &frmTarvel::mnuViewList_Click, true, true);
-  mnuViewTb_ = addItem(mnuView_, "mnuViewTb", "&Toolbar", &frmTarvel::mnuViewTb_Click, true, true);
-  mnuViewGoto_ =
-      addItem(mnuView_, "mnuViewGoto", "&Goto Bar", &frmTarvel::mnuViewGoto_Click, true, true);
-  separator(mnuView_, "mnuLinek2");
-  mnuViewNew_ =
-      addItem(mnuView_, "mnuViewNew", "&New Images Only", &frmTarvel::mnuViewNew_Click, true, true);
-  mnuViewOSize_ = addItem(mnuView_, "mnuViewOSize", "&Original Size",
-                          &frmTarvel::mnuViewOSize_Click, true, false);
-  mnuViewList_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-  mnuViewTb_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-  mnuViewGoto_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-  mnuViewNew_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-  mnuViewOSize_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  mnuViewAspect_ = addItem(mnuView_, "mnuViewAspect", "Keep &Aspect Ratio",
-                           &frmTarvel::mnuViewAspect_Click, true, true);
-  separator(mnuView_, "mnuLineFull");
-  mnuViewWall_ = addItem(mnuView_, "mnuViewWall", "&Wall", &frmTarvel::mnuViewWall_Click);
-  mnuViewWall_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-  mnuViewFull_ =
-      addItem(mnuView_, "mnuViewFull", "&Full Screen", &frmTarvel::mnuViewFull_Click, true, false);
-  mnuViewFull_->setShortcut(QKeySequence(Qt::Key_F11));
+  m_mnuView = topMenu("mnuView", "&View");
+  m_mnuViewList =
+      addItem(m_mnuView, "mnuViewList", "&List", &frmTarvel::mnuViewList_Click, true, true);
+  m_mnuViewTb =
+      addItem(m_mnuView, "mnuViewTb", "&Toolbar", &frmTarvel::mnuViewTb_Click, true, true);
+  m_mnuViewGoto =
+      addItem(m_mnuView, "mnuViewGoto", "&Goto Bar", &frmTarvel::mnuViewGoto_Click, true, true);
+  separator(m_mnuView, "mnuLinek2");
+  m_mnuViewNew = addItem(m_mnuView, "mnuViewNew", "&New Images Only", &frmTarvel::mnuViewNew_Click,
+                         true, true);
+  m_mnuViewOSize = addItem(m_mnuView, "mnuViewOSize", "&Original Size",
+                           &frmTarvel::mnuViewOSize_Click, true, false);
+  m_mnuViewList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  m_mnuViewTb->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  m_mnuViewGoto->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  m_mnuViewNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+  m_mnuViewOSize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  m_mnuViewAspect = addItem(m_mnuView, "mnuViewAspect", "Keep &Aspect Ratio",
+                            &frmTarvel::mnuViewAspect_Click, true, true);
+  separator(m_mnuView, "mnuLineFull");
+  m_mnuViewWall = addItem(m_mnuView, "mnuViewWall", "&Wall", &frmTarvel::mnuViewWall_Click);
+  m_mnuViewWall->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+  m_mnuViewFull =
+      addItem(m_mnuView, "mnuViewFull", "&Full Screen", &frmTarvel::mnuViewFull_Click, true, false);
+  m_mnuViewFull->setShortcut(QKeySequence(Qt::Key_F11));
   // Also on the window itself, so they work while full screen hides the menu bar.
-  addActions(mnuView_->actions());
-  actLeaveFull_ = new QAction(this);
-  actLeaveFull_->setObjectName(QStringLiteral("actLeaveFull"));
-  actLeaveFull_->setShortcut(QKeySequence(Qt::Key_Escape));
-  actLeaveFull_->setEnabled(false);
-  connect(actLeaveFull_, &QAction::triggered, this, [this] {
-    if (mnuViewFull_->isChecked()) mnuViewFull_Click();
+  addActions(m_mnuView->actions());
+  m_actLeaveFull = new QAction(this);
+  m_actLeaveFull->setObjectName(QStringLiteral("actLeaveFull"));
+  m_actLeaveFull->setShortcut(QKeySequence(Qt::Key_Escape));
+  m_actLeaveFull->setEnabled(false);
+  connect(m_actLeaveFull, &QAction::triggered, this, [this] {
+    if (m_mnuViewFull->isChecked()) mnuViewFull_Click();
   });
-  addAction(actLeaveFull_);
+  addAction(m_actLeaveFull);
   findChild<QAction*>(QStringLiteral("mnuOptExit"))
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-  mnuHelp_ = topMenu("mnuHelp", "&Help");
-  addItem(mnuHelp_, "mnuHelpAb", "&About", &frmTarvel::mnuHelpAb_Click);
-  separator(mnuHelp_, "mnuLine32");
-  addItem(mnuHelp_, "mnuHelpH", "Online &Help", &frmTarvel::mnuHelpH_Click);
+  m_mnuHelp = topMenu("mnuHelp", "&Help");
+  addItem(m_mnuHelp, "mnuHelpAb", "&About", &frmTarvel::mnuHelpAb_Click);
+  separator(m_mnuHelp, "mnuLine32");
+  addItem(m_mnuHelp, "mnuHelpH", "Online &Help", &frmTarvel::mnuHelpH_Click);
 }
 
 void frmTarvel::addViewerShortcuts() {
@@ -249,7 +250,7 @@ void frmTarvel::addViewerShortcuts() {
     action->setShortcuts(keys);
     action->setShortcutContext(Qt::WindowShortcut);
     connect(action, &QAction::triggered, this,
-            [this, button, item] { Cam_->tbMain->runCommand(button, item); });
+            [this, button, item] { m_cam->tbMain->runCommand(button, item); });
     addAction(action);
   };
   command("keyRefresh", {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)},
@@ -261,23 +262,24 @@ void frmTarvel::addViewerShortcuts() {
 }
 
 void frmTarvel::buildFavoritesMenu() {
-  const QString manCaption = mnuFav_->actions().isEmpty() ? QStringLiteral("&Manage Favorites")
-                                                          : mnuFav_->actions().constFirst()->text();
-  const QAction* oldWall = mnuFav_->findChild<QAction*>(QStringLiteral("mnuFavWall"));
+  const QString manCaption = m_mnuFav->actions().isEmpty()
+                                 ? QStringLiteral("&Manage Favorites")
+                                 : m_mnuFav->actions().constFirst()->text();
+  const QAction* oldWall = m_mnuFav->findChild<QAction*>(QStringLiteral("mnuFavWall"));
   const QString wallCaption = oldWall ? oldWall->text() : QStringLiteral("Favorites as &Wall");
-  mnuFav_->clear();
-  mnuFavGo_.clear();
-  addItem(mnuFav_, "mnuFavMan", "", &frmTarvel::mnuFavMan_Click)->setText(manCaption);
-  addItem(mnuFav_, "mnuFavWall", "", &frmTarvel::mnuFavWall_Click)->setText(wallCaption);
-  mnuFav_->addSeparator()->setObjectName(QStringLiteral("mnuLine322"));
-  const QList<Favorites::Item>& items = favorites_.items();
+  m_mnuFav->clear();
+  m_mnuFavGo.clear();
+  addItem(m_mnuFav, "mnuFavMan", "", &frmTarvel::mnuFavMan_Click)->setText(manCaption);
+  addItem(m_mnuFav, "mnuFavWall", "", &frmTarvel::mnuFavWall_Click)->setText(wallCaption);
+  m_mnuFav->addSeparator()->setObjectName(QStringLiteral("mnuLine322"));
+  const QList<Favorites::Item>& items = m_favorites.items();
   for (int i = 0; i < items.size(); ++i) {
-    QAction* action = mnuFav_->addAction(menuText(items[i].favorite.name));
+    QAction* action = m_mnuFav->addAction(menuText(items[i].favorite.name));
     action->setObjectName(QStringLiteral("mnuFavGo%1").arg(i));
     action->setData(items[i].favorite.url);
     action->setVisible(items[i].visible);
     connect(action, &QAction::triggered, this, [this, i] { mnuFavGo_Click(i); });
-    mnuFavGo_.append(action);
+    m_mnuFavGo.append(action);
   }
 }
 
@@ -287,14 +289,14 @@ void frmTarvel::Form_Load(const std::optional<QString>& command) {
   runSteps({
       // Left by a save that was cut off; a minute old, so no other copy is still writing it.
       [] { atomicsave::removeLeftOvers(ProgramDir::path()); },
-      [this] { cList_->LoadFile(); },
+      [this] { m_cList->LoadFile(); },
       [this, &command] {
         if (command) dispatch(*command, handoff::isMovieAtStartup(*command));
       },
       [this] { applyLanguage(); },
       [this] { applyViewPreferences(); },
       [this] {
-        favorites_.load(IniFile::load(prefPath()));
+        m_favorites.load(IniFile::load(prefPath()));
         buildFavoritesMenu();
       },
       [this] { applyWindowPreferences(); },
@@ -306,12 +308,12 @@ void frmTarvel::Form_Load(const std::optional<QString>& command) {
 void frmTarvel::applyWindowPreferences() {
   const WindowPrefs p = WindowPrefs::read(IniFile::load(prefPath()));
   if (p.keepAspect) {
-    mnuViewAspect_->setChecked(*p.keepAspect);
-    Cam_->setKeepAspectRatio(*p.keepAspect);
+    m_mnuViewAspect->setChecked(*p.keepAspect);
+    m_cam->setKeepAspectRatio(*p.keepAspect);
   }
   if (p.listWidth)
-    listWidth_ = std::max(mainlayout::kMinListWidth, *p.listWidth * mainlayout::kTwipsPerPixel);
-  if (p.period) Cam_->SetRefreshPeriod(*p.period);
+    m_listWidth = std::max(mainlayout::kMinListWidth, *p.listWidth * mainlayout::kTwipsPerPixel);
+  if (p.period) m_cam->SetRefreshPeriod(*p.period);
   QRect wanted = p.geometry.value_or(geometry());
   const QScreen* screen = QGuiApplication::screenAt(wanted.center());
   if (!screen) screen = QGuiApplication::primaryScreen();
@@ -323,35 +325,36 @@ void frmTarvel::applyWindowPreferences() {
   if (p.maximized) setWindowState(windowState() | Qt::WindowMaximized);
   layoutWindow();
   if (!p.cam.isEmpty()) {
-    Cam_->setUrl(p.cam);
-    const QString url = Cam_->Url();
+    m_cam->setUrl(p.cam);
+    const QString url = m_cam->Url();
     setGotoText(hasScheme(url) ? url : QStringLiteral("http://") + url);
-    Cam_->Refresh();
+    m_cam->Refresh();
   }
 }
 
 WindowPrefs frmTarvel::windowPreferences() const {
   WindowPrefs p;
   p.geometry = normalGeometry().isValid() ? normalGeometry() : geometry();
-  p.maximized = isMaximized() || (isFullScreen() && stateBeforeFull_.testFlag(Qt::WindowMaximized));
-  p.listWidth = listWidth_ / mainlayout::kTwipsPerPixel;
-  p.period = Cam_->RefreshPeriod();
-  p.cam = Cam_->Url();
-  p.keepAspect = mnuViewAspect_->isChecked();
+  p.maximized =
+      isMaximized() || (isFullScreen() && m_stateBeforeFull.testFlag(Qt::WindowMaximized));
+  p.listWidth = m_listWidth / mainlayout::kTwipsPerPixel;
+  p.period = m_cam->RefreshPeriod();
+  p.cam = m_cam->Url();
+  p.keepAspect = m_mnuViewAspect->isChecked();
   return p;
 }
 
 QString frmTarvel::camName(const QString& url) const {
   for (const QString& key : {url, QStringLiteral("http://") + url})
-    if (const CamNode* n = cList_->store().find(key); n && n->isCam()) return n->text;
-  for (const Favorites::Item& item : favorites_.items())
+    if (const CamNode* n = m_cList->store().find(key); n && n->isCam()) return n->text;
+  for (const Favorites::Item& item : m_favorites.items())
     if (!item.favorite.name.isEmpty() && camaddress::normalizeUrl(item.favorite.url) == url)
       return item.favorite.name;
   return {};
 }
 
 void frmTarvel::updateTitle() {
-  const QString url = Cam_->Url();
+  const QString url = m_cam->Url();
   if (url.isEmpty()) return setWindowTitle(QStringLiteral("Ovisto"));
   QString shown = camName(url);
   if (shown.isEmpty()) shown = camaddress::withScheme(CamEntry::fromUrlField(url).Url);
@@ -360,21 +363,21 @@ void frmTarvel::updateTitle() {
 
 void frmTarvel::dispatch(const QString& path, bool movie) {
   if (commandline::isWebAddress(path))
-    cmbUrl_->cList_Click(QString(), path);  // shown as if the cam were chosen
+    m_cmbUrl->cList_Click(QString(), path);  // shown as if the cam were chosen
   else if (movie)
-    Cam_->LoadMovie(path);
+    m_cam->LoadMovie(path);
   else
-    cList_->LoadFile(path);
+    m_cList->LoadFile(path);
 }
 
 void frmTarvel::txtCom_Change(const QString& text) {
-  txtCom_->setText(text);
+  m_txtCom->setText(text);
   if (text.isEmpty()) return;
   dispatch(text, handoff::isMovieOnHandoff(text));
 }
 
 void frmTarvel::applyLanguage() {
-  const QString path = ProgramDir::file(QStringLiteral("lan.ini"));
+  const QString path = programdir::file(QStringLiteral("lan.ini"));
   if (!FileExists(path)) return;
   for (const Caption& c : LoadLanguage(path)) {
     // Only this window's own menus and controls, not those of windows it owns.
@@ -382,9 +385,9 @@ void frmTarvel::applyLanguage() {
       menu->setTitle(c.text);
     } else if (auto* action = menuBar()->findChild<QAction*>(c.target)) {
       action->setText(c.text);
-    } else if (auto* button = central_->findChild<QAbstractButton*>(c.target)) {
+    } else if (auto* button = m_central->findChild<QAbstractButton*>(c.target)) {
       button->setText(c.text);
-    } else if (auto* label = central_->findChild<QLabel*>(c.target)) {
+    } else if (auto* label = m_central->findChild<QLabel*>(c.target)) {
       label->setTextFormat(Qt::PlainText);
       label->setText(c.text);
     }
@@ -394,32 +397,32 @@ void frmTarvel::applyLanguage() {
 void frmTarvel::applyViewPreferences() {
   const ViewPrefs p = ViewPrefs::read(IniFile::load(prefPath()));
   if (p.list) {
-    mnuViewList_->setChecked(*p.list);
-    cList_->setVisible(*p.list);
-    opt_[1]->setVisible(*p.list);
-    opt_[0]->setVisible(*p.list);
+    m_mnuViewList->setChecked(*p.list);
+    m_cList->setVisible(*p.list);
+    m_opt[1]->setVisible(*p.list);
+    m_opt[0]->setVisible(*p.list);
   }
   if (p.toolBar) {
-    mnuViewTb_->setChecked(*p.toolBar);
-    Cam_->setShowToolBar(*p.toolBar);
+    m_mnuViewTb->setChecked(*p.toolBar);
+    m_cam->setShowToolBar(*p.toolBar);
   }
   if (p.gotoBar) {
-    mnuViewGoto_->setChecked(*p.gotoBar);
-    cmbUrl_->setVisible(*p.gotoBar);
+    m_mnuViewGoto->setChecked(*p.gotoBar);
+    m_cmbUrl->setVisible(*p.gotoBar);
   }
   if (p.newOnly) {
-    mnuViewNew_->setChecked(*p.newOnly);
-    Cam_->setNewOnly(*p.newOnly);
+    m_mnuViewNew->setChecked(*p.newOnly);
+    m_cam->setNewOnly(*p.newOnly);
   }
-  if (const auto tray = toTruth(p.tray)) mnuViewTray_->setChecked(*tray);
-  if (trayWanted(p.tray)) tray_->setShown(true);
+  if (const auto tray = toTruth(p.tray)) m_mnuViewTray->setChecked(*tray);
+  if (trayWanted(p.tray)) m_tray->setShown(true);
   updateTrayToolTip();
   if (p.onTop) {
-    mnuOptOnTop_->setChecked(*p.onTop);
+    m_mnuOptOnTop->setChecked(*p.onTop);
     setTopMost(this, *p.onTop);
   }
   if (!p.originalSize.isEmpty()) {
-    if (const auto osize = toTruth(p.originalSize)) mnuViewOSize_->setChecked(!*osize);
+    if (const auto osize = toTruth(p.originalSize)) m_mnuViewOSize->setChecked(!*osize);
     mnuViewOSize_Click();
   }
   layoutWindow();
@@ -431,31 +434,31 @@ void frmTarvel::Form_QueryUnload() {
         // Gathered into one atomic write of pref.ini.
         IniFile ini = IniFile::load(prefPath());
         ViewTicks ticks;
-        ticks.list = mnuViewList_->isChecked();
-        ticks.toolBar = mnuViewTb_->isChecked();
-        ticks.gotoBar = mnuViewGoto_->isChecked();
-        ticks.newOnly = mnuViewNew_->isChecked();
-        ticks.tray = mnuViewTray_->isChecked();
-        ticks.originalSize = mnuViewOSize_->isChecked();
-        ticks.onTop = mnuOptOnTop_->isChecked();
+        ticks.list = m_mnuViewList->isChecked();
+        ticks.toolBar = m_mnuViewTb->isChecked();
+        ticks.gotoBar = m_mnuViewGoto->isChecked();
+        ticks.newOnly = m_mnuViewNew->isChecked();
+        ticks.tray = m_mnuViewTray->isChecked();
+        ticks.originalSize = m_mnuViewOSize->isChecked();
+        ticks.onTop = m_mnuOptOnTop->isChecked();
         ticks.write(ini);
-        favorites_.save(ini);
+        m_favorites.save(ini);
         windowPreferences().write(ini);
-        if (wall_) {
+        if (m_wall) {
           WallPrefs wall;
-          wall.open = wall_->isVisible();
-          wall.period = wall_->period();
-          wall.cams = wall_->cams();
+          wall.open = m_wall->isVisible();
+          wall.period = m_wall->period();
+          wall.cams = m_wall->cams();
           wall.write(ini);
         }
         fileFolders::write(ini, Dialogs::lastFolder());
         saveOrReport(prefPath(), [&ini] { return ini.save(prefPath()); });
       },
-      [this] { Cam_->CleanUp(); },
-      [this] { tray_->setShown(false); },
+      [this] { m_cam->CleanUp(); },
+      [this] { m_tray->setShown(false); },
       [this] {
-        if (!DiscardListOnExit_)
-          saveOrReport(CamListWidget::listFilePath(), [this] { return cList_->SaveFile(); });
+        if (!m_discardListOnExit)
+          saveOrReport(CamListWidget::listFilePath(), [this] { return m_cList->SaveFile(); });
       },
   });
 }
@@ -477,13 +480,13 @@ void frmTarvel::saveOrReport(const QString& path, const std::function<atomicsave
 }
 
 void frmTarvel::endProgram(EndKind kind) {
-  if (ended_) return;
-  ended_ = true;
+  if (m_ended) return;
+  m_ended = true;
   m_endKind = kind;
   Form_QueryUnload();
   // Other windows close with the program, without their own handlers.
-  if (manager_) manager_->deleteLater();
-  if (internetList_) internetList_->deleteLater();
+  if (m_manager) m_manager->deleteLater();
+  if (m_internetList) m_internetList->deleteLater();
   Q_EMIT ended();
 }
 
@@ -494,40 +497,40 @@ void frmTarvel::closeEvent(QCloseEvent* event) {
 
 // ---- events of the parts ----
 
-void frmTarvel::setGotoText(const QString& text) { cmbUrl_->setEditText(text); }
+void frmTarvel::setGotoText(const QString& text) { m_cmbUrl->setEditText(text); }
 
 void frmTarvel::cList_Click(const QString& name, const QString& url) {
-  cmbUrl_->cList_Click(name, url);
+  m_cmbUrl->cList_Click(name, url);
 }
 
 void frmTarvel::cList_AddFavorite(const QString& name, const QString& url) {
-  if (favorites_.add(name, url)) buildFavoritesMenu();
+  if (m_favorites.add(name, url)) buildFavoritesMenu();
 }
 
 void frmTarvel::Cam_ImageChange(const QString& name, const QString& url) {
-  cmbUrl_->Cam_ImageChange(name, url);
+  m_cmbUrl->Cam_ImageChange(name, url);
 }
 
 // ---- Options ----
 
 void frmTarvel::mnuOptInt_Click() {
-  const bool first = !internetList_;
+  const bool first = !m_internetList;
   if (first) {
     InternetListTargets targets;
-    targets.LoadFile = [this](const QString& path) { cList_->LoadFile(path); };
+    targets.LoadFile = [this](const QString& path) { m_cList->LoadFile(path); };
     targets.Preview = [this](const QString& url) {
-      Cam_->setUrl(url);
+      m_cam->setUrl(url);
       showFromTray();  // the preview is to be seen: the main window comes up
-      Cam_->Refresh();
+      m_cam->Refresh();
     };
-    internetList_ = new frmInt(std::move(targets), this);
+    m_internetList = new frmInt(std::move(targets), this);
   }
-  showOwnedWindow(internetList_, first);
+  showOwnedWindow(m_internetList, first);
 }
 
 void frmTarvel::showOwnedWindow(QWidget* window, bool first) {
   // Owned by the main window (transient for it), and above it when it is.
-  setTopMost(window, mnuOptOnTop_->isChecked());
+  setTopMost(window, m_mnuOptOnTop->isChecked());
   if (first) {
     window->adjustSize();
     QRect r(QPoint(), window->size());
@@ -542,10 +545,10 @@ void frmTarvel::showOwnedWindow(QWidget* window, bool first) {
 void frmTarvel::mnuOptImport_Click() {
   const QString file = Dialogs::instance().openFile(
       this, QString(), QStringLiteral("Zipped Cam List (*.zip)|*.zip|"));
-  if (!file.isEmpty()) cList_->LoadFile(file);
+  if (!file.isEmpty()) m_cList->LoadFile(file);
 }
 
-void frmTarvel::mnuOptReload_Click() { cList_->LoadFile(); }
+void frmTarvel::mnuOptReload_Click() { m_cList->LoadFile(); }
 
 void frmTarvel::mnuOptExit_Click() { close(); }
 
@@ -556,30 +559,30 @@ void frmTarvel::mnuOptExitWO_Click() {
                      "Are you sure you want to exit?"),
       QStringLiteral("Exit Without Saving"), Dialogs::Icon::Question, Dialogs::Buttons::YesNo);
   if (answer != Dialogs::Answer::Yes) return;
-  DiscardListOnExit_ = true;
+  m_discardListOnExit = true;
   close();
 }
 
 void frmTarvel::mnuOptOnTop_Click() {
-  mnuOptOnTop_->setChecked(!mnuOptOnTop_->isChecked());
-  setTopMost(this, mnuOptOnTop_->isChecked());
+  m_mnuOptOnTop->setChecked(!m_mnuOptOnTop->isChecked());
+  setTopMost(this, m_mnuOptOnTop->isChecked());
   // Windows it owns would otherwise go behind it.
-  for (QWidget* owned : {static_cast<QWidget*>(manager_), static_cast<QWidget*>(internetList_)})
-    if (owned) setTopMost(owned, mnuOptOnTop_->isChecked());
+  for (QWidget* owned : {static_cast<QWidget*>(m_manager), static_cast<QWidget*>(m_internetList)})
+    if (owned) setTopMost(owned, m_mnuOptOnTop->isChecked());
 }
 
 void frmTarvel::mnuViewTray_Click() {
-  mnuViewTray_->setChecked(!mnuViewTray_->isChecked());
-  tray_->setShown(mnuViewTray_->isChecked());
+  m_mnuViewTray->setChecked(!m_mnuViewTray->isChecked());
+  m_tray->setShown(m_mnuViewTray->isChecked());
   updateTrayToolTip();
 }
 
 void frmTarvel::updateTrayToolTip() {
   // Ticked, yet no icon to be seen: say why.
-  const bool missing = mnuViewTray_->isChecked() && !tray_->isPresent();
-  mnuViewTray_->setToolTip(missing ? tr("No system tray is running; the icon appears when one "
-                                        "starts")
-                                   : QString());
+  const bool missing = m_mnuViewTray->isChecked() && !m_tray->isPresent();
+  m_mnuViewTray->setToolTip(missing ? tr("No system tray is running; the icon appears when one "
+                                         "starts")
+                                    : QString());
 }
 
 void frmTarvel::setTopMost(QWidget* window, bool onTop) {
@@ -602,7 +605,7 @@ void frmTarvel::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
   // Without an icon to bring it back, the window would be lost: minimise as usual.
-  if (!mnuViewTray_->isChecked() || !tray_->isPresent()) return;
+  if (!m_mnuViewTray->isChecked() || !m_tray->isPresent()) return;
   // Leave the minimise to finish before hiding; shown again it comes back normal.
   QTimer::singleShot(0, this, [this] {
     if (!isMinimized()) return;
@@ -614,61 +617,61 @@ void frmTarvel::changeEvent(QEvent* event) {
 // ---- View ----
 
 void frmTarvel::mnuViewList_Click() {
-  if (mnuViewList_->isChecked()) {
-    picAdd_->hide();
-    cList_->hide();
-    opt_[0]->hide();
-    opt_[1]->hide();
-    mnuViewList_->setChecked(false);
+  if (m_mnuViewList->isChecked()) {
+    m_picAdd->hide();
+    m_cList->hide();
+    m_opt[0]->hide();
+    m_opt[1]->hide();
+    m_mnuViewList->setChecked(false);
   } else {
-    cList_->show();
-    opt_[0]->show();
-    opt_[1]->show();
-    mnuViewList_->setChecked(true);
-    opt_[1]->setChecked(true);
+    m_cList->show();
+    m_opt[0]->show();
+    m_opt[1]->show();
+    m_mnuViewList->setChecked(true);
+    m_opt[1]->setChecked(true);
     opt_Click(1);
   }
   layoutWindow();
 }
 
 void frmTarvel::mnuViewTb_Click() {
-  Cam_->setShowToolBar(!Cam_->ShowToolBar());
-  mnuViewTb_->setChecked(Cam_->ShowToolBar());
+  m_cam->setShowToolBar(!m_cam->ShowToolBar());
+  m_mnuViewTb->setChecked(m_cam->ShowToolBar());
   layoutWindow();
 }
 
 void frmTarvel::mnuViewGoto_Click() {
-  const bool show = !mnuViewGoto_->isChecked();
-  mnuViewGoto_->setChecked(show);
-  cmbUrl_->setVisible(show);
+  const bool show = !m_mnuViewGoto->isChecked();
+  m_mnuViewGoto->setChecked(show);
+  m_cmbUrl->setVisible(show);
   layoutWindow();
 }
 
 void frmTarvel::mnuViewNew_Click() {
-  mnuViewNew_->setChecked(!mnuViewNew_->isChecked());
-  Cam_->setNewOnly(mnuViewNew_->isChecked());
+  m_mnuViewNew->setChecked(!m_mnuViewNew->isChecked());
+  m_cam->setNewOnly(m_mnuViewNew->isChecked());
 }
 
 void frmTarvel::mnuViewOSize_Click() {
-  mnuViewOSize_->setChecked(!mnuViewOSize_->isChecked());
-  Cam_->setOriginalSize(mnuViewOSize_->isChecked());
+  m_mnuViewOSize->setChecked(!m_mnuViewOSize->isChecked());
+  m_cam->setOriginalSize(m_mnuViewOSize->isChecked());
 }
 
-WallWindow* frmTarvel::wall() const { return wall_; }
+WallWindow* frmTarvel::wall() const { return m_wall; }
 
 WallWindow* frmTarvel::wallWindow() {
-  if (!wall_) {
+  if (!m_wall) {
     // Made with the cams and period it had when the program last ended.
     const WallPrefs p = WallPrefs::read(IniFile::load(prefPath()), [this](const QString& url) {
       return camName(camaddress::normalizeUrl(url));
     });
-    wall_ = new WallWindow(this);
-    wall_->setPeriod(p.period.value_or(Cam_->RefreshPeriod()));
-    wall_->setNewOnly(Cam_->NewOnly());
-    wall_->setCams(p.cams);
-    connect(wall_, &WallWindow::openInViewer, this, &frmTarvel::openFromWall);
+    m_wall = new WallWindow(this);
+    m_wall->setPeriod(p.period.value_or(m_cam->RefreshPeriod()));
+    m_wall->setNewOnly(m_cam->NewOnly());
+    m_wall->setCams(p.cams);
+    connect(m_wall, &WallWindow::openInViewer, this, &frmTarvel::openFromWall);
   }
-  return wall_;
+  return m_wall;
 }
 
 void frmTarvel::showWall(const QList<WallCam>& cams) {
@@ -693,7 +696,7 @@ void frmTarvel::mnuViewWall_Click() {
 
 void frmTarvel::mnuFavWall_Click() {
   QList<WallCam> cams;
-  for (const Favorite& f : favorites_.compacted()) cams.append({f.name, f.url});
+  for (const Favorite& f : m_favorites.compacted()) cams.append({f.name, f.url});
   showWall(cams);
 }
 
@@ -704,45 +707,45 @@ void frmTarvel::cList_ShowAsWall(const camdrag::Cams& cams) {
 }
 
 void frmTarvel::openFromWall(const QString& url) {
-  Cam_->setUrl(url);
-  Cam_->Refresh();
-  const QString shown = Cam_->Url();
+  m_cam->setUrl(url);
+  m_cam->Refresh();
+  const QString shown = m_cam->Url();
   setGotoText(hasScheme(shown) ? shown : QStringLiteral("http://") + shown);
   showFromTray();
 }
 
 void frmTarvel::mnuViewAspect_Click() {
-  mnuViewAspect_->setChecked(!mnuViewAspect_->isChecked());
-  Cam_->setKeepAspectRatio(mnuViewAspect_->isChecked());
+  m_mnuViewAspect->setChecked(!m_mnuViewAspect->isChecked());
+  m_cam->setKeepAspectRatio(m_mnuViewAspect->isChecked());
 }
 
 void frmTarvel::mnuViewFull_Click() {
-  const bool full = !mnuViewFull_->isChecked();
-  mnuViewFull_->setChecked(full);
-  actLeaveFull_->setEnabled(full);
+  const bool full = !m_mnuViewFull->isChecked();
+  m_mnuViewFull->setChecked(full);
+  m_actLeaveFull->setEnabled(full);
   menuBar()->setVisible(!full);
   if (full) {
-    stateBeforeFull_ = windowState() & ~Qt::WindowFullScreen;
+    m_stateBeforeFull = windowState() & ~Qt::WindowFullScreen;
     setWindowState(windowState() | Qt::WindowFullScreen);
   } else {
-    setWindowState(stateBeforeFull_);
+    setWindowState(m_stateBeforeFull);
   }
   layoutWindow();
 }
 
 void frmTarvel::opt_Click(int index) {
   if (index == 1) {
-    picAdd_->hide();
-    cList_->show();
+    m_picAdd->hide();
+    m_cList->show();
   } else {
-    picAdd_->Reset();
-    picAdd_->show();
-    cList_->hide();
+    m_picAdd->Reset();
+    m_picAdd->show();
+    m_cList->hide();
   }
 }
 
 bool frmTarvel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == central_ && event->type() == QEvent::Resize) layoutWindow();
+  if (watched == m_central && event->type() == QEvent::Resize) layoutWindow();
   if (watched->objectName() == QLatin1String("lbl_3") &&
       event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
@@ -752,70 +755,70 @@ bool frmTarvel::eventFilter(QObject* watched, QEvent* event) {
 
 void frmTarvel::layoutWindow() {
   if (isMinimized()) return;
-  if (mnuViewFull_ && mnuViewFull_->isChecked()) {
+  if (m_mnuViewFull && m_mnuViewFull->isChecked()) {
     // The viewer alone, over everything else.
-    central_->setMinimumWidth(0);
-    Cam_->setGeometry(central_->rect());
-    Cam_->raise();
-    splList_->hide();
+    m_central->setMinimumWidth(0);
+    m_cam->setGeometry(m_central->rect());
+    m_cam->raise();
+    m_splList->hide();
     return;
   }
   mainlayout::Input in;
-  in.width = central_->width() * mainlayout::kTwipsPerPixel + mainlayout::kFrameWidth;
-  in.height = central_->height() * mainlayout::kTwipsPerPixel + mainlayout::kFrameHeight;
-  in.listShown = mnuViewList_->isChecked();
-  in.gotoShown = mnuViewGoto_->isChecked();
-  in.toolBarShown = mnuViewTb_->isChecked();
-  in.listWidth = listWidth_;
+  in.width = m_central->width() * mainlayout::kTwipsPerPixel + mainlayout::kFrameWidth;
+  in.height = m_central->height() * mainlayout::kTwipsPerPixel + mainlayout::kFrameHeight;
+  in.listShown = m_mnuViewList->isChecked();
+  in.gotoShown = m_mnuViewGoto->isChecked();
+  in.toolBarShown = m_mnuViewTb->isChecked();
+  in.listWidth = m_listWidth;
   const mainlayout::Result r = mainlayout::place(in);
-  splList_->setVisible(in.listShown);
-  splList_->setGeometry(toPixels(r.splitter));
-  central_->setMinimumWidth(r.minWidth > 0 ? toPixels(r.minWidth - mainlayout::kFrameWidth) : 0);
-  Cam_->setGeometry(toPixels(r.viewer));
-  cmbUrl_->setGeometry(toPixels(r.gotoBar));
-  cList_->setGeometry(toPixels(r.list));
-  picAdd_->setFixedSize(toPixels(r.list).size());
-  picAdd_->move(0, 0);
-  opt_[0]->setGeometry(toPixels(r.tabAdd));
-  opt_[1]->setGeometry(toPixels(r.tabList));
+  m_splList->setVisible(in.listShown);
+  m_splList->setGeometry(toPixels(r.splitter));
+  m_central->setMinimumWidth(r.minWidth > 0 ? toPixels(r.minWidth - mainlayout::kFrameWidth) : 0);
+  m_cam->setGeometry(toPixels(r.viewer));
+  m_cmbUrl->setGeometry(toPixels(r.gotoBar));
+  m_cList->setGeometry(toPixels(r.list));
+  m_picAdd->setFixedSize(toPixels(r.list).size());
+  m_picAdd->move(0, 0);
+  m_opt[0]->setGeometry(toPixels(r.tabAdd));
+  m_opt[1]->setGeometry(toPixels(r.tabList));
 }
 
 // ---- Favorites ----
 
 void frmTarvel::mnuFavGo_Click(int index) {
-  if (index < 0 || index >= mnuFavGo_.size()) return;
-  Cam_->setUrl(mnuFavGo_[index]->data().toString());
-  Cam_->Refresh();
-  const QString url = Cam_->Url();
+  if (index < 0 || index >= m_mnuFavGo.size()) return;
+  m_cam->setUrl(m_mnuFavGo[index]->data().toString());
+  m_cam->Refresh();
+  const QString url = m_cam->Url();
   setGotoText(hasScheme(url) ? url : QStringLiteral("http://") + url);
 }
 
 void frmTarvel::mnuFavMan_Click() {
-  if (manager_) {
-    showOwnedWindow(manager_, false);
+  if (m_manager) {
+    showOwnedWindow(m_manager, false);
     return;
   }
-  manager_ = new frmMan(favorites_.compacted(), this);
-  connect(manager_, &frmMan::accepted, this, [this](const QList<Favorite>& rows) {
-    favorites_.rebuild(rows);
+  m_manager = new frmMan(m_favorites.compacted(), this);
+  connect(m_manager, &frmMan::accepted, this, [this](const QList<Favorite>& rows) {
+    m_favorites.rebuild(rows);
     buildFavoritesMenu();
   });
-  showOwnedWindow(manager_, true);
+  showOwnedWindow(m_manager, true);
 }
 
 // ---- Help ----
 
 void frmTarvel::mnuHelpAb_Click() {
   frmWhat about(this);
-  connect(&about, &frmWhat::linkRequested, this, [this](const QString& url) { openUrl_(url); });
-  setTopMost(&about, mnuOptOnTop_->isChecked());
+  connect(&about, &frmWhat::linkRequested, this, [this](const QString& url) { m_openUrl(url); });
+  setTopMost(&about, m_mnuOptOnTop->isChecked());
   about.exec();
 }
 
 void frmTarvel::mnuHelpH_Click() {
-  openUrl_(BuildInfo::website() + QStringLiteral("/ovisto/help.html"));
+  m_openUrl(buildinfo::website() + QStringLiteral("/ovisto/help.html"));
 }
 
 void frmTarvel::lbl_Click(int index) {
-  if (index == 3) openUrl_(BuildInfo::website() + QStringLiteral("/ovisto/http.html"));
+  if (index == 3) m_openUrl(buildinfo::website() + QStringLiteral("/ovisto/http.html"));
 }

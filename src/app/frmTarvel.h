@@ -45,16 +45,15 @@ class frmTarvel : public QMainWindow {
   // Every way of ending comes here: runs the shutdown once, then ended().
   void endProgram(EndKind kind = EndKind::Asked);
 
-  Viewer* cam() const { return Cam_; }
-  CamListWidget* camList() const { return cList_; }
-  const Favorites& favorites() const { return favorites_; }
-  TrayIcon* tray() const { return tray_; }
+  Viewer* cam() const { return m_cam; }
+  CamListWidget* camList() const { return m_cList; }
+  const Favorites& favorites() const { return m_favorites; }
+  TrayIcon* tray() const { return m_tray; }
   // The wall, once it has been opened.
   WallWindow* wall() const;
-  bool discardListOnExit() const { return DiscardListOnExit_; }
 
   // Opens web addresses; tests replace it.
-  void setUrlOpener(std::function<void(const QString&)> opener) { openUrl_ = std::move(opener); }
+  void setUrlOpener(std::function<void(const QString&)> opener) { m_openUrl = std::move(opener); }
 
  Q_SIGNALS:
   void ended();
@@ -127,42 +126,42 @@ class frmTarvel : public QMainWindow {
   void setGotoText(const QString& text);
   void dispatch(const QString& path, bool movie);
 
-  Viewer* Cam_;
-  CamListWidget* cList_;
-  GotoBar* cmbUrl_;
-  AddCamPanel* picAdd_;
-  QPushButton* opt_[2];
-  QLineEdit* txtCom_;
-  QWidget* central_;
-  ColumnSplitter* splList_;
-  int listWidth_;  // twips; the splitter changes it
-  int dragListWidth_ = 0;
-  Qt::WindowStates stateBeforeFull_;
+  Viewer* m_cam;
+  CamListWidget* m_cList;
+  GotoBar* m_cmbUrl;
+  AddCamPanel* m_picAdd;
+  QPushButton* m_opt[2];
+  QLineEdit* m_txtCom;
+  QWidget* m_central;
+  ColumnSplitter* m_splList;
+  int m_listWidth;  // twips; the splitter changes it
+  int m_dragListWidth = 0;
+  Qt::WindowStates m_stateBeforeFull;
 
-  QMenu* mnuOpt_ = nullptr;
-  QMenu* mnuFav_ = nullptr;
-  QMenu* mnuView_ = nullptr;
-  QMenu* mnuHelp_ = nullptr;
-  QAction* mnuOptOnTop_ = nullptr;
-  QAction* mnuViewTray_ = nullptr;
-  QAction* mnuViewList_ = nullptr;
-  QAction* mnuViewTb_ = nullptr;
-  QAction* mnuViewGoto_ = nullptr;
-  QAction* mnuViewNew_ = nullptr;
-  QAction* mnuViewOSize_ = nullptr;
-  QAction* mnuViewAspect_ = nullptr;
-  QAction* mnuViewFull_ = nullptr;
-  QAction* mnuViewWall_ = nullptr;
-  QAction* actLeaveFull_ = nullptr;
-  QList<QAction*> mnuFavGo_;
+  QMenu* m_mnuOpt = nullptr;
+  QMenu* m_mnuFav = nullptr;
+  QMenu* m_mnuView = nullptr;
+  QMenu* m_mnuHelp = nullptr;
+  QAction* m_mnuOptOnTop = nullptr;
+  QAction* m_mnuViewTray = nullptr;
+  QAction* m_mnuViewList = nullptr;
+  QAction* m_mnuViewTb = nullptr;
+  QAction* m_mnuViewGoto = nullptr;
+  QAction* m_mnuViewNew = nullptr;
+  QAction* m_mnuViewOSize = nullptr;
+  QAction* m_mnuViewAspect = nullptr;
+  QAction* m_mnuViewFull = nullptr;
+  QAction* m_mnuViewWall = nullptr;
+  QAction* m_actLeaveFull = nullptr;
+  QList<QAction*> m_mnuFavGo;
 
-  Favorites favorites_;
-  TrayIcon* tray_;
-  QPointer<frmMan> manager_;
-  QPointer<frmInt> internetList_;
-  QPointer<WallWindow> wall_;
-  std::function<void(const QString&)> openUrl_;
-  bool DiscardListOnExit_ = false;
-  bool ended_ = false;
+  Favorites m_favorites;
+  TrayIcon* m_tray;
+  QPointer<frmMan> m_manager;
+  QPointer<frmInt> m_internetList;
+  QPointer<WallWindow> m_wall;
+  std::function<void(const QString&)> m_openUrl;
+  bool m_discardListOnExit = false;
+  bool m_ended = false;
   EndKind m_endKind = EndKind::Asked;
 };

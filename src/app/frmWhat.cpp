@@ -16,19 +16,19 @@ namespace {
 class ClickLabel : public QLabel {
  public:
   ClickLabel(const QString& text, std::function<void()> onClick, QWidget* parent)
-      : QLabel(text, parent), onClick_(std::move(onClick)) {
+      : QLabel(text, parent), m_onClick(std::move(onClick)) {
     setTextFormat(Qt::PlainText);
     setCursor(Qt::PointingHandCursor);
   }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onClick_();
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) m_onClick();
     QLabel::mouseReleaseEvent(e);
   }
 
  private:
-  std::function<void()> onClick_;
+  std::function<void()> m_onClick;
 };
 
 }  // namespace
@@ -54,13 +54,13 @@ QString frmWhat::releaseNotes() {
       "Version 1.0 was the first public release.");
 }
 
-frmWhat::frmWhat(QWidget* parent) : QDialog(parent), tabMain_(new QTabWidget(this)) {
+frmWhat::frmWhat(QWidget* parent) : QDialog(parent), m_tabMain(new QTabWidget(this)) {
   using mainlayout::toPixels;
   setObjectName(QStringLiteral("frmWhat"));
   setWindowTitle(QStringLiteral("About"));
   setModal(true);
   setFixedSize(toPixels(5280), toPixels(3465));
-  tabMain_->setObjectName(QStringLiteral("tabMain"));
+  m_tabMain->setObjectName(QStringLiteral("tabMain"));
 
   auto* about = new QWidget;
   about->setObjectName(QStringLiteral("frBack0"));
@@ -70,14 +70,14 @@ frmWhat::frmWhat(QWidget* parent) : QDialog(parent), tabMain_(new QTabWidget(thi
   logo->setObjectName(QStringLiteral("imgMain"));
   logo->setPixmap(appIcon().pixmap(64, 64));
   auto* name = new ClickLabel(
-      QStringLiteral("Ovisto v1.1"), [this] { lbl_Click(1); }, about);
+      QStringLiteral("Ovisto v") + buildinfo::version(), [this] { lbl_Click(1); }, about);
   name->setObjectName(QStringLiteral("lbl1"));
   QFont big = name->font();
   big.setPointSizeF(big.pointSizeF() * 1.5);
   big.setBold(true);
   name->setFont(big);
   auto* site = new ClickLabel(
-      BuildInfo::website(), [this] { lbl_Click(2); }, about);
+      buildinfo::website(), [this] { lbl_Click(2); }, about);
   site->setObjectName(QStringLiteral("lbl2"));
   for (QLabel* l :
        {static_cast<QLabel*>(logo), static_cast<QLabel*>(name), static_cast<QLabel*>(site)}) {
@@ -97,13 +97,13 @@ frmWhat::frmWhat(QWidget* parent) : QDialog(parent), tabMain_(new QTabWidget(thi
   txtMain->setPalette(pal);
   newsLayout->addWidget(txtMain);
 
-  tabMain_->addTab(about, QStringLiteral("About"));
-  tabMain_->addTab(news, QStringLiteral("What's New"));
-  tabMain_->setCurrentIndex(0);
+  m_tabMain->addTab(about, QStringLiteral("About"));
+  m_tabMain->addTab(news, QStringLiteral("What's New"));
+  m_tabMain->setCurrentIndex(0);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(tabMain_);
+  layout->addWidget(m_tabMain);
 }
 
 void frmWhat::lbl_Click(int) {
-  Q_EMIT linkRequested(BuildInfo::website() + QStringLiteral("/ovisto/"));
+  Q_EMIT linkRequested(buildinfo::website() + QStringLiteral("/ovisto/"));
 }

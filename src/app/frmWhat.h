@@ -21,5 +21,5 @@ class frmWhat : public QDialog {
   void lbl_Click(int index);
 
  private:
-  QTabWidget* tabMain_;
+  QTabWidget* m_tabMain;
 };

@@ -10,16 +10,16 @@ static void initCamlistResources() {
   Q_INIT_RESOURCE(camlist);
 }
 
-namespace CamIcons {
+namespace camicons {
 
 QIcon cam() {
   initCamlistResources();
-  return LazyIcon::themed(QStringLiteral("camera-web"), QStringLiteral(":/camlist/cam.xpm"));
+  return lazyicon::themed(QStringLiteral("camera-web"), QStringLiteral(":/camlist/cam.xpm"));
 }
 
 QIcon folder() {
   initCamlistResources();
-  return LazyIcon::themed(QStringLiteral("folder"), QStringLiteral(":/camlist/folder.xpm"));
+  return lazyicon::themed(QStringLiteral("folder"), QStringLiteral(":/camlist/folder.xpm"));
 }
 
-}  // namespace CamIcons
+}  // namespace camicons

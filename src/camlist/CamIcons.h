@@ -4,9 +4,12 @@
 
 // The tree's 16x16 images: from the desktop icon theme when it has them,
 // else our own drawings.
-namespace CamIcons {
+namespace camicons {
 
 QIcon cam();     // a page with a small camera in front
 QIcon folder();  // a category
 
-}  // namespace CamIcons
+}  // namespace camicons
+
+// The former spelling, for code written before the rename (other branches).
+namespace CamIcons = camicons;

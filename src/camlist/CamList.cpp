@@ -20,7 +20,7 @@
 
 namespace {
 
-QString listPath() { return ProgramDir::file(QStringLiteral("list.dat")); }
+QString listPath() { return programdir::file(QStringLiteral("list.dat")); }
 
 QString title() { return QStringLiteral("Ovisto"); }
 
@@ -28,7 +28,7 @@ QString title() { return QStringLiteral("Ovisto"); }
 
 CamList::CamList(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("cList"));
-  model_ = new CamTreeModel(store_, this);
+  m_model = new CamTreeModel(m_store, this);
 
   tvwCat = new QTreeView(this);
   tvwCat->setObjectName(QStringLiteral("tvwCat"));
@@ -37,14 +37,14 @@ CamList::CamList(QWidget* parent) : QWidget(parent) {
   tvwCat->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tvwCat->setSelectionMode(QAbstractItemView::SingleSelection);
   tvwCat->setIconSize(QSize(16, 16));
-  tvwCat->setModel(model_);
+  tvwCat->setModel(m_model);
   tvwCat->setDragEnabled(true);
   tvwCat->setDragDropMode(QAbstractItemView::DragOnly);
   tvwCat->installEventFilter(this);
   tvwCat->viewport()->installEventFilter(this);
   connect(tvwCat, &QTreeView::pressed, this, &CamList::tvwCat_NodeClick);
-  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, &CamList::rememberView);
-  connect(model_, &QAbstractItemModel::modelReset, this, &CamList::restoreView);
+  connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &CamList::rememberView);
+  connect(m_model, &QAbstractItemModel::modelReset, this, &CamList::restoreView);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -85,17 +85,17 @@ CamList::~CamList() {
   tvwCat->removeEventFilter(this);
   delete tvwCat;
   tvwCat = nullptr;
-  delete model_;
-  model_ = nullptr;
+  delete m_model;
+  m_model = nullptr;
 }
 
 QString CamList::ReturnUrlViaName(const QString& s) const {
-  const CamNode* n = store_.firstMatch(s);
+  const CamNode* n = m_store.firstMatch(s);
   return n ? n->key : QString();
 }
 
 QString CamList::Search(const QString& s) const {
-  const CamNode* n = store_.firstMatch(s);
+  const CamNode* n = m_store.firstMatch(s);
   return n ? n->text : QString();
 }
 
@@ -108,7 +108,7 @@ void CamList::Remove() {
                                     Dialogs::Icon::Question, Dialogs::Buttons::YesNo);
     if (answer != Dialogs::Answer::Yes) return;
   }
-  store_.remove(n);
+  m_store.remove(n);
 }
 
 void CamList::LoadFile(const QString& FileName) {
@@ -123,11 +123,11 @@ void CamList::LoadFile(const QString& FileName) {
   // The tree is rebuilt once at the end; duplicate messages wait until then
   // so that no dialog runs while the tree is half built.
   int duplicates = 0;
-  pendingDuplicates_ = &duplicates;
+  m_pendingDuplicates = &duplicates;
   {
-    CamStore::Batch batch(store_);
-    if (!zipped) store_.clear();
-    store_.reserve(parsed.records.size());
+    CamStore::Batch batch(m_store);
+    if (!zipped) m_store.clear();
+    m_store.reserve(parsed.records.size());
     if (parsed.kind == listfile::Parsed::Kind::Empty) {
       AddDefaultCams();
     } else {
@@ -135,19 +135,19 @@ void CamList::LoadFile(const QString& FileName) {
     }
     parsed.records.clear();
   }
-  pendingDuplicates_ = nullptr;
+  m_pendingDuplicates = nullptr;
   for (int i = 0; i < duplicates; ++i) reportDuplicate();
 }
 
 atomicsave::Result CamList::SaveFile() {
-  return listfile::write(listPath(), listfile::encode(store_));
+  return listfile::write(listPath(), listfile::encode(m_store));
 }
 
 QString CamList::listFilePath() { return listPath(); }
 
 void CamList::FillParent(QComboBox* cmb) const {
   if (!cmb) return;
-  for (const CamNode* c : store_.categories()) cmb->addItem(c->text);
+  for (const CamNode* c : m_store.categories()) cmb->addItem(c->text);
 }
 
 void CamList::AddCam(const QString& t, const QString& u, const QString& p) {
@@ -155,9 +155,9 @@ void CamList::AddCam(const QString& t, const QString& u, const QString& p) {
 }
 
 bool CamList::addCamOrReport(const QString& t, const QString& u, const QString& p) {
-  if (store_.addCam(t, u, p)) return true;
-  if (pendingDuplicates_)
-    ++*pendingDuplicates_;
+  if (m_store.addCam(t, u, p)) return true;
+  if (m_pendingDuplicates)
+    ++*m_pendingDuplicates;
   else
     reportDuplicate();
   return false;
@@ -168,8 +168,6 @@ void CamList::reportDuplicate() {
                               Dialogs::Icon::Information);
 }
 
-void CamList::EnsureCategory(const QString& category) { store_.ensureCategory(category); }
-
 void CamList::AddDefaultCams() {
   for (const listfile::Record& r : defaultCams()) AddCam(r.name, r.urlField, r.category);
 }
@@ -177,22 +175,22 @@ void CamList::AddDefaultCams() {
 void CamList::UpdateSelected(const QString& t, const QString& u, const QString& p) {
   const CamNode* n = selectedNode();
   std::optional<CamStore::Place> was;
-  if (n && n->isCam()) was = store_.placeOf(n);
+  if (n && n->isCam()) was = m_store.placeOf(n);
   Remove();
   if (addCamOrReport(t, u, p)) {
-    selectIfShown(store_.find(u));
-  } else if (was && store_.restore(*was)) {
-    selectIfShown(store_.find(was->key));
+    selectIfShown(m_store.find(u));
+  } else if (was && m_store.restore(*was)) {
+    selectIfShown(m_store.find(was->key));
   }
 }
 
 const CamNode* CamList::selectedNode() const {
   const QModelIndexList rows = tvwCat->selectionModel()->selectedIndexes();
-  return rows.isEmpty() ? nullptr : model_->node(rows.first());
+  return rows.isEmpty() ? nullptr : m_model->node(rows.first());
 }
 
 void CamList::select(const CamNode* node) {
-  const QModelIndex index = model_->indexOf(node);
+  const QModelIndex index = m_model->indexOf(node);
   if (!index.isValid()) {
     tvwCat->selectionModel()->clearSelection();
     return;
@@ -203,15 +201,15 @@ void CamList::select(const CamNode* node) {
 
 void CamList::selectIfShown(const CamNode* node) {
   // Selecting a cam scrolls to it, which would open its category.
-  if (node && node->isCam() && !tvwCat->isExpanded(model_->indexOf(node->parent))) node = nullptr;
+  if (node && node->isCam() && !tvwCat->isExpanded(m_model->indexOf(node->parent))) node = nullptr;
   select(node);
 }
 
 void CamList::tvwCat_NodeClick(const QModelIndex& index) {
-  const CamNode* n = model_->node(index);
+  const CamNode* n = m_model->node(index);
   if (!n) return;
   tvwCat->setCurrentIndex(index);
-  if (n->isCam() && lastButton_ == 1) Q_EMIT Click(n->text, n->key);
+  if (n->isCam() && m_lastButton == 1) Q_EMIT Click(n->text, n->key);
 }
 
 void CamList::mnuFav_Click() {
@@ -255,7 +253,7 @@ bool CamList::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tvwCat->viewport()) {
     if (event->type() == QEvent::MouseButtonPress) {
       const auto button = static_cast<QMouseEvent*>(event)->button();
-      lastButton_ = button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 4;
+      m_lastButton = button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 4;
     } else if (event->type() == QEvent::MouseButtonRelease) {
       const auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() == Qt::RightButton) mnu->popup(mouse->globalPosition().toPoint());
@@ -304,17 +302,17 @@ bool CamList::confirmRemoveCam(const QString& name) {
 }
 
 void CamList::rememberView() {
-  expandedBeforeReset_.clear();
-  for (const CamNode* c : store_.categories())
-    if (tvwCat->isExpanded(model_->indexOf(c))) expandedBeforeReset_ << c->key;
+  m_expandedBeforeReset.clear();
+  for (const CamNode* c : m_store.categories())
+    if (tvwCat->isExpanded(m_model->indexOf(c))) m_expandedBeforeReset << c->key;
   const CamNode* n = selectedNode();
-  selectedBeforeReset_ = n ? n->key : QString();
+  m_selectedBeforeReset = n ? n->key : QString();
 }
 
 void CamList::restoreView() {
-  for (const QString& key : std::as_const(expandedBeforeReset_))
-    if (const CamNode* c = store_.find(key); c && !c->isCam()) tvwCat->expand(model_->indexOf(c));
-  if (!selectedBeforeReset_.isNull()) selectIfShown(store_.find(selectedBeforeReset_));
-  expandedBeforeReset_.clear();
-  selectedBeforeReset_.clear();
+  for (const QString& key : std::as_const(m_expandedBeforeReset))
+    if (const CamNode* c = m_store.find(key); c && !c->isCam()) tvwCat->expand(m_model->indexOf(c));
+  if (!m_selectedBeforeReset.isNull()) selectIfShown(m_store.find(m_selectedBeforeReset));
+  m_expandedBeforeReset.clear();
+  m_selectedBeforeReset.clear();
 }

@@ -46,8 +46,8 @@ class CamList : public QWidget {
   // be added, the old cam is put back where it was.
   void UpdateSelected(const QString& t, const QString& u, const QString& p);
 
-  const CamStore& store() const { return store_; }
-  CamTreeModel* model() const { return model_; }
+  const CamStore& store() const { return m_store; }
+  CamTreeModel* model() const { return m_model; }
   QTreeView* tree() const { return tvwCat; }
   QMenu* menu() const { return mnu; }
   const CamNode* selectedNode() const;
@@ -73,7 +73,6 @@ class CamList : public QWidget {
 
  private:
   void tvwCat_NodeClick(const QModelIndex& index);
-  void EnsureCategory(const QString& category);
   void AddDefaultCams();
   bool addCamOrReport(const QString& t, const QString& u, const QString& p);
   void reportDuplicate();
@@ -84,12 +83,12 @@ class CamList : public QWidget {
   void rememberView();
   void restoreView();
 
-  CamStore store_;
-  CamTreeModel* model_ = nullptr;
+  CamStore m_store;
+  CamTreeModel* m_model = nullptr;
   QTreeView* tvwCat = nullptr;
   QMenu* mnu = nullptr;
-  int lastButton_ = 0;                // 1 left, 2 right, as last pressed on the tree
-  int* pendingDuplicates_ = nullptr;  // set while loading: messages wait
-  QStringList expandedBeforeReset_;
-  QString selectedBeforeReset_;
+  int m_lastButton = 0;                // 1 left, 2 right, as last pressed on the tree
+  int* m_pendingDuplicates = nullptr;  // set while loading: messages wait
+  QStringList m_expandedBeforeReset;
+  QString m_selectedBeforeReset;
 };

@@ -75,28 +75,28 @@ struct CamStore::SearchIndex {
 CamStore::CamStore() = default;
 CamStore::~CamStore() = default;
 
-CamStore::Batch::Batch(CamStore& store) : store_(store) {
-  if (store_.batchDepth_++ == 0 && store_.listener_) store_.listener_->aboutToReset();
+CamStore::Batch::Batch(CamStore& store) : m_store(store) {
+  if (m_store.m_batchDepth++ == 0 && m_store.m_listener) m_store.m_listener->aboutToReset();
 }
 
 CamStore::Batch::~Batch() {
-  if (--store_.batchDepth_ == 0 && store_.listener_) store_.listener_->reset();
+  if (--m_store.m_batchDepth == 0 && m_store.m_listener) m_store.m_listener->reset();
 }
 
 void CamStore::insertNode(std::unique_ptr<CamNode> node, CamNode* parent, size_t position,
                           int row) {
-  std::vector<CamNode*>& siblings = parent ? parent->children : categories_;
-  const bool tell = listener_ && batchDepth_ == 0;
-  if (tell) listener_->aboutToInsert(parent, row);
+  std::vector<CamNode*>& siblings = parent ? parent->children : m_categories;
+  const bool tell = m_listener && m_batchDepth == 0;
+  if (tell) m_listener->aboutToInsert(parent, row);
   CamNode* raw = node.get();
   raw->parent = parent;
   raw->row = row;
-  byKey_.insert(raw->key, raw);
-  nodes_.insert(nodes_.begin() + qsizetype(position), std::move(node));
+  m_byKey.insert(raw->key, raw);
+  m_nodes.insert(m_nodes.begin() + qsizetype(position), std::move(node));
   siblings.insert(siblings.begin() + row, raw);
   renumber(siblings, size_t(row) + 1);
   changed();
-  if (tell) listener_->inserted();
+  if (tell) m_listener->inserted();
 }
 
 void CamStore::renumber(std::vector<CamNode*>& siblings, size_t from) {
@@ -104,60 +104,60 @@ void CamStore::renumber(std::vector<CamNode*>& siblings, size_t from) {
 }
 
 CamNode* CamStore::ensureCategory(const QString& category) {
-  if (CamNode* found = byKey_.value(category)) return found->isCam() ? nullptr : found;
+  if (CamNode* found = m_byKey.value(category)) return found->isCam() ? nullptr : found;
   auto node = std::make_unique<CamNode>();
   node->key = category;
   node->text = category;
-  node->seq = nextSeq_++;
+  node->seq = m_nextSeq++;
   CamNode* raw = node.get();
-  insertNode(std::move(node), nullptr, nodes_.size(), int(categories_.size()));
+  insertNode(std::move(node), nullptr, m_nodes.size(), int(m_categories.size()));
   return raw;
 }
 
 bool CamStore::addCam(const QString& name, const QString& urlField, const QString& category) {
   CamNode* cat = ensureCategory(category);
-  if (!cat || byKey_.contains(urlField)) return false;
+  if (!cat || m_byKey.contains(urlField)) return false;
   auto node = std::make_unique<CamNode>();
   node->key = urlField;
   node->text = name;
-  node->seq = nextSeq_++;
-  insertNode(std::move(node), cat, nodes_.size(), int(cat->children.size()));
+  node->seq = m_nextSeq++;
+  insertNode(std::move(node), cat, m_nodes.size(), int(cat->children.size()));
   return true;
 }
 
 void CamStore::remove(const CamNode* node) {
   if (!node) return;
   CamNode* parent = node->parent;
-  std::vector<CamNode*>& siblings = parent ? parent->children : categories_;
+  std::vector<CamNode*>& siblings = parent ? parent->children : m_categories;
   const int row = node->row;
-  const bool tell = listener_ && batchDepth_ == 0;
-  if (tell) listener_->aboutToRemove(parent, row);
+  const bool tell = m_listener && m_batchDepth == 0;
+  if (tell) m_listener->aboutToRemove(parent, row);
   std::unordered_set<const CamNode*> gone{node};
   for (const CamNode* child : node->children) gone.insert(child);
-  for (const CamNode* n : gone) byKey_.remove(n->key);
+  for (const CamNode* n : gone) m_byKey.remove(n->key);
   siblings.erase(siblings.begin() + row);
   renumber(siblings, size_t(row));
   if (gone.size() == 1) {
-    nodes_.erase(std::find_if(nodes_.begin(), nodes_.end(),
-                              [node](const auto& n) { return n.get() == node; }));
+    m_nodes.erase(std::find_if(m_nodes.begin(), m_nodes.end(),
+                               [node](const auto& n) { return n.get() == node; }));
   } else {
-    std::erase_if(nodes_, [&gone](const auto& n) { return gone.count(n.get()) != 0; });
+    std::erase_if(m_nodes, [&gone](const auto& n) { return gone.count(n.get()) != 0; });
   }
   changed();
-  if (tell) listener_->removed();
+  if (tell) m_listener->removed();
 }
 
 void CamStore::clear() {
   Batch batch(*this);
-  byKey_.clear();
-  categories_.clear();
-  nodes_.clear();
+  m_byKey.clear();
+  m_categories.clear();
+  m_nodes.clear();
   changed();
 }
 
 void CamStore::reserve(size_t cams) {
-  nodes_.reserve(nodes_.size() + cams);
-  byKey_.reserve(qsizetype(nodes_.size() + cams));
+  m_nodes.reserve(m_nodes.size() + cams);
+  m_byKey.reserve(qsizetype(m_nodes.size() + cams));
 }
 
 CamStore::Place CamStore::placeOf(const CamNode* cam) const {
@@ -167,44 +167,44 @@ CamStore::Place CamStore::placeOf(const CamNode* cam) const {
   p.key = cam->key;
   p.row = cam->row;
   p.seq = cam->seq;
-  p.position = size_t(
-      std::find_if(nodes_.begin(), nodes_.end(), [cam](const auto& n) { return n.get() == cam; }) -
-      nodes_.begin());
+  p.position = size_t(std::find_if(m_nodes.begin(), m_nodes.end(),
+                                   [cam](const auto& n) { return n.get() == cam; }) -
+                      m_nodes.begin());
   return p;
 }
 
 bool CamStore::restore(const Place& place) {
-  CamNode* cat = byKey_.value(place.category);
-  if (!cat || cat->isCam() || byKey_.contains(place.key)) return false;
+  CamNode* cat = m_byKey.value(place.category);
+  if (!cat || cat->isCam() || m_byKey.contains(place.key)) return false;
   auto node = std::make_unique<CamNode>();
   node->key = place.key;
   node->text = place.name;
   node->seq = place.seq;
-  const size_t position = std::min(place.position, nodes_.size());
+  const size_t position = std::min(place.position, m_nodes.size());
   const int row = std::min(place.row, int(cat->children.size()));
   insertNode(std::move(node), cat, position, row);
   return true;
 }
 
-const CamNode* CamStore::find(const QString& key) const { return byKey_.value(key); }
+const CamNode* CamStore::find(const QString& key) const { return m_byKey.value(key); }
 
 QStringList CamStore::categoryNames() const {
   QStringList out;
-  out.reserve(qsizetype(categories_.size()));
-  for (const CamNode* c : categories_) out << c->text;
+  out.reserve(qsizetype(m_categories.size()));
+  for (const CamNode* c : m_categories) out << c->text;
   return out;
 }
 
 const CamNode* CamStore::firstMatch(const QString& s) const {
   if (s.isEmpty()) return nullptr;
-  if (searchDirty_ || !search_) {
-    search_ = std::make_unique<SearchIndex>(nodes_);
-    searchDirty_ = false;
+  if (m_searchDirty || !m_search) {
+    m_search = std::make_unique<SearchIndex>(m_nodes);
+    m_searchDirty = false;
   }
   const QString folded = fold(s);
-  const CamNode* best = search_->earliest(folded);
+  const CamNode* best = m_search->earliest(folded);
   // Empty categories count as well; they are few and change without notice.
-  for (const CamNode* c : categories_) {
+  for (const CamNode* c : m_categories) {
     if (best && c->seq > best->seq) break;
     if (c->children.empty() && beginsWithFolded(c->text, folded)) {
       best = c;

@@ -59,7 +59,7 @@ class CamStore {
     Batch& operator=(const Batch&) = delete;
 
    private:
-    CamStore& store_;
+    CamStore& m_store;
   };
 
   CamStore();
@@ -67,7 +67,7 @@ class CamStore {
   CamStore(const CamStore&) = delete;
   CamStore& operator=(const CamStore&) = delete;
 
-  void setListener(Listener* listener) { listener_ = listener; }
+  void setListener(Listener* listener) { m_listener = listener; }
 
   // The category node of that name, created at the end when missing;
   // nullptr when the name is already a cam's key.
@@ -87,12 +87,12 @@ class CamStore {
   bool restore(const Place& place);
 
   const CamNode* find(const QString& key) const;
-  size_t size() const { return nodes_.size(); }
+  size_t size() const { return m_nodes.size(); }
   // 0-based position in store order.
-  const CamNode* at(size_t position) const { return nodes_[position].get(); }
-  const std::vector<CamNode*>& categories() const { return categories_; }
+  const CamNode* at(size_t position) const { return m_nodes[position].get(); }
+  const std::vector<CamNode*>& categories() const { return m_categories; }
   QStringList categoryNames() const;
-  size_t camCount() const { return nodes_.size() - categories_.size(); }
+  size_t camCount() const { return m_nodes.size() - m_categories.size(); }
 
   // The first node in store order without children whose text begins with
   // s, letter case ignored; nullptr for an empty s or no match.
@@ -103,14 +103,14 @@ class CamStore {
 
   void insertNode(std::unique_ptr<CamNode> node, CamNode* parent, size_t position, int row);
   void renumber(std::vector<CamNode*>& siblings, size_t from);
-  void changed() { searchDirty_ = true; }
+  void changed() { m_searchDirty = true; }
 
-  std::vector<std::unique_ptr<CamNode>> nodes_;
-  std::vector<CamNode*> categories_;
-  QHash<QString, CamNode*> byKey_;
-  quint64 nextSeq_ = 1;
-  Listener* listener_ = nullptr;
-  int batchDepth_ = 0;
-  mutable std::unique_ptr<SearchIndex> search_;
-  mutable bool searchDirty_ = true;
+  std::vector<std::unique_ptr<CamNode>> m_nodes;
+  std::vector<CamNode*> m_categories;
+  QHash<QString, CamNode*> m_byKey;
+  quint64 m_nextSeq = 1;
+  Listener* m_listener = nullptr;
+  int m_batchDepth = 0;
+  mutable std::unique_ptr<SearchIndex> m_search;
+  mutable bool m_searchDirty = true;
 };

@@ -7,13 +7,13 @@
 
 CamTreeModel::CamTreeModel(CamStore& store, QObject* parent)
     : QAbstractItemModel(parent),
-      store_(store),
-      camIcon_(CamIcons::cam()),
-      folderIcon_(CamIcons::folder()) {
-  store_.setListener(this);
+      m_store(store),
+      m_camIcon(camicons::cam()),
+      m_folderIcon(camicons::folder()) {
+  m_store.setListener(this);
 }
 
-CamTreeModel::~CamTreeModel() { store_.setListener(nullptr); }
+CamTreeModel::~CamTreeModel() { m_store.setListener(nullptr); }
 
 const CamNode* CamTreeModel::node(const QModelIndex& index) const {
   if (!index.isValid() || index.model() != this) return nullptr;
@@ -29,7 +29,7 @@ QModelIndex CamTreeModel::index(int row, int column, const QModelIndex& parent) 
   if (column != 0 || row < 0) return {};
   const CamNode* p = node(parent);
   if (parent.isValid() && !p) return {};
-  const std::vector<CamNode*>& rows = p ? p->children : store_.categories();
+  const std::vector<CamNode*>& rows = p ? p->children : m_store.categories();
   if (size_t(row) >= rows.size()) return {};
   return createIndex(row, 0, rows[size_t(row)]);
 }
@@ -41,7 +41,7 @@ QModelIndex CamTreeModel::parent(const QModelIndex& child) const {
 
 int CamTreeModel::rowCount(const QModelIndex& parent) const {
   if (parent.column() > 0) return 0;
-  if (!parent.isValid()) return int(store_.categories().size());
+  if (!parent.isValid()) return int(m_store.categories().size());
   const CamNode* p = node(parent);
   return p ? int(p->children.size()) : 0;
 }
@@ -67,7 +67,7 @@ QVariant CamTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       return n->text;
     case Qt::DecorationRole:
-      return n->isCam() ? camIcon_ : folderIcon_;
+      return n->isCam() ? m_camIcon : m_folderIcon;
     case Qt::ToolTipRole:
       return n->isCam() ? n->text + QLatin1Char('\n') + shownAddress(n->key) : n->text;
     case KeyRole:

@@ -37,7 +37,7 @@ class CamTreeModel final : public QAbstractItemModel, private CamStore::Listener
   void aboutToReset() override;
   void reset() override;
 
-  CamStore& store_;
-  QIcon camIcon_;
-  QIcon folderIcon_;
+  CamStore& m_store;
+  QIcon m_camIcon;
+  QIcon m_folderIcon;
 };

@@ -18,18 +18,18 @@ constexpr char kSep = char(0xFF);
 class Writer {
  public:
   void reserveRecord(const QString& category, const QString& name, const QString& urlField) {
-    size_ += category.size() + name.size() + urlField.size() + 3;
+    m_size += category.size() + name.size() + urlField.size() + 3;
   }
   void start() {
-    out_.resize(size_);
-    d_ = out_.data();
+    m_out.resize(m_size);
+    m_d = m_out.data();
   }
   void record(const QString& category, const QString& name, const QString& urlField) {
     field(category);
     field(name);
     field(urlField);
   }
-  QByteArray take() { return std::move(out_); }
+  QByteArray take() { return std::move(m_out); }
 
  private:
   // A separator inside a field would shift every later record by one field,
@@ -38,14 +38,14 @@ class Writer {
     for (const QChar c : text) {
       const char16_t u = c.unicode();
       const char b = u < 0x80 ? char(u) : cp1252::encodeChar(c);
-      *d_++ = b == kSep ? 'y' : b;
+      *m_d++ = b == kSep ? 'y' : b;
     }
-    *d_++ = kSep;
+    *m_d++ = kSep;
   }
 
-  qsizetype size_ = 0;
-  QByteArray out_;
-  char* d_ = nullptr;
+  qsizetype m_size = 0;
+  QByteArray m_out;
+  char* m_d = nullptr;
 };
 
 QByteArray finish(QByteArray body, bool zipped) {

@@ -12,7 +12,7 @@
 #include "camlist/CamEntry.h"
 #include "camlist/CamList.h"
 
-frmEdit::frmEdit(CamList& list, QWidget* parent) : QDialog(parent), list_(list) {
+frmEdit::frmEdit(CamList& list, QWidget* parent) : QDialog(parent), m_list(list) {
   setObjectName(QStringLiteral("frmEdit"));
   setModal(true);
 
@@ -90,8 +90,8 @@ QString frmEdit::extraText() const {
 }
 
 void frmEdit::cmdGo_Click() {
-  list_.UpdateSelected(txtName->text(), camlist::makeUrlField(txtUrl->text(), extraText()),
-                       cmbCat->currentText());
+  m_list.UpdateSelected(txtName->text(), camlist::makeUrlField(txtUrl->text(), extraText()),
+                        cmbCat->currentText());
   accept();
 }
 

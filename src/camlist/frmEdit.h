@@ -33,5 +33,5 @@ class frmEdit final : public QDialog {
   // Header lines travel with CR LF; the box shows plain line breaks.
   QString extraText() const;
 
-  CamList& list_;
+  CamList& m_list;
 };

@@ -3,7 +3,7 @@
 #include <QString>
 
 // Settings fixed when the program is built (see README).
-namespace BuildInfo {
+namespace buildinfo {
 
 inline QString website() { return QStringLiteral(OVISTO_WEBSITE); }
 inline QString version() { return QStringLiteral(OVISTO_VERSION); }
@@ -14,4 +14,7 @@ inline QString directoryHost() {
   return env.isEmpty() ? QStringLiteral(OVISTO_DIRECTORY_HOST) : env;
 }
 
-}  // namespace BuildInfo
+}  // namespace buildinfo
+
+// The former spelling, for code written before the rename (other branches).
+namespace BuildInfo = buildinfo;

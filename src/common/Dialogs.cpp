@@ -130,7 +130,8 @@ Dialogs* g_override = nullptr;
 
 Dialogs& Dialogs::instance() {
   static WidgetDialogs real;
-  return g_override ? *g_override : real;
+  if (g_override) return *g_override;
+  return real;
 }
 
 void Dialogs::setInstance(Dialogs* dialogs) { g_override = dialogs; }

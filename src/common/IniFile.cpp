@@ -39,8 +39,8 @@ IniFile IniFile::load(const QString& path) {
   QFile file(path);
   if (!file.exists()) return ini;
   const auto unreadable = [&ini](const QString& why) {
-    ini.readable_ = false;
-    ini.unreadable_ = why;
+    ini.m_readable = false;
+    ini.m_unreadable = why;
     return ini;
   };
   if (file.size() > kMaxFileSize) return unreadable(qt_error_string(EFBIG));
@@ -53,22 +53,22 @@ IniFile IniFile::load(const QString& path) {
 }
 
 void IniFile::parse(const QByteArray& bytes) {
-  lines_.clear();
+  m_lines.clear();
   QList<QByteArray> raw = bytes.split('\n');
   if (!raw.isEmpty() && raw.last().isEmpty()) raw.removeLast();  // the final line end
-  lines_.reserve(raw.size());
+  m_lines.reserve(raw.size());
   for (QByteArray& text : raw) {
     if (text.endsWith('\r')) text.chop(1);
-    lines_.append({std::move(text), {}, {}, false});
+    m_lines.append({std::move(text), {}, {}, false});
   }
   reindex();
 }
 
 void IniFile::reindex() {
-  index_.clear();
+  m_index.clear();
   QString section;
-  for (qsizetype i = 0; i < lines_.size(); ++i) {
-    Line& line = lines_[i];
+  for (qsizetype i = 0; i < m_lines.size(); ++i) {
+    Line& line = m_lines[i];
     line.key.clear();
     line.isHeader = false;
     const QByteArray text = trimmedBlanks(line.text);
@@ -86,7 +86,7 @@ void IniFile::reindex() {
     line.key = cp1252::decode(trimmedBlanks(text.first(eq))).toLower();
     if (line.key.isEmpty()) continue;
     const QString k = lookupKey(section, line.key);
-    if (!index_.contains(k)) index_.insert(k, i);
+    if (!m_index.contains(k)) m_index.insert(k, i);
   }
 }
 
@@ -95,45 +95,45 @@ QString IniFile::lookupKey(const QString& section, const QString& key) {
 }
 
 QString IniFile::value(const QString& section, const QString& key) const {
-  const auto it = index_.constFind(lookupKey(section, key));
-  if (it == index_.cend()) return {};
-  const QByteArray& text = lines_[*it].text;
+  const auto it = m_index.constFind(lookupKey(section, key));
+  if (it == m_index.cend()) return {};
+  const QByteArray& text = m_lines[*it].text;
   const QByteArray value = trimmedBlanks(QByteArrayView(text).sliced(text.indexOf('=') + 1));
   return unescapeLineBreaks(cp1252::decode(value.first(qMin(value.size(), kMaxValueLength))));
 }
 
 void IniFile::setValue(const QString& section, const QString& key, const QString& value) {
   const QByteArray text = cp1252::encode(key) + '=' + escapeLineBreaks(cp1252::encode(value));
-  const auto it = index_.constFind(lookupKey(section, key));
-  if (it != index_.cend()) {
-    lines_[*it].text = text;
+  const auto it = m_index.constFind(lookupKey(section, key));
+  if (it != m_index.cend()) {
+    m_lines[*it].text = text;
     return;
   }
   const QString wanted = section.toLower();
   qsizetype header = -1;
-  for (qsizetype i = 0; i < lines_.size() && header < 0; ++i)
-    if (lines_[i].isHeader && lines_[i].section == wanted) header = i;
+  for (qsizetype i = 0; i < m_lines.size() && header < 0; ++i)
+    if (m_lines[i].isHeader && m_lines[i].section == wanted) header = i;
   if (header < 0) {
-    lines_.append({QByteArray('[' + cp1252::encode(section) + ']'), {}, {}, true});
-    lines_.append({text, {}, {}, false});
+    m_lines.append({QByteArray('[' + cp1252::encode(section) + ']'), {}, {}, true});
+    m_lines.append({text, {}, {}, false});
   } else {
     // After the section's last non-blank line, so blank lines between sections stay put.
     qsizetype at = header + 1;
-    for (qsizetype i = header + 1; i < lines_.size() && !lines_[i].isHeader; ++i)
-      if (!trimmedBlanks(lines_[i].text).isEmpty()) at = i + 1;
-    lines_.insert(at, {text, {}, {}, false});
+    for (qsizetype i = header + 1; i < m_lines.size() && !m_lines[i].isHeader; ++i)
+      if (!trimmedBlanks(m_lines[i].text).isEmpty()) at = i + 1;
+    m_lines.insert(at, {text, {}, {}, false});
   }
   reindex();
 }
 
 QByteArray IniFile::toBytes() const {
   QByteArray out;
-  for (const Line& line : lines_) out += line.text + "\r\n";
+  for (const Line& line : m_lines) out += line.text + "\r\n";
   return out;
 }
 
 atomicsave::Result IniFile::save(const QString& path) const {
-  if (!readable_) return {unreadable_.isEmpty() ? qt_error_string(EIO) : unreadable_};
+  if (!m_readable) return {m_unreadable.isEmpty() ? qt_error_string(EIO) : m_unreadable};
   return atomicsave::save(path, toBytes());
 }
 

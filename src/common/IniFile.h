@@ -33,7 +33,7 @@ class IniFile {
   // one gives an empty IniFile whose isReadable() is false.
   static IniFile load(const QString& path);
 
-  bool isReadable() const { return readable_; }
+  bool isReadable() const { return m_readable; }
 
   QString value(const QString& section, const QString& key) const;
   void setValue(const QString& section, const QString& key, const QString& value);
@@ -60,10 +60,10 @@ class IniFile {
   void reindex();
   static QString lookupKey(const QString& section, const QString& key);
 
-  QList<Line> lines_;
-  QHash<QString, qsizetype> index_;  // first line of each "section\nkey"
-  bool readable_ = true;
-  QString unreadable_;  // why the file could not be read
+  QList<Line> m_lines;
+  QHash<QString, qsizetype> m_index;  // first line of each "section\nkey"
+  bool m_readable = true;
+  QString m_unreadable;  // why the file could not be read
 };
 
 // The program's only INI access, named as the rest of the program knows it.

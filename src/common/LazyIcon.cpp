@@ -36,7 +36,7 @@ std::optional<std::vector<QByteArray>> xpmStrings(std::string_view text) {
 
 class DeferredEngine final : public QIconEngine {
  public:
-  explicit DeferredEngine(std::function<QIcon()> make) : make_(std::move(make)) {}
+  explicit DeferredEngine(std::function<QIcon()> make) : m_make(std::move(make)) {}
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
     made().paint(painter, rect, Qt::AlignCenter, mode, state);
@@ -51,7 +51,7 @@ class DeferredEngine final : public QIconEngine {
   // Views ask this for their row heights while the window is laid out, before
   // anything is drawn; until then the icon is taken to fill what is asked.
   QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    if (!icon_) return size;
+    if (!m_icon) return size;
     return pixmap(size, mode, state).size();
   }
 
@@ -71,25 +71,25 @@ class DeferredEngine final : public QIconEngine {
   DeferredEngine(const DeferredEngine&) = default;
 
   const QIcon& made() {
-    if (!icon_) icon_ = make_();
-    return *icon_;
+    if (!m_icon) m_icon = m_make();
+    return *m_icon;
   }
 
-  std::function<QIcon()> make_;
-  std::optional<QIcon> icon_;
+  std::function<QIcon()> m_make;
+  std::optional<QIcon> m_icon;
 };
 
 QIcon ownDrawing(const QString& xpmResource) {
   QFile file(xpmResource);
   QIcon icon;
   if (file.open(QIODevice::ReadOnly))
-    icon.addPixmap(QPixmap::fromImage(LazyIcon::fromXpmText(file.readAll())));
+    icon.addPixmap(QPixmap::fromImage(lazyicon::fromXpmText(file.readAll())));
   return icon;
 }
 
 }  // namespace
 
-namespace LazyIcon {
+namespace lazyicon {
 
 QIcon deferred(std::function<QIcon()> make) { return QIcon(new DeferredEngine(std::move(make))); }
 
@@ -130,4 +130,4 @@ QImage fromXpmText(QByteArrayView text) {
   return QImage(lines.data());
 }
 
-}  // namespace LazyIcon
+}  // namespace lazyicon

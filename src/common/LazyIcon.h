@@ -7,7 +7,7 @@
 
 // Icons whose making waits until they are first drawn or measured, so that
 // building a window does not pay for it before the window shows.
-namespace LazyIcon {
+namespace lazyicon {
 
 // The icon that `make` returns, made on first use. Until then the icon counts
 // as not null and fills any size it is asked for.
@@ -22,4 +22,7 @@ QIcon themed(const QString& name, const QString& fallbackXpm);
 // opens every image-format plugin. A null image when the text is malformed.
 QImage fromXpmText(QByteArrayView text);
 
-}  // namespace LazyIcon
+}  // namespace lazyicon
+
+// The former spelling, for code written before the rename (other branches).
+namespace LazyIcon = lazyicon;

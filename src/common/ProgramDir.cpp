@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace ProgramDir {
+namespace programdir {
 
 QString path() {
   QString dir = qEnvironmentVariable("OVISTO_HOME");
@@ -21,7 +21,7 @@ QString file(const QString& name) {
   return dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
 }
 
-}  // namespace ProgramDir
+}  // namespace programdir
 
 bool FileExists(const QString& path) {
   const QFileInfo info(path);

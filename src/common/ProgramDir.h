@@ -4,7 +4,7 @@
 
 // The program directory holds the cam list, preferences, language file and
 // temporary pictures: $OVISTO_HOME when set, else ~/.local/share/ovisto.
-namespace ProgramDir {
+namespace programdir {
 
 // Absolute path without a trailing slash; the folder is created when missing.
 QString path();
@@ -12,7 +12,10 @@ QString path();
 // path() joined with one separator.
 QString file(const QString& name);
 
-}  // namespace ProgramDir
+}  // namespace programdir
 
 // True when the file's length can be read.
 bool FileExists(const QString& path);
+
+// The former spelling, for code written before the rename (other branches).
+namespace ProgramDir = programdir;

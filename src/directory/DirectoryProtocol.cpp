@@ -13,7 +13,7 @@ const QLatin1String kNoResult("No Luck090877");
 constexpr QChar kSeparator(0xFF);
 
 QString serverAddress(const QString& path) {
-  return QStringLiteral("http://") + BuildInfo::directoryHost() + path;
+  return QStringLiteral("http://") + buildinfo::directoryHost() + path;
 }
 
 QString percent(uchar byte) {

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 // Requests to the online cam directory and the parsing of its replies. The
-// host comes from BuildInfo::directoryHost().
+// host comes from buildinfo::directoryHost().
 namespace directory {
 
 // The nine categories the directory knows, in menu order.

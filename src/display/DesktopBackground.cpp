@@ -62,86 +62,86 @@ QDBusMessage DesktopBackground::kdeMessage(const QString& file) {
 }
 
 DesktopBackground::DesktopBackground(QObject* parent) : QObject(parent) {
-  watchdog_ = new QTimer(this);
-  watchdog_->setSingleShot(true);
-  connect(watchdog_, &QTimer::timeout, this, [this] {
-    if (process_) process_->kill();
+  m_watchdog = new QTimer(this);
+  m_watchdog->setSingleShot(true);
+  connect(m_watchdog, &QTimer::timeout, this, [this] {
+    if (m_process) m_process->kill();
   });
 }
 
 DesktopBackground::~DesktopBackground() {
-  if (process_) {
-    process_->disconnect(this);
-    process_->kill();
-    process_->waitForFinished(1000);
+  if (m_process) {
+    m_process->disconnect(this);
+    m_process->kill();
+    m_process->waitForFinished(1000);
   }
 }
 
 void DesktopBackground::start(const QString& file, Desktop desktop) {
-  file_ = file;
-  finished_ = false;
+  m_file = file;
+  m_finished = false;
   switch (desktop) {
     case Desktop::Gnome: {
       const QString uri = fileUri(file);
       const QString schema = QStringLiteral("org.gnome.desktop.background");
-      commands_.enqueue(
+      m_commands.enqueue(
           {kGsettings, {QStringLiteral("set"), schema, QStringLiteral("picture-uri"), uri}});
       // Older GNOME has no dark key; that call simply fails.
-      commands_.enqueue(
+      m_commands.enqueue(
           {kGsettings, {QStringLiteral("set"), schema, QStringLiteral("picture-uri-dark"), uri}});
       break;
     }
     case Desktop::Xfce:
-      listingXfce_ = true;
-      commands_.enqueue({kXfconf, {QStringLiteral("-c"), kXfceChannel, QStringLiteral("-l")}});
+      m_listingXfce = true;
+      m_commands.enqueue({kXfconf, {QStringLiteral("-c"), kXfceChannel, QStringLiteral("-l")}});
       break;
     case Desktop::Kde: {
       auto* watcher = new QDBusPendingCallWatcher(
           QDBusConnection::sessionBus().asyncCall(kdeMessage(file)), this);
       connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
-        finished_ = true;
+        m_finished = true;
         Q_EMIT Finished();
       });
       return;
     }
     case Desktop::Other:
-      commands_.enqueue({QStringLiteral("feh"), {QStringLiteral("--bg-scale"), file}});
+      m_commands.enqueue({QStringLiteral("feh"), {QStringLiteral("--bg-scale"), file}});
       break;
   }
   runNext();
 }
 
 void DesktopBackground::runNext() {
-  if (commands_.isEmpty()) {
-    if (!finished_) {
-      finished_ = true;
+  if (m_commands.isEmpty()) {
+    if (!m_finished) {
+      m_finished = true;
       Q_EMIT Finished();
     }
     return;
   }
-  const Command command = commands_.dequeue();
-  process_ = new QProcess(this);
-  process_->setProgram(command.first);
-  process_->setArguments(command.second);
-  process_->setStandardInputFile(QProcess::nullDevice());
-  connect(process_, &QProcess::finished, this, &DesktopBackground::onProcessEnded);
-  connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+  const Command command = m_commands.dequeue();
+  m_process = new QProcess(this);
+  m_process->setProgram(command.first);
+  m_process->setArguments(command.second);
+  m_process->setStandardInputFile(QProcess::nullDevice());
+  connect(m_process, &QProcess::finished, this, &DesktopBackground::onProcessEnded);
+  connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
     if (error == QProcess::FailedToStart) onProcessEnded();
   });
-  watchdog_->start(kToolTimeoutMs);
-  process_->start();
+  m_watchdog->start(kToolTimeoutMs);
+  m_process->start();
 }
 
 void DesktopBackground::onProcessEnded() {
-  if (!process_) return;
-  watchdog_->stop();
-  QProcess* done = process_;
-  process_ = nullptr;
+  if (!m_process) return;
+  m_watchdog->stop();
+  QProcess* done = m_process;
+  m_process = nullptr;
   done->disconnect(this);
   done->deleteLater();
-  if (listingXfce_) {
-    listingXfce_ = false;
+  if (m_listingXfce) {
+    m_listingXfce = false;
     if (done->exitStatus() == QProcess::NormalExit && done->exitCode() == 0)
       queueXfceKeys(done->readAllStandardOutput());
   }
@@ -153,8 +153,8 @@ void DesktopBackground::queueXfceKeys(const QByteArray& listing) {
   for (const QByteArray& line : lines) {
     const QString key = QString::fromUtf8(line.trimmed());
     if (!key.startsWith(QLatin1Char('/')) || !key.endsWith(QLatin1String("/last-image"))) continue;
-    commands_.enqueue({kXfconf,
-                       {QStringLiteral("-c"), kXfceChannel, QStringLiteral("-p"), key,
-                        QStringLiteral("-s"), file_}});
+    m_commands.enqueue({kXfconf,
+                        {QStringLiteral("-c"), kXfceChannel, QStringLiteral("-p"), key,
+                         QStringLiteral("-s"), m_file}});
   }
 }

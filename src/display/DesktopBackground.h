@@ -40,10 +40,10 @@ class DesktopBackground : public QObject {
   void onProcessEnded();
   void queueXfceKeys(const QByteArray& listing);
 
-  QQueue<Command> commands_;
-  QProcess* process_ = nullptr;
-  QTimer* watchdog_ = nullptr;
-  QString file_;
-  bool listingXfce_ = false;
-  bool finished_ = false;
+  QQueue<Command> m_commands;
+  QProcess* m_process = nullptr;
+  QTimer* m_watchdog = nullptr;
+  QString m_file;
+  bool m_listingXfce = false;
+  bool m_finished = false;
 };

@@ -31,82 +31,84 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent) {
 }
 
 void ImageView::setOriginalSize(bool value) {
-  originalSize_ = value;
-  if (value && !picO_.isNull()) resize(picO_.size());
+  m_originalSize = value;
+  if (value && !m_picO.isNull()) resize(m_picO.size());
 }
 
 void ImageView::setKeepAspectRatio(bool value) {
-  if (keepAspect_ == value) return;
-  keepAspect_ = value;
+  if (m_keepAspect == value) return;
+  m_keepAspect = value;
   fillView();
 }
 
-QRectF ImageView::ShownTarget() const { return zoom::target(source_.size(), size(), keepAspect_); }
+QRectF ImageView::ShownTarget() const {
+  return zoom::target(m_source.size(), size(), m_keepAspect);
+}
 
 bool ImageView::isZoomed() const {
-  return !picO_.isNull() && source_ != QRectF(QPointF(0, 0), QSizeF(picO_.size()));
+  return !m_picO.isNull() && m_source != QRectF(QPointF(0, 0), QSizeF(m_picO.size()));
 }
 
 void ImageView::setPicture(const QImage& p) {
-  picO_ = p;
-  if (originalSize_ && !picO_.isNull()) resize(picO_.size());
+  m_picO = p;
+  if (m_originalSize && !m_picO.isNull()) resize(m_picO.size());
   fillView();
   Q_EMIT PictureLoad();
 }
 
 void ImageView::fillView() {
-  source_ = QRectF(QPointF(0, 0), QSizeF(picO_.size()));
-  dirty_ = true;
+  m_source = QRectF(QPointF(0, 0), QSizeF(m_picO.size()));
+  m_dirty = true;
   update();
 }
 
 void ImageView::render() const {
   const qreal ratio = devicePixelRatioF();
   const QSize pixels = (QSizeF(size()) * ratio).toSize();
-  if (!dirty_ && shown_.size() == pixels) return;
-  dirty_ = false;
-  if (picO_.isNull() || size().isEmpty()) {
-    shown_ = QImage();
+  if (!m_dirty && m_shown.size() == pixels) return;
+  m_dirty = false;
+  if (m_picO.isNull() || size().isEmpty()) {
+    m_shown = QImage();
     return;
   }
   const QRectF to = ShownTarget();
   const QRectF device(to.topLeft() * ratio, to.size() * ratio);
   if (!isZoomed() && device == QRectF(QPointF(0, 0), QSizeF(pixels))) {
     // The whole picture over the whole view: a plain (smooth) scale.
-    shown_ = picO_.size() == pixels
-                 ? picO_
-                 : picO_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    shown_.setDevicePixelRatio(ratio);
+    m_shown = m_picO.size() == pixels
+                  ? m_picO
+                  : m_picO.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_shown.setDevicePixelRatio(ratio);
     return;
   }
-  shown_ = QImage(pixels, QImage::Format_RGB32);
-  shown_.fill(palette().window().color());
-  QPainter painter(&shown_);
+  m_shown = QImage(pixels, QImage::Format_RGB32);
+  m_shown.fill(palette().window().color());
+  QPainter painter(&m_shown);
   if (!isZoomed()) {
     // Scaled on its own, which filters far better than a painter shrinking it.
     const QRect at = device.toRect();
     painter.drawImage(at.topLeft(),
-                      picO_.scaled(at.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+                      m_picO.scaled(at.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   } else {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(device, picO_, source_);
+    painter.drawImage(device, m_picO, m_source);
   }
   painter.end();
-  shown_.setDevicePixelRatio(ratio);
+  m_shown.setDevicePixelRatio(ratio);
 }
 
 QImage ImageView::ShownImage() const {
   render();
-  return shown_;
+  return m_shown;
 }
 
 void ImageView::paintEvent(QPaintEvent*) {
   render();
   QPainter painter(this);
-  if (shown_.isNull())
+  if (m_shown.isNull())
     painter.fillRect(rect(), palette().window());
   else
-    painter.drawImage(0, 0, shown_);
+    painter.drawImage(0, 0, m_shown);
 }
 
 void ImageView::resizeEvent(QResizeEvent* event) {
@@ -117,52 +119,52 @@ void ImageView::resizeEvent(QResizeEvent* event) {
 void ImageView::mouseMoveEvent(QMouseEvent* event) {
   const QPointF at = event->position();
   Q_EMIT MouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
-  if (!pressed_ || !(event->buttons() & Qt::LeftButton)) return;
-  const QPointF delta = event->globalPosition() - dragFrom_;
-  if (!dragging_) {
-    const bool canPan = isZoomed() || originalSize_;
+  if (!m_pressed || !(event->buttons() & Qt::LeftButton)) return;
+  const QPointF delta = event->globalPosition() - m_dragFrom;
+  if (!m_dragging) {
+    const bool canPan = isZoomed() || m_originalSize;
     if (!canPan || delta.manhattanLength() < QApplication::startDragDistance()) return;
-    dragging_ = true;
+    m_dragging = true;
     setCursor(Qt::ClosedHandCursor);
   }
   if (isZoomed()) {
-    source_ = zoom::panned(source_, ShownTarget(), delta, QSizeF(picO_.size()));
-    dirty_ = true;
+    m_source = zoom::panned(m_source, ShownTarget(), delta, QSizeF(m_picO.size()));
+    m_dirty = true;
     update();
-    dragFrom_ = event->globalPosition();
+    m_dragFrom = event->globalPosition();
   } else {
     // At its own size the whole control moves inside the viewer.
     const QPoint step = delta.toPoint();
     move(pos() + step);
-    dragFrom_ += QPointF(step);
+    m_dragFrom += QPointF(step);
   }
 }
 
 void ImageView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || picO_.isNull()) return;
-  pressed_ = true;
-  dragging_ = false;
-  dragFrom_ = event->globalPosition();
+  if (event->button() != Qt::LeftButton || m_picO.isNull()) return;
+  m_pressed = true;
+  m_dragging = false;
+  m_dragFrom = event->globalPosition();
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* event) {
-  if (picO_.isNull()) return;
+  if (m_picO.isNull()) return;
   if (event->button() == Qt::LeftButton) {
-    const bool dragged = dragging_;
-    pressed_ = false;
-    dragging_ = false;
+    const bool dragged = m_dragging;
+    m_pressed = false;
+    m_dragging = false;
     if (dragged) {
       setCursor(magnifierCursor());
       return;
     }
-    if (keepAspect_) {
+    if (m_keepAspect) {
       const QRectF shown = ShownTarget();
-      source_ = zoom::mapToSource(source_, shown, zoom::aspectBlock(event->position(), shown));
+      m_source = zoom::mapToSource(m_source, shown, zoom::aspectBlock(event->position(), shown));
     } else {
       const QRect block = zoom::block(event->position().toPoint(), size());
-      source_ = zoom::zoomedSource(source_, block, size());
+      m_source = zoom::zoomedSource(m_source, block, size());
     }
-    dirty_ = true;
+    m_dirty = true;
     update();
   } else {
     mnuRc->popup(event->globalPosition().toPoint());
@@ -171,10 +173,10 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event) {
 
 void ImageView::wheelEvent(QWheelEvent* event) {
   const double notches = event->angleDelta().y() / 120.0;
-  if (picO_.isNull() || notches == 0) return event->ignore();
-  source_ = zoom::zoomAround(source_, ShownTarget(), event->position(), std::pow(1.25, notches),
-                             QSizeF(picO_.size()));
-  dirty_ = true;
+  if (m_picO.isNull() || notches == 0) return event->ignore();
+  m_source = zoom::zoomAround(m_source, ShownTarget(), event->position(), std::pow(1.25, notches),
+                              QSizeF(m_picO.size()));
+  m_dirty = true;
   update();
   event->accept();
 }
@@ -182,7 +184,7 @@ void ImageView::wheelEvent(QWheelEvent* event) {
 void ImageView::mnuRcRe_Click() { fillView(); }
 
 void ImageView::mnuRcDesk_Click() {
-  if (picO_.isNull()) return;
+  if (m_picO.isNull()) return;
   const QString path = ProgramDir::file(QStringLiteral("Ovisto.bmp"));
   // Encoded in memory and written whole, so the desktop never reads half a file.
   QByteArray bitmap;
@@ -190,7 +192,7 @@ void ImageView::mnuRcDesk_Click() {
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "bmp");
   atomicsave::Result saved;
-  if (!writer.write(picO_.convertToFormat(QImage::Format_RGB888)))
+  if (!writer.write(m_picO.convertToFormat(QImage::Format_RGB888)))
     saved.error = atomicsave::pictureNotEncoded();
   else
     saved = atomicsave::save(path, bitmap);

@@ -21,25 +21,25 @@ class ImageView : public QWidget {
   explicit ImageView(QWidget* parent = nullptr);
 
   // When on, the control takes the picture's natural size so it shows 1:1.
-  bool OriginalSize() const { return originalSize_; }
+  bool OriginalSize() const { return m_originalSize; }
   void setOriginalSize(bool value);
 
   // Off stretches the picture over the whole control; on letterboxes it in the
   // window's background colour.
-  bool KeepAspectRatio() const { return keepAspect_; }
+  bool KeepAspectRatio() const { return m_keepAspect; }
   void setKeepAspectRatio(bool value);
 
   // The unscaled picture; setting it shows it whole and raises PictureLoad.
-  const QImage& Picture() const { return picO_; }
+  const QImage& Picture() const { return m_picO; }
   void setPicture(const QImage& p);
-  const QImage& GetOriginalPic() const { return picO_; }
-  int IWidth() const { return picO_.width(); }
-  int IHeight() const { return picO_.height(); }
+  const QImage& GetOriginalPic() const { return m_picO; }
+  int IWidth() const { return m_picO.width(); }
+  int IHeight() const { return m_picO.height(); }
 
   // The image as currently drawn, zoom included, at the control's size.
   QImage ShownImage() const;
   // The part of the picture currently shown, in picture pixels.
-  QRectF ShownSource() const { return source_; }
+  QRectF ShownSource() const { return m_source; }
   // Where that part is drawn, in view pixels.
   QRectF ShownTarget() const;
   bool isZoomed() const;
@@ -76,15 +76,15 @@ class ImageView : public QWidget {
   void fillView();
   void render() const;
 
-  QImage picO_;
-  QRectF source_;
-  bool originalSize_ = false;
-  bool keepAspect_ = false;
+  QImage m_picO;
+  QRectF m_source;
+  bool m_originalSize = false;
+  bool m_keepAspect = false;
   // A left-button drag: where it was last seen (global), and whether it has
   // moved far enough to be a drag rather than a click.
-  QPointF dragFrom_;
-  bool pressed_ = false;
-  bool dragging_ = false;
-  mutable QImage shown_;
-  mutable bool dirty_ = true;
+  QPointF m_dragFrom;
+  bool m_pressed = false;
+  bool m_dragging = false;
+  mutable QImage m_shown;
+  mutable bool m_dirty = true;
 };

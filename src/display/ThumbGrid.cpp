@@ -17,67 +17,67 @@ QPoint ThumbGrid::captionPos(int i) const {
 }
 
 void ThumbGrid::rowTest(int pred) {
-  if (availableWidth() <= pos_[size_t(pred)].x() + 2 * kThumbWidth) {
-    x_ = 0;
-    y_ += kRowHeight;
+  if (availableWidth() <= m_pos[size_t(pred)].x() + 2 * kThumbWidth) {
+    m_x = 0;
+    m_y += kRowHeight;
   }
 }
 
 // The range always follows the rows, so the sheet never scrolls into empty space.
 void ThumbGrid::updateScrollRange() {
-  sheetHeight_ = y_ + kRowHeight;
-  scrollMax_ = std::max(0, sheetHeight_ - inner_.height());
+  m_sheetHeight = m_y + kRowHeight;
+  m_scrollMax = std::max(0, m_sheetHeight - m_inner.height());
 }
 
 void ThumbGrid::resize(QSize inner) {
-  inner_ = inner;
-  x_ = kEmptyX;
-  y_ = kEmptyY;
-  for (size_t i = 1; i < pos_.size(); ++i) {
+  m_inner = inner;
+  m_x = kEmptyX;
+  m_y = kEmptyY;
+  for (size_t i = 1; i < m_pos.size(); ++i) {
     rowTest(int(i) - 1);
-    pos_[i] = QPoint(x_, y_);
-    x_ += kSlotWidth;
+    m_pos[i] = QPoint(m_x, m_y);
+    m_x += kSlotWidth;
   }
   updateScrollRange();
 }
 
 int ThumbGrid::add() {
-  if (count_ == 0) {
-    count_ = 1;
+  if (m_count == 0) {
+    m_count = 1;
     return 0;
   }
-  const int index = int(pos_.size());
+  const int index = int(m_pos.size());
   rowTest(index - 1);
-  pos_.push_back(QPoint(x_, y_));
-  x_ += kSlotWidth;
-  ++count_;
+  m_pos.push_back(QPoint(m_x, m_y));
+  m_x += kSlotWidth;
+  ++m_count;
   updateScrollRange();
   return index;
 }
 
 void ThumbGrid::removeLast() {
-  if (count_ <= 1) {
+  if (m_count <= 1) {
     clear();
     return;
   }
-  pos_.pop_back();
-  const QPoint last = pos_.back();
-  if (availableWidth() <= last.x() + 2 * kThumbWidth) y_ -= kRowHeight;
-  x_ -= kSlotWidth;
-  --count_;
+  m_pos.pop_back();
+  const QPoint last = m_pos.back();
+  if (availableWidth() <= last.x() + 2 * kThumbWidth) m_y -= kRowHeight;
+  m_x -= kSlotWidth;
+  --m_count;
   updateScrollRange();
 }
 
 void ThumbGrid::clear() {
-  pos_.assign(1, kFirst);
-  x_ = kEmptyX;
-  y_ = kEmptyY;
-  count_ = 0;
+  m_pos.assign(1, kFirst);
+  m_x = kEmptyX;
+  m_y = kEmptyY;
+  m_count = 0;
   updateScrollRange();
 }
 
 int ThumbGrid::pictureAt(QPoint sheetPoint) const {
-  for (int i = 0; i < count_; ++i)
+  for (int i = 0; i < m_count; ++i)
     if (pictureRect(i).contains(sheetPoint)) return i;
   return -1;
 }

@@ -31,9 +31,9 @@ class ThumbGrid {
   void removeLast();
   void clear();
 
-  int count() const { return count_; }
+  int count() const { return m_count; }
   // Top-left of element i's picture and caption on the sheet.
-  QPoint picturePos(int i) const { return pos_[size_t(i)]; }
+  QPoint picturePos(int i) const { return m_pos[size_t(i)]; }
   QPoint captionPos(int i) const;
   QRect pictureRect(int i) const { return QRect(picturePos(i), QSize(kThumbWidth, kThumbHeight)); }
   QRect captionRect(int i) const {
@@ -42,21 +42,21 @@ class ThumbGrid {
   // Index of the shown thumbnail whose picture holds the sheet point, else -1.
   int pictureAt(QPoint sheetPoint) const;
 
-  QPoint nextSlot() const { return QPoint(x_, y_); }
-  int sheetHeight() const { return sheetHeight_; }
-  int scrollMaximum() const { return scrollMax_; }
+  QPoint nextSlot() const { return QPoint(m_x, m_y); }
+  int sheetHeight() const { return m_sheetHeight; }
+  int scrollMaximum() const { return m_scrollMax; }
 
  private:
-  int availableWidth() const { return inner_.width() - kScrollBarWidth; }
+  int availableWidth() const { return m_inner.width() - kScrollBarWidth; }
   // Starts a new row when the thumbnail after element `pred` would not fit.
   void rowTest(int pred);
   void updateScrollRange();
 
-  QSize inner_;
-  std::vector<QPoint> pos_;
-  int x_ = 0;
-  int y_ = 0;
-  int count_ = 0;
-  int sheetHeight_ = 0;
-  int scrollMax_ = 0;
+  QSize m_inner;
+  std::vector<QPoint> m_pos;
+  int m_x = 0;
+  int m_y = 0;
+  int m_count = 0;
+  int m_sheetHeight = 0;
+  int m_scrollMax = 0;
 };

@@ -23,7 +23,7 @@ class ThumbSheet : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  const ThumbGrid& grid_;
-  const std::vector<QImage>& pictures_;
-  int pressed_ = -1;
+  const ThumbGrid& m_grid;
+  const std::vector<QImage>& m_pictures;
+  int m_pressed = -1;
 };

@@ -20,7 +20,7 @@ QImage thumbnail(const QImage& picture) {
 
 ThumbView::ThumbView(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
-  picBack = new ThumbSheet(grid_, pictures_, this);
+  picBack = new ThumbSheet(m_grid, m_pictures, this);
   vs = new QScrollBar(Qt::Vertical, this);
   vs->setSingleStep(ThumbGrid::kRowHeight);
   vs->setPageStep(kPageStep);
@@ -32,13 +32,13 @@ ThumbView::ThumbView(QWidget* parent) : QWidget(parent) {
 }
 
 QImage ThumbView::Picture(int Num) const {
-  if (Num < 1 || Num > int(pictures_.size())) return QImage();
-  return pictures_[size_t(Num - 1)];
+  if (Num < 1 || Num > int(m_pictures.size())) return QImage();
+  return m_pictures[size_t(Num - 1)];
 }
 
 void ThumbView::append(const QImage& picture) {
-  grid_.add();
-  pictures_.push_back(thumbnail(picture));
+  m_grid.add();
+  m_pictures.push_back(thumbnail(picture));
 }
 
 void ThumbView::AddImage(const QImage& xPic) {
@@ -47,22 +47,22 @@ void ThumbView::AddImage(const QImage& xPic) {
 }
 
 void ThumbView::RemImage(int Num) {
-  if (Num < 1 || Num > int(pictures_.size())) return;
-  pictures_.erase(pictures_.begin() + (Num - 1));
-  grid_.removeLast();
+  if (Num < 1 || Num > int(m_pictures.size())) return;
+  m_pictures.erase(m_pictures.begin() + (Num - 1));
+  m_grid.removeLast();
   syncWidgets();
 }
 
 void ThumbView::Clear() {
-  pictures_.clear();
-  grid_.clear();
+  m_pictures.clear();
+  m_grid.clear();
   syncWidgets();
 }
 
 void ThumbView::ShowImages(const QList<QImage>& imglst, bool ClearAll) {
   if (ClearAll) {
-    pictures_.clear();
-    grid_.clear();
+    m_pictures.clear();
+    m_grid.clear();
   }
   for (const QImage& picture : imglst) append(picture);
   syncWidgets();
@@ -76,12 +76,12 @@ void ThumbView::resizeEvent(QResizeEvent* event) {
 void ThumbView::wheelEvent(QWheelEvent* event) { QCoreApplication::sendEvent(vs, event); }
 
 void ThumbView::syncWidgets() {
-  grid_.resize(size());
+  m_grid.resize(size());
   vs->setGeometry(width() - ThumbGrid::kScrollBarWidth, 0, ThumbGrid::kScrollBarWidth, height());
-  vs->setMaximum(grid_.scrollMaximum());
+  vs->setMaximum(m_grid.scrollMaximum());
   // Only while the rows do not fit; the grid keeps its width free either way.
-  vs->setVisible(grid_.scrollMaximum() > 0);
-  picBack->setGeometry(ThumbGrid::kSheetLeft, -vs->value(), width(), grid_.sheetHeight());
+  vs->setVisible(m_grid.scrollMaximum() > 0);
+  picBack->setGeometry(ThumbGrid::kSheetLeft, -vs->value(), width(), m_grid.sheetHeight());
   vs->raise();
   picBack->update();
 }

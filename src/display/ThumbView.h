@@ -19,7 +19,7 @@ class ThumbView : public QWidget {
 
   // Thumbnail Num (1-based), kept at thumbnail size; a null image when out of range.
   QImage Picture(int Num) const;
-  int Count() const { return grid_.count(); }
+  int Count() const { return m_grid.count(); }
 
   void Clear();
   void AddImage(const QImage& xPic);
@@ -28,7 +28,7 @@ class ThumbView : public QWidget {
   // Rebuilds the strip from the list (emptied first unless ClearAll is false).
   void ShowImages(const QList<QImage>& imglst, bool ClearAll = true);
 
-  const ThumbGrid& grid() const { return grid_; }
+  const ThumbGrid& grid() const { return m_grid; }
   QScrollBar* vs = nullptr;
   ThumbSheet* picBack = nullptr;
 
@@ -43,6 +43,6 @@ class ThumbView : public QWidget {
   void append(const QImage& picture);
   void syncWidgets();
 
-  ThumbGrid grid_;
-  std::vector<QImage> pictures_;
+  ThumbGrid m_grid;
+  std::vector<QImage> m_pictures;
 };

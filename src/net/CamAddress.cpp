@@ -107,7 +107,6 @@ QString resolveLocation(const QString& location, const CamAddress& current) {
     authority = ref.mid(2, end < 0 ? -1 : end - 2);
     path = end < 0 ? QStringLiteral("/") : ref.mid(end);
     if (path.startsWith(QLatin1Char('?'))) path.prepend(QLatin1Char('/'));
-    if (authority.isEmpty()) return {};
   } else if (ref.startsWith(QLatin1Char('/'))) {
     path = ref;
   } else {
@@ -121,7 +120,8 @@ QString resolveLocation(const QString& location, const CamAddress& current) {
     else
       path = base.left(base.lastIndexOf(QLatin1Char('/')) + 1) + ref;
   }
-  return prefix + authority + removeDotSegments(path);
+  const QString field = prefix + authority + removeDotSegments(path);
+  return CamAddress::parse(field).host.isEmpty() ? QString() : field;
 }
 
 QString removeDotSegments(const QString& path) {

@@ -87,7 +87,7 @@ ReplyParser::Result ReplyParser::parseHeaderBlock(qsizetype headerEnd) {
   const QByteArrayView header = QByteArrayView(pending).first(headerEnd);
   const QByteArrayView rest = QByteArrayView(pending).sliced(headerEnd);
 
-  const QByteArray status = pending.mid(9, 3);
+  const QByteArray status = pending.left(headerEnd).mid(9, 3);
   if (status != "200") {
     const int code = status.toInt();
     if (isRedirect(code)) {
@@ -116,6 +116,10 @@ ReplyParser::Result ReplyParser::parseHeaderBlock(qsizetype headerEnd) {
   }
   m_length = lengthValue(header);
   if (m_length > m_maxBody) return Result::TooLarge;
+  // Room for the announced length at once instead of growing chunk by chunk;
+  // not more than a real picture needs before its bytes have come.
+  constexpr qint64 kReserveAtMost = 16 * 1024 * 1024;
+  if (m_length > 0) m_body.reserve(qsizetype(qMin(m_length, kReserveAtMost)));
   return addBody(rest);
 }
 
@@ -136,26 +140,30 @@ ReplyParser::Result ReplyParser::addMultipart(QByteArrayView data) {
   m_stream.append(data);
   if (!m_streaming) m_received += data.size();
   const Result r = scanParts();
-  if (r == Result::Complete) return r;
-  // Only bytes still waiting for their part count against the cap, so one
-  // huge chunk whose first part is whole still shows that part.
-  if (m_stream.size() - m_streamAt > m_maxBody) return Result::TooLarge;
-  compactStream();
+  if (r == Result::NeedMore || m_streaming) compactStream();
   return r;
 }
 
-bool ReplyParser::partDone(QByteArray part) {
+// The limits count only what a part and its header lines have brought so
+// far, never what happens to be buffered, so the outcome does not depend on
+// how the reply is cut. One huge chunk whose first part is whole therefore
+// still shows that part.
+bool ReplyParser::lineTooLong(qsizetype from, qsizetype to) const { return to - from > kMaxHeader; }
+
+ReplyParser::Result ReplyParser::partDone(QByteArray part) {
+  if (part.size() > m_maxBody) return Result::TooLarge;
   if (m_streaming) {
     m_received += part.size();
     m_body = part;
     m_parts.append(std::move(part));
-    return false;
+    return Result::NeedMore;
   }
   m_body = std::move(part);
   m_received = m_body.size();
   m_stream.clear();
+  m_streamAt = 0;
   m_done = true;
-  return true;
+  return Result::Complete;
 }
 
 // Each new byte is searched once: a search that fails goes on later from
@@ -167,31 +175,34 @@ ReplyParser::Result ReplyParser::scanParts() {
       case Part::FindName: {
         // No boundary parameter: the first line that begins with "--" names it.
         qsizetype at = -1;
-        if (m_streamAt == 0 && m_stream.startsWith("--")) {
-          at = 0;
-        } else if (m_stream.size() >= 2) {
+        if (!m_startSeen) {
+          // Nothing has been dropped yet, so the buffer begins the stream.
+          if (m_stream.size() < 2) return waiting();
+          m_startSeen = true;
+          if (m_stream.startsWith("--")) at = 0;
+        }
+        if (at < 0) {
           const qsizetype nl = m_stream.indexOf("\n--", m_search);
           if (nl >= 0) at = nl + 1;
         }
         if (at < 0) {
-          m_search = qMax(m_streamAt, m_stream.size() - 2);
-          if (m_search > 0) m_streamAt = m_search;
+          m_streamAt = m_search = qMax(m_streamAt, m_stream.size() - 2);
           return waiting();
         }
-        m_partStart = at;
+        m_streamAt = m_partStart = at;
         m_search = at + 2;
         m_part = Part::NameLine;
         break;
       }
       case Part::NameLine: {
         const qsizetype eol = m_stream.indexOf('\n', m_search);
-        if (eol < 0) {
+        if (eol < 0 || lineTooLong(m_partStart, eol)) {
           m_search = m_stream.size();
-          return waiting();
+          return lineTooLong(m_partStart, m_stream.size()) ? Result::TooLarge : waiting();
         }
         m_boundary = m_stream.mid(m_partStart + 2, eol - m_partStart - 2).trimmed();
         m_delimiter = "--" + m_boundary;
-        m_streamAt = m_search = m_partStart;
+        m_search = m_partStart;
         m_part = Part::FindDelimiter;
         break;
       }
@@ -210,22 +221,23 @@ ReplyParser::Result ReplyParser::scanParts() {
         } else {
           at = m_stream.indexOf(m_delimiter, m_search);
         }
-        const qsizetype keep = (m_delimiter.isEmpty() ? m_boundary.size() : m_delimiter.size()) + 1;
         if (at < 0) {
-          // Bytes between parts are dropped.
+          // Bytes between parts are dropped; "--" and the boundary may still
+          // straddle the next chunk.
+          const qsizetype keep = m_boundary.size() + 2;
           m_streamAt = m_search = qMax(m_streamAt, m_stream.size() - keep);
           return waiting();
         }
-        m_streamAt = at;
+        m_streamAt = m_partStart = at;
         m_search = at + m_delimiter.size();
         m_part = Part::DelimiterLine;
         break;
       }
       case Part::DelimiterLine: {
         const qsizetype eol = m_stream.indexOf('\n', m_search);
-        if (eol < 0) {
+        if (eol < 0 || lineTooLong(m_partStart, eol)) {
           m_search = m_stream.size();
-          return waiting();
+          return lineTooLong(m_partStart, m_stream.size()) ? Result::TooLarge : waiting();
         }
         m_partStart = m_lineAt = m_scanAt = eol + 1;
         m_part = Part::Headers;
@@ -233,8 +245,11 @@ ReplyParser::Result ReplyParser::scanParts() {
       }
       case Part::Headers: {
         const qsizetype end = findBlockEnd(m_stream, m_lineAt, m_scanAt);
-        if (end < 0) return waiting();
+        if (end < 0 || lineTooLong(m_partStart, end))
+          return lineTooLong(m_partStart, end < 0 ? m_stream.size() : end) ? Result::TooLarge
+                                                                           : waiting();
         m_partLength = lengthValue(QByteArrayView(m_stream).sliced(m_partStart, end - m_partStart));
+        if (m_partLength > m_maxBody) return Result::TooLarge;
         m_partStart = m_search = end;
         m_part = Part::Body;
         break;
@@ -250,7 +265,9 @@ ReplyParser::Result ReplyParser::scanParts() {
           const qsizetype at = m_stream.indexOf(m_delimiter, m_search);
           if (at < 0) {
             m_search = qMax(m_partStart, m_stream.size() - m_delimiter.size() + 1);
-            return waiting();
+            // The part, its line break and a delimiter not yet whole.
+            const qint64 pending = m_stream.size() - m_partStart;
+            return pending > m_maxBody + 2 + m_delimiter.size() ? Result::TooLarge : waiting();
           }
           part = m_stream.mid(m_partStart, at - m_partStart);
           if (part.endsWith("\r\n"))
@@ -261,7 +278,8 @@ ReplyParser::Result ReplyParser::scanParts() {
         }
         m_streamAt = m_search = next;
         m_part = Part::FindDelimiter;
-        if (partDone(std::move(part))) return Result::Complete;
+        const Result r = partDone(std::move(part));
+        if (r != Result::NeedMore) return r;
         break;
       }
     }

@@ -61,7 +61,8 @@ class ReplyParser {
   Result addBody(QByteArrayView data);
   Result addMultipart(QByteArrayView data);
   Result scanParts();
-  bool partDone(QByteArray part);
+  Result partDone(QByteArray part);
+  bool lineTooLong(qsizetype from, qsizetype to) const;
   void compactStream();
 
   qint64 m_maxBody;
@@ -80,9 +81,10 @@ class ReplyParser {
   // multipart/x-mixed-replace
   bool m_multipart = false;
   Part m_part = Part::FindDelimiter;
-  QByteArray m_boundary;   // as announced
-  QByteArray m_delimiter;  // as it stands in the stream
-  QByteArray m_stream;     // bytes not yet taken; m_streamAt is the first
+  bool m_startSeen = false;  // the stream's first bytes have been checked for a name line
+  QByteArray m_boundary;     // as announced
+  QByteArray m_delimiter;    // as it stands in the stream
+  QByteArray m_stream;       // bytes not yet taken; m_streamAt is the first
   qsizetype m_streamAt = 0;
   qsizetype m_search = 0;  // where the next search starts
   qsizetype m_partStart = 0;

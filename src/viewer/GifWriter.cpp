@@ -6,7 +6,7 @@
 
 #include "viewer/RainbowPalette.h"
 
-namespace GifWriter {
+namespace gifwriter {
 
 namespace {
 
@@ -16,12 +16,12 @@ int appendToArray(GifFileType* gif, const GifByteType* data, int length) {
 }
 
 bool write(GifFileType* gif, const QImage& rgb) {
-  GifColorType colours[RainbowPalette::kSize];
-  for (int i = 0; i < RainbowPalette::kSize; ++i) {
-    const QRgb c = RainbowPalette::colours()[i];
+  GifColorType colours[rainbowpalette::kSize];
+  for (int i = 0; i < rainbowpalette::kSize; ++i) {
+    const QRgb c = rainbowpalette::colours()[i];
     colours[i] = {GifByteType(qRed(c)), GifByteType(qGreen(c)), GifByteType(qBlue(c))};
   }
-  ColorMapObject* map = GifMakeMapObject(RainbowPalette::kSize, colours);
+  ColorMapObject* map = GifMakeMapObject(rainbowpalette::kSize, colours);
   if (!map) return false;
   const int w = rgb.width(), h = rgb.height();
   bool ok = EGifPutScreenDesc(gif, w, h, 8, 0, map) == GIF_OK &&
@@ -30,7 +30,7 @@ bool write(GifFileType* gif, const QImage& rgb) {
   std::vector<GifPixelType> line(static_cast<size_t>(w));
   for (int y = 0; ok && y < h; ++y) {
     const QRgb* px = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-    for (int x = 0; x < w; ++x) line[size_t(x)] = RainbowPalette::nearest(px[x]);
+    for (int x = 0; x < w; ++x) line[size_t(x)] = rainbowpalette::nearest(px[x]);
     ok = EGifPutLine(gif, line.data(), w) == GIF_OK;
   }
   return ok;
@@ -51,4 +51,4 @@ QByteArray encode(const QImage& picture) {
   return out;
 }
 
-}  // namespace GifWriter
+}  // namespace gifwriter

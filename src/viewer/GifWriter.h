@@ -6,8 +6,11 @@
 // GIF87a at 8 bits per pixel in the fixed rainbow palette, at the picture's
 // own size; each pixel takes the nearest palette colour. Empty on failure (a
 // null picture, or one larger than GIF's 65535 pixels a side).
-namespace GifWriter {
+namespace gifwriter {
 
 QByteArray encode(const QImage& picture);
 
-}  // namespace GifWriter
+}  // namespace gifwriter
+
+// The former spelling, for code written before the rename (other branches).
+namespace GifWriter = gifwriter;

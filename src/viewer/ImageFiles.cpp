@@ -7,7 +7,7 @@
 #include "viewer/GifWriter.h"
 #include "viewer/History.h"
 
-namespace ImageFiles {
+namespace imagefiles {
 
 QByteArray encodeJpeg(const QImage& picture) {
   if (picture.isNull()) return {};
@@ -72,4 +72,4 @@ atomicsave::Result saveByName(const QString& path, const QImage& picture) {
   return saveBitmap(path, picture);
 }
 
-}  // namespace ImageFiles
+}  // namespace imagefiles

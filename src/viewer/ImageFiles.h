@@ -8,7 +8,7 @@
 
 // Reading and writing the picture files of the viewer: BMP, GIF and JPEG.
 // Every function may be called from any thread.
-namespace ImageFiles {
+namespace imagefiles {
 
 // JPEG at 24 bits per pixel, quality 75, baseline; empty on failure.
 QByteArray encodeJpeg(const QImage& picture);
@@ -37,4 +37,7 @@ atomicsave::Result saveByName(const QString& path, const QImage& picture);
 // Writes bytes as the whole content of path.
 atomicsave::Result writeFile(const QString& path, const QByteArray& bytes);
 
-}  // namespace ImageFiles
+}  // namespace imagefiles
+
+// The former spelling, for code written before the rename (other branches).
+namespace ImageFiles = imagefiles;

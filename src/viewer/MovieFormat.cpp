@@ -2,7 +2,7 @@
 
 #include <QByteArrayView>
 
-namespace MovieFormat {
+namespace movieformat {
 
 namespace {
 constexpr QByteArrayView delimiter() { return QByteArrayView(kDelimiter, sizeof kDelimiter - 1); }
@@ -28,23 +28,24 @@ QList<QByteArray> split(const QByteArray& content) {
   QList<QByteArray> frames;
   if (content.isEmpty()) return frames;
   const QByteArrayView all(content);
-  qsizetype start = 0;
-  // Each frame is the span [start, end); a piece that is not a JPEG start
-  // extends the open frame instead of starting a new one.
   qsizetype frameStart = 0;
+  qsizetype from = 0;
   for (;;) {
-    const qsizetype hit = all.indexOf(delimiter(), start);
-    const qsizetype pieceEnd = hit < 0 ? all.size() : hit;
-    const QByteArrayView piece = all.sliced(start, pieceEnd - start);
-    if (start > 0 && startsLikeJpeg(piece)) {
-      frames.append(content.sliced(frameStart, start - delimiter().size() - frameStart));
-      frameStart = start;
-    }
+    const qsizetype hit = all.indexOf(delimiter(), from);
     if (hit < 0) break;
-    start = hit + delimiter().size();
+    const qsizetype next = hit + delimiter().size();
+    if (startsLikeJpeg(all.sliced(next))) {
+      frames.append(content.sliced(frameStart, hit - frameStart));
+      frameStart = from = next;
+    } else {
+      // Not a frame's end. Its last '&' may begin the delimiter that is one
+      // ("&IMAGE" at a frame's end, then the delimiter), so look again from
+      // just after this hit.
+      from = hit + 1;
+    }
   }
   frames.append(content.sliced(frameStart));
   return frames;
 }
 
-}  // namespace MovieFormat
+}  // namespace movieformat

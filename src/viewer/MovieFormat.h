@@ -5,7 +5,7 @@
 
 // An .ovm movie is its JPEG frames, oldest first, joined by "&IMAGE&": no
 // header, no count, nothing escaped. An empty movie is an empty file.
-namespace MovieFormat {
+namespace movieformat {
 
 inline constexpr char kDelimiter[] = "&IMAGE&";
 
@@ -16,4 +16,7 @@ QByteArray join(const QList<QByteArray>& frames);
 // hold the delimiter, and is joined back. An empty file has no frames.
 QList<QByteArray> split(const QByteArray& content);
 
-}  // namespace MovieFormat
+}  // namespace movieformat
+
+// The former spelling, for code written before the rename (other branches).
+namespace MovieFormat = movieformat;

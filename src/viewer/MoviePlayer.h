@@ -18,8 +18,8 @@ class MoviePlayer : public QObject {
   // nothing played) when the history is empty.
   bool play(double delaySeconds);
   void stop();
-  bool isPlaying() const { return timer_.isActive(); }
-  int interval() const { return timer_.interval(); }
+  bool isPlaying() const { return m_timer.isActive(); }
+  int interval() const { return m_timer.interval(); }
 
   // One tick of the frame timer: shows the next entry.
   void tmrPlay_Timer();
@@ -28,8 +28,8 @@ class MoviePlayer : public QObject {
   void showFrame(int position);  // 1-based
 
  private:
-  std::function<int()> entryCount_;
-  QTimer timer_;
-  int position_ = 0;
-  int passCount_ = 0;
+  std::function<int()> m_entryCount;
+  QTimer m_timer;
+  int m_position = 0;
+  int m_passCount = 0;
 };

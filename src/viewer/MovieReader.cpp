@@ -22,7 +22,7 @@ MovieReader::Frame decodeFrame(const QByteArray& piece) {
   reader.setDecideFormatFromContent(true);
   const QSize size = reader.size();
   if (!size.isValid()) {
-    const QImage picture = ImageFiles::decode(piece);
+    const QImage picture = imagefiles::decode(piece);
     return {History::makeThumbnail(picture), picture.size()};
   }
   reader.setScaledSize(History::kThumbnailSize);
@@ -36,36 +36,36 @@ MovieReader::MovieReader(QObject* parent) : QObject(parent) {}
 
 void MovieReader::start(const QString& path) {
   cancel();
-  path_ = path;
-  running_ = true;
-  const quint64 generation = ++generation_;
+  m_path = path;
+  m_running = true;
+  const quint64 generation = ++m_generation;
   QTimer::singleShot(0, this, [this, generation] { read(generation); });
 }
 
 void MovieReader::cancel() {
-  decoder_.cancel();
-  pieces_.clear();
-  running_ = false;
-  ++generation_;
+  m_decoder.cancel();
+  m_pieces.clear();
+  m_running = false;
+  ++m_generation;
 }
 
 void MovieReader::read(quint64 generation) {
-  if (generation != generation_) return;
-  QList<QByteArray>& pieces = pieces_;
+  if (generation != m_generation) return;
+  QList<QByteArray>& pieces = m_pieces;
   try {
-    QFile file(path_);
+    QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) return finish(Result::Failed);
     const QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError) return finish(Result::Failed);
-    pieces = MovieFormat::split(content);
+    pieces = movieformat::split(content);
   } catch (const std::bad_alloc&) {
     return finish(Result::OutOfMemory);
   }
-  count_ = int(pieces.size());
-  Q_EMIT progress(0, count_);
-  if (generation != generation_) return;
+  m_count = int(pieces.size());
+  Q_EMIT progress(0, m_count);
+  if (generation != m_generation) return;
   if (pieces.isEmpty()) return finish(Result::Failed);
-  decoder_.start(
+  m_decoder.start(
       pieces, &decodeFrame,
       [this](qsizetype index, const Frame& frame) { return frameDecoded(index, frame); },
       [this] { finish(Result::Loaded); });
@@ -76,16 +76,16 @@ bool MovieReader::frameDecoded(qsizetype index, const Frame& frame) {
     finish(Result::Failed);
     return false;
   }
-  const quint64 generation = generation_;
-  const QByteArray bytes = pieces_.at(index);  // a handler may cancel us
+  const quint64 generation = m_generation;
+  const QByteArray bytes = m_pieces.at(index);  // a handler may cancel us
   Q_EMIT frameLoaded(bytes, frame.thumbnail, frame.size);
-  if (generation != generation_) return false;
-  Q_EMIT progress(int(index) + 1, count_);
-  return generation == generation_;
+  if (generation != m_generation) return false;
+  Q_EMIT progress(int(index) + 1, m_count);
+  return generation == m_generation;
 }
 
 void MovieReader::finish(Result result) {
-  running_ = false;
-  pieces_.clear();
+  m_running = false;
+  m_pieces.clear();
   Q_EMIT finished(result);
 }

@@ -31,7 +31,7 @@ class MovieReader : public QObject {
   void start(const QString& path);
   // Abandons a running load without finished().
   void cancel();
-  bool isRunning() const { return running_; }
+  bool isRunning() const { return m_running; }
 
  Q_SIGNALS:
   void progress(int value, int maximum);
@@ -46,10 +46,10 @@ class MovieReader : public QObject {
   bool frameDecoded(qsizetype index, const Frame& frame);
   void finish(Result result);
 
-  OrderedMap<Frame> decoder_;
-  QList<QByteArray> pieces_;
-  QString path_;
-  int count_ = 0;
-  bool running_ = false;
-  quint64 generation_ = 0;
+  OrderedMap<Frame> m_decoder;
+  QList<QByteArray> m_pieces;
+  QString m_path;
+  int m_count = 0;
+  bool m_running = false;
+  quint64 m_generation = 0;
 };

@@ -8,7 +8,7 @@
 
 namespace {
 QByteArray toFrame(const QByteArray& picture) {
-  return ImageFiles::encodeJpeg(ImageFiles::decode(picture));
+  return imagefiles::encodeJpeg(imagefiles::decode(picture));
 }
 }  // namespace
 
@@ -16,71 +16,72 @@ MovieWriter::MovieWriter(QObject* parent) : QObject(parent) {}
 
 void MovieWriter::start(const QString& path, const QList<QByteArray>& pictures) {
   cancel();
-  path_ = path;
-  frames_.clear();
-  frames_.reserve(pictures.size());
-  maximum_ = int(pictures.size()) + 2;
-  value_ = 0;
-  running_ = true;
+  m_path = path;
+  m_frames.clear();
+  m_frames.reserve(pictures.size());
+  m_maximum = int(pictures.size()) + 2;
+  m_value = 0;
+  m_running = true;
   m_failure.clear();
-  encoder_.start(
+  m_encoder.start(
       pictures, &toFrame,
       [this](qsizetype index, const QByteArray& jpeg) { return frameEncoded(index, jpeg); },
       [this] { writeMovie(); });
 }
 
 void MovieWriter::cancel() {
-  encoder_.cancel();
-  frames_.clear();
-  running_ = false;
+  m_encoder.cancel();
+  m_frames.clear();
+  m_running = false;
 }
 
-bool MovieWriter::isRunning() const { return running_; }
+bool MovieWriter::isRunning() const { return m_running; }
 
 bool MovieWriter::frameEncoded(qsizetype, const QByteArray& jpeg) {
   if (jpeg.isEmpty()) {
-    fail(atomicsave::failureText(path_, {atomicsave::pictureNotEncoded()}));
+    fail(atomicsave::failureText(m_path, {atomicsave::pictureNotEncoded()}));
     return false;
   }
-  frames_.append(jpeg);
-  ++value_;
-  Q_EMIT progress(value_, maximum_, QStringLiteral("Saving Image %1").arg(value_));
+  m_frames.append(jpeg);
+  ++m_value;
+  Q_EMIT progress(m_value, m_maximum, QStringLiteral("Saving Image %1").arg(m_value));
   return true;
 }
 
 void MovieWriter::writeMovie() {
-  ++value_;
-  Q_EMIT progress(value_, maximum_, QStringLiteral("Saving Movie..."));
+  ++m_value;
+  Q_EMIT progress(m_value, m_maximum, QStringLiteral("Saving Movie..."));
   // ovm.jpg in the program directory keeps the last frame written; a frame
   // that cannot be written stops the save.
-  if (!frames_.isEmpty()) {
+  if (!m_frames.isEmpty()) {
     const QString frameFile = ProgramDir::file(QStringLiteral("ovm.jpg"));
-    if (const atomicsave::Result saved = ImageFiles::writeFile(frameFile, frames_.last()); !saved) {
+    if (const atomicsave::Result saved = ImageFiles::writeFile(frameFile, m_frames.last());
+        !saved) {
       fail(atomicsave::failureText(frameFile, saved));
       return;
     }
   }
   atomicsave::Result saved;
   try {
-    const QByteArray movie = MovieFormat::join(frames_);
-    frames_.clear();
-    saved = atomicsave::save(path_, movie);
+    const QByteArray movie = MovieFormat::join(m_frames);
+    m_frames.clear();
+    saved = atomicsave::save(m_path, movie);
   } catch (const std::bad_alloc&) {
     saved.error = QStringLiteral("Out of memory");
   }
   if (!saved) {
-    fail(atomicsave::failureText(path_, saved));
+    fail(atomicsave::failureText(m_path, saved));
     return;
   }
-  ++value_;
-  Q_EMIT progress(value_, maximum_, QStringLiteral("Done!"));
-  running_ = false;
+  ++m_value;
+  Q_EMIT progress(m_value, m_maximum, QStringLiteral("Done!"));
+  m_running = false;
   Q_EMIT finished(true);
 }
 
 void MovieWriter::fail(const QString& why) {
   m_failure = why;
-  frames_.clear();
-  running_ = false;
+  m_frames.clear();
+  m_running = false;
   Q_EMIT finished(false);
 }

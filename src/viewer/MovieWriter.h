@@ -35,11 +35,11 @@ class MovieWriter : public QObject {
   void writeMovie();
   void fail(const QString& why);
 
-  OrderedMap<QByteArray> encoder_;
-  QString path_;
-  QList<QByteArray> frames_;
-  int maximum_ = 0;
-  int value_ = 0;
-  bool running_ = false;
+  OrderedMap<QByteArray> m_encoder;
+  QString m_path;
+  QList<QByteArray> m_frames;
+  int m_maximum = 0;
+  int m_value = 0;
+  bool m_running = false;
   QString m_failure;
 };

@@ -15,9 +15,9 @@ class OrderedMap {
   using ResultSink = std::function<bool(qsizetype index, const T& result)>;
 
   OrderedMap() {
-    QObject::connect(&watcher_, &QFutureWatcherBase::resultsReadyAt, &watcher_,
+    QObject::connect(&m_watcher, &QFutureWatcherBase::resultsReadyAt, &m_watcher,
                      [this] { flush(); });
-    QObject::connect(&watcher_, &QFutureWatcherBase::finished, &watcher_, [this] { flush(); });
+    QObject::connect(&m_watcher, &QFutureWatcherBase::finished, &m_watcher, [this] { flush(); });
   }
   ~OrderedMap() { cancel(); }
   OrderedMap(const OrderedMap&) = delete;
@@ -26,53 +26,53 @@ class OrderedMap {
   template <typename List, typename Fn>
   void start(const List& items, Fn fn, ResultSink sink, std::function<void()> done) {
     cancel();
-    ++generation_;
-    sink_ = std::move(sink);
-    done_ = std::move(done);
-    total_ = items.size();
-    next_ = 0;
-    running_ = true;
-    watcher_.setFuture(QtConcurrent::mapped(items, fn));
+    ++m_generation;
+    m_sink = std::move(sink);
+    m_done = std::move(done);
+    m_total = items.size();
+    m_next = 0;
+    m_running = true;
+    m_watcher.setFuture(QtConcurrent::mapped(items, fn));
   }
 
   // Stops handing out results and waits for the frames being worked on.
   void cancel() {
-    if (!running_) return;
-    running_ = false;
-    ++generation_;
-    QFuture<T> future = watcher_.future();
+    if (!m_running) return;
+    m_running = false;
+    ++m_generation;
+    QFuture<T> future = m_watcher.future();
     future.cancel();
     future.waitForFinished();
-    watcher_.setFuture(QFuture<T>());
+    m_watcher.setFuture(QFuture<T>());
   }
 
-  bool isRunning() const { return running_; }
+  bool isRunning() const { return m_running; }
 
  private:
   void flush() {
-    const QFuture<T> future = watcher_.future();
-    while (running_ && next_ < total_ && future.isResultReadyAt(int(next_))) {
-      const qsizetype index = next_++;
-      const quint64 generation = generation_;
-      const bool more = sink_(index, future.resultAt(int(index)));
-      if (generation != generation_) return;  // the sink cancelled or restarted us
+    const QFuture<T> future = m_watcher.future();
+    while (m_running && m_next < m_total && future.isResultReadyAt(int(m_next))) {
+      const qsizetype index = m_next++;
+      const quint64 generation = m_generation;
+      const bool more = m_sink(index, future.resultAt(int(index)));
+      if (generation != m_generation) return;  // the sink cancelled or restarted us
       if (!more) {
         cancel();
         return;
       }
     }
-    if (running_ && next_ == total_) {
-      running_ = false;
-      watcher_.setFuture(QFuture<T>());  // release the results
-      if (done_) done_();
+    if (m_running && m_next == m_total) {
+      m_running = false;
+      m_watcher.setFuture(QFuture<T>());  // release the results
+      if (m_done) m_done();
     }
   }
 
-  QFutureWatcher<T> watcher_;
-  ResultSink sink_;
-  std::function<void()> done_;
-  qsizetype total_ = 0;
-  qsizetype next_ = 0;
-  bool running_ = false;
-  quint64 generation_ = 0;
+  QFutureWatcher<T> m_watcher;
+  ResultSink m_sink;
+  std::function<void()> m_done;
+  qsizetype m_total = 0;
+  qsizetype m_next = 0;
+  bool m_running = false;
+  quint64 m_generation = 0;
 };

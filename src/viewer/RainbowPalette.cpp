@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-namespace RainbowPalette {
+namespace rainbowpalette {
 
 namespace {
 
@@ -86,4 +86,4 @@ uchar nearest(QRgb rgb) {
   return table[size_t(cellOf(rgb))];
 }
 
-}  // namespace RainbowPalette
+}  // namespace rainbowpalette

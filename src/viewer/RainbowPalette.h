@@ -4,7 +4,7 @@
 #include <array>
 
 // The fixed 256-colour palette of our GIF files, the same for every picture.
-namespace RainbowPalette {
+namespace rainbowpalette {
 
 inline constexpr int kSize = 256;
 
@@ -14,4 +14,7 @@ const std::array<QRgb, kSize>& colours();
 // from several threads.
 uchar nearest(QRgb rgb);
 
-}  // namespace RainbowPalette
+}  // namespace rainbowpalette
+
+// The former spelling, for code written before the rename (other branches).
+namespace RainbowPalette = rainbowpalette;

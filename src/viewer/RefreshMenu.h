@@ -16,7 +16,7 @@ class RefreshMenu : public QMenu {
   explicit RefreshMenu(QWidget* parent = nullptr);
 
   QAction* item(int index) const { return m_items.value(index); }
-  QList<int> indexes() const { return m_items.keys(); }
+  // The index of the ticked item; 0 when none is.
   int ticked() const;
   void tick(int index);
   // The custom item's caption: "N sec(s)" for a custom period, else "Custom".

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ViewerLayout {
+namespace viewerlayout {
 
 namespace {
 
@@ -62,4 +62,4 @@ Result compute(const Input& in) {
   return r;
 }
 
-}  // namespace ViewerLayout
+}  // namespace viewerlayout

@@ -8,7 +8,7 @@
 
 // Where the viewer puts its parts, in twips inside the viewer, for a given size and
 // mode. Widget-free: the viewer converts the result to pixels and applies it.
-namespace ViewerLayout {
+namespace viewerlayout {
 
 inline constexpr int kTwipsPerPixel = twips::kPerPixel;
 inline constexpr int kDesignToolBarHeight = 360;
@@ -48,4 +48,7 @@ Result compute(const Input& in);
 using twips::toPixels;
 using twips::toTwips;
 
-}  // namespace ViewerLayout
+}  // namespace viewerlayout
+
+// The former spelling, for code written before the rename (other branches).
+namespace ViewerLayout = viewerlayout;

@@ -8,16 +8,16 @@ constexpr int px(int twips) { return twips / kTwipsPerPixel; }
 }  // namespace
 
 frmMovie::frmMovie(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), pBar_(new QProgressBar(this)) {
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_pBar(new QProgressBar(this)) {
   setWindowTitle(QStringLiteral("Saving Movie"));
   setFixedSize(px(3345), px(615));
-  pBar_->setGeometry(px(120), px(120), px(3135), px(375));
-  pBar_->setMinimum(0);
-  pBar_->setTextVisible(false);
+  m_pBar->setGeometry(px(120), px(120), px(3135), px(375));
+  m_pBar->setMinimum(0);
+  m_pBar->setTextVisible(false);
 }
 
 void frmMovie::setProgress(int value, int maximum) {
-  pBar_->setMaximum(std::max(maximum, 1));
-  pBar_->setValue(std::min(value, pBar_->maximum()));
-  pBar_->repaint();
+  m_pBar->setMaximum(std::max(maximum, 1));
+  m_pBar->setValue(std::min(value, m_pBar->maximum()));
+  m_pBar->repaint();
 }

@@ -11,9 +11,9 @@ class frmMovie : public QWidget {
  public:
   explicit frmMovie(QWidget* parent = nullptr);
 
-  QProgressBar* pBar() const { return pBar_; }
+  QProgressBar* pBar() const { return m_pBar; }
   void setProgress(int value, int maximum);
 
  private:
-  QProgressBar* pBar_;
+  QProgressBar* m_pBar;
 };

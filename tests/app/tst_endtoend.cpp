@@ -21,19 +21,19 @@ class TestEndToEnd : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void init() {
-    home_ = ProgramDir::path() + QStringLiteral("/run");
-    QDir(home_).removeRecursively();
-    QVERIFY(QDir().mkpath(home_));
+    m_home = programdir::path() + QStringLiteral("/run");
+    QDir(m_home).removeRecursively();
+    QVERIFY(QDir().mkpath(m_home));
   }
   void cleanup() {
-    for (QProcess* p : std::as_const(running_)) {
+    for (QProcess* p : std::as_const(m_running)) {
       if (p->state() != QProcess::NotRunning) {
         p->kill();
         p->waitForFinished(5000);
       }
       delete p;
     }
-    running_.clear();
+    m_running.clear();
   }
 
   void storedFilesSurviveARun() {
@@ -154,7 +154,7 @@ class TestEndToEnd : public QObject {
   // Ended from outside on a full disk: nothing is lost, and standard error
   // says what could not be saved.
   void terminatedOnAFullDisk() {
-    TmpfsMount disk(home_, 256);
+    TmpfsMount disk(m_home, 256);
     if (!disk.available()) QSKIP(qPrintable(disk.whyNot()));
     const QByteArray list =
         "Cities\xff"
@@ -169,7 +169,7 @@ class TestEndToEnd : public QObject {
     QVERIFY(terminate(first));
     QCOMPARE(read("list.dat"), list);
     QCOMPARE(read("pref.ini"), pref);
-    QCOMPARE(SaveFaults::leftOvers(home_), QStringList());
+    QCOMPARE(SaveFaults::leftOvers(m_home), QStringList());
     const QString said = QString::fromLocal8Bit(first->readAllStandardError());
     for (const char* name : {"pref.ini", "list.dat"})
       QVERIFY2(said.contains(QStringLiteral("Could not save %1: No space left on device.\n")
@@ -249,7 +249,7 @@ class TestEndToEnd : public QObject {
     if (err.isEmpty()) QCOMPARE(stdErr, QByteArray());
     QVERIFY(!listener.hasPendingConnections());
     QVERIFY(!listener.waitForNewConnection(0));
-    QCOMPARE(QDir(home_).entryList(QDir::Files), QStringList());  // nothing started
+    QCOMPARE(QDir(m_home).entryList(QDir::Files), QStringList());  // nothing started
   }
 
   void addressOnTheCommandLineIsFetched_data() {
@@ -317,9 +317,9 @@ class TestEndToEnd : public QObject {
 
  private:
   QString serverName() const {
-    return handoff::socketPath(handoff::socketFolder(), QDir::cleanPath(home_));
+    return handoff::socketPath(handoff::socketFolder(), QDir::cleanPath(m_home));
   }
-  QString file(const QString& name) const { return home_ + QLatin1Char('/') + name; }
+  QString file(const QString& name) const { return m_home + QLatin1Char('/') + name; }
   void write(const QString& name, const QByteArray& bytes) {
     QFile f(file(name));
     QVERIFY(f.open(QIODevice::WriteOnly));
@@ -334,19 +334,19 @@ class TestEndToEnd : public QObject {
                   QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel,
                   QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
     auto* p = new QProcess;
-    env.insert(QStringLiteral("OVISTO_HOME"), home_);
+    env.insert(QStringLiteral("OVISTO_HOME"), m_home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(channels);
     p->start(QStringLiteral(OVISTO_BINARY), args);
-    running_.append(p);
+    m_running.append(p);
     return p;
   }
 
   // The running copy answers on its hand-off socket once it is up.
   bool serving() const {
     QLocalSocket probe;
-    probe.connectToServer(handoff::socketPath(handoff::socketFolder(), QDir::cleanPath(home_)));
+    probe.connectToServer(handoff::socketPath(handoff::socketFolder(), QDir::cleanPath(m_home)));
     return probe.waitForConnected(200);
   }
 
@@ -356,8 +356,8 @@ class TestEndToEnd : public QObject {
            p->exitCode() == 0;
   }
 
-  QString home_;
-  QList<QProcess*> running_;
+  QString m_home;
+  QList<QProcess*> m_running;
 };
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

@@ -442,9 +442,9 @@ class TestHandoff : public QObject {
   }
 
   QString uniqueName() {
-    return handoff::serverName(ProgramDir::path() + QString::number(++counter_));
+    return handoff::serverName(programdir::path() + QString::number(++m_counter));
   }
-  int counter_ = 0;
+  int m_counter = 0;
 };
 
 QTEST_GUILESS_MAIN(TestHandoff)

@@ -32,7 +32,7 @@
 
 namespace {
 
-QString home(const char* name) { return ProgramDir::file(QString::fromLatin1(name)); }
+QString home(const char* name) { return programdir::file(QString::fromLatin1(name)); }
 
 void writeFile(const char* name, const QByteArray& bytes) {
   QFile f(home(name));
@@ -61,24 +61,24 @@ class TestMainWindow : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void init() {
-    QDir(ProgramDir::path()).removeRecursively();
-    QDir().mkpath(ProgramDir::path());
-    dialogs_ = std::make_unique<ScriptedDialogs>();
-    window_ = std::make_unique<frmTarvel>();
-    opened_.clear();
-    window_->setUrlOpener([this](const QString& url) { opened_ << url; });
+    QDir(programdir::path()).removeRecursively();
+    QDir().mkpath(programdir::path());
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_window = std::make_unique<frmTarvel>();
+    m_opened.clear();
+    m_window->setUrlOpener([this](const QString& url) { m_opened << url; });
   }
   void cleanup() {
     TrayIcon::overrideAvailability(std::nullopt);
-    window_.reset();
-    dialogs_.reset();
+    m_window.reset();
+    m_dialogs.reset();
   }
 
   void firstStartInAnEmptyDirectory() {
-    window_->Form_Load(std::nullopt);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    QCOMPARE(window_->camList()->store().camCount(), size_t(12));
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(m_window->camList()->store().camCount(), size_t(12));
     QCOMPARE(menu("mnuOpt")->title(), QStringLiteral("&Options"));
     QCOMPARE(action("mnuOptOnTop")->text(), QStringLiteral("Always on &Top"));
     for (const char* name :
@@ -86,14 +86,14 @@ class TestMainWindow : public QObject {
       QVERIFY2(action(name)->isChecked(), name);
     QVERIFY(!action("mnuViewOSize")->isChecked());
     QVERIFY(!action("mnuOptOnTop")->isChecked());
-    QVERIFY(window_->tray()->isShown());
+    QVERIFY(m_window->tray()->isShown());
     QCOMPARE(visibleFavorites(), QStringList());
-    QCOMPARE(window_->windowTitle(), QStringLiteral("Ovisto"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Ovisto"));
 
-    QSignalSpy ended(window_.get(), &frmTarvel::ended);
-    window_->close();
+    QSignalSpy ended(m_window.get(), &frmTarvel::ended);
+    m_window->close();
     QCOMPARE(ended.size(), 1);
-    QVERIFY(!window_->tray()->isShown());
+    QVERIFY(!m_window->tray()->isShown());
     // The window's own section comes after the two that were always there.
     const QByteArray pref = readFile("pref.ini");
     QCOMPARE(pref.left(pref.indexOf("[WINDOW]")),
@@ -102,7 +102,7 @@ class TestMainWindow : public QObject {
     QVERIFY(pref.contains("\r\nASPECT=True\r\n"));
     QVERIFY(readFile("list.dat").endsWith("\r\n"));
     // Any further close runs nothing again.
-    window_->endProgram();
+    m_window->endProgram();
     QCOMPARE(ended.size(), 1);
   }
 
@@ -129,24 +129,24 @@ class TestMainWindow : public QObject {
     QFETCH(bool, tray);
     QFETCH(bool, onTop);
     writeFile("pref.ini", "[VIEW]\r\n" + view);
-    window_->Form_Load(std::nullopt);
-    window_->show();
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
     QCOMPARE(action("mnuViewList")->isChecked(), list);
     QCOMPARE(widget("cList")->isVisible(), list);
     QCOMPARE(widget("opt0")->isVisible(), list);
     QCOMPARE(widget("opt1")->isVisible(), list);
     QCOMPARE(action("mnuViewOSize")->isChecked(), osize);
-    QCOMPARE(window_->cam()->OriginalSize(), osize);
+    QCOMPARE(m_window->cam()->OriginalSize(), osize);
     QCOMPARE(action("mnuViewTray")->isChecked(), tray);
-    QCOMPARE(window_->tray()->isShown(), tray);
+    QCOMPARE(m_window->tray()->isShown(), tray);
     QCOMPARE(action("mnuOptOnTop")->isChecked(), onTop);
-    QCOMPARE(window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
-    QCOMPARE(window_->cam()->ShowToolBar(), action("mnuViewTb")->isChecked());
-    QCOMPARE(window_->cam()->NewOnly(), action("mnuViewNew")->isChecked());
+    QCOMPARE(m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+    QCOMPARE(m_window->cam()->ShowToolBar(), action("mnuViewTb")->isChecked());
+    QCOMPARE(m_window->cam()->NewOnly(), action("mnuViewNew")->isChecked());
     QCOMPARE(widget("cmbUrl")->isVisible(), action("mnuViewGoto")->isChecked());
 
     // Shutdown stores exactly the ticks, upper case, True/False.
-    window_->endProgram();
+    m_window->endProgram();
     const IniFile ini = IniFile::load(home("pref.ini"));
     const QString view7[] = {QStringLiteral("LIST"), QStringLiteral("TB"),
                              QStringLiteral("GOTO"), QStringLiteral("NEW"),
@@ -175,13 +175,13 @@ class TestMainWindow : public QObject {
     QFETCH(QByteArray, bytes);
     writeFile("pref.ini", bytes);
     writeFile("lan.ini", bytes);
-    window_->Form_Load(std::nullopt);
+    m_window->Form_Load(std::nullopt);
     QVERIFY(action("mnuViewList")->isChecked());
-    QVERIFY(window_->tray()->isShown());
+    QVERIFY(m_window->tray()->isShown());
     QCOMPARE(visibleFavorites(), QStringList());
     // Manage, Favorites as Wall, separator, hidden item 0
     QCOMPARE(menu("mnuFav")->actions().size(), 4);
-    window_->endProgram();
+    m_window->endProgram();
     QVERIFY(readFile("pref.ini").contains("[VIEW]\r\nLIST=True\r\n"));
   }
 
@@ -189,13 +189,13 @@ class TestMainWindow : public QObject {
     writeFile("pref.ini", "[VIEW]\r\nLIST=False\r\n");
     QFile f(home("pref.ini"));
     QVERIFY(f.resize(IniFile::kMaxFileSize + 10));
-    window_->Form_Load(std::nullopt);
+    m_window->Form_Load(std::nullopt);
     QVERIFY(action("mnuViewList")->isChecked());
-    window_->endProgram();
+    m_window->endProgram();
     QCOMPARE(QFileInfo(home("pref.ini")).size(), IniFile::kMaxFileSize + 10);
     QVERIFY(!readFile("list.dat").isEmpty());  // the rest of the shutdown still ran
     // The settings of this run are not stored, and the user hears why.
-    QCOMPARE(dialogs_->calls.value(0).text,
+    QCOMPARE(m_dialogs->calls.value(0).text,
              atomicsave::failureText(home("pref.ini"), {QStringLiteral("File too large")}));
   }
 
@@ -204,21 +204,21 @@ class TestMainWindow : public QObject {
     writeFile("pref.ini", "[VIEW]\r\nLIST=False\r\n");
     writeFile("lan.ini", "[MAIN]\r\nOPTION=Optionen\r\n");
     QFile::setPermissions(home("lan.ini"), QFileDevice::WriteOwner);  // unreadable
-    const QString dir = ProgramDir::path();
+    const QString dir = programdir::path();
     QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool binds = !QFileInfo(dir).isWritable();
     if (binds) {
-      window_->Form_Load(std::nullopt);
+      m_window->Form_Load(std::nullopt);
       QCOMPARE(menu("mnuOpt")->title(), QStringLiteral("&Options"));  // no language applied
       QVERIFY(!action("mnuViewList")->isChecked());
-      Q_EMIT window_->camList()->AddFavorite(QStringLiteral("F"), QStringLiteral("f"));
-      QSignalSpy ended(window_.get(), &frmTarvel::ended);
-      window_->close();
+      Q_EMIT m_window->camList()->AddFavorite(QStringLiteral("F"), QStringLiteral("f"));
+      QSignalSpy ended(m_window.get(), &frmTarvel::ended);
+      m_window->close();
       QCOMPARE(ended.size(), 1);  // the shutdown ends, after telling what was not saved
-      QCOMPARE(dialogs_->calls.size(), 2);
-      QCOMPARE(dialogs_->calls[0].text,
+      QCOMPARE(m_dialogs->calls.size(), 2);
+      QCOMPARE(m_dialogs->calls[0].text,
                atomicsave::failureText(home("pref.ini"), {QStringLiteral("Permission denied")}));
-      QCOMPARE(dialogs_->calls[1].text,
+      QCOMPARE(m_dialogs->calls[1].text,
                atomicsave::failureText(home("list.dat"), {QStringLiteral("Permission denied")}));
       QCOMPARE(readFile("pref.ini"), QByteArray("[VIEW]\r\nLIST=False\r\n"));
       QCOMPARE(readFile("list.dat"), kList);
@@ -231,7 +231,7 @@ class TestMainWindow : public QObject {
 
   void languageFileReplacesCaptions() {
     writeFile("lan.ini", "[Main]\r\nOPTION=Optionen\r\nlist=Liste\r\nVTB=\r\nEXTRA=<b>x</b>\r\n");
-    window_->Form_Load(std::nullopt);
+    m_window->Form_Load(std::nullopt);
     QCOMPARE(menu("mnuOpt")->title(), QStringLiteral("Optionen"));
     QCOMPARE(action("mnuViewList")->text(), QStringLiteral("Liste"));
     QCOMPARE(findButton("opt1")->text(), QStringLiteral("Liste"));
@@ -239,58 +239,58 @@ class TestMainWindow : public QObject {
     QCOMPARE(action("mnuOptOnTop")->text(), QStringLiteral("Always On Top"));
     QCOMPARE(action("mnuViewTray")->text(), QStringLiteral("System Tray I&con"));
     QCOMPARE(action("mnuFavMan")->text(), QStringLiteral("Manage Favorites"));
-    auto* extra = window_->findChild<QLabel*>(QStringLiteral("lbl_3"));
+    auto* extra = m_window->findChild<QLabel*>(QStringLiteral("lbl_3"));
     QCOMPARE(extra->text(), QStringLiteral("<b>x</b>"));
     QCOMPARE(extra->textFormat(), Qt::PlainText);  // shown, never interpreted
-    QCOMPARE(window_->findChild<QLabel*>(QStringLiteral("lbl_0"))->text(),
+    QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("lbl_0"))->text(),
              QStringLiteral("Category"));
   }
 
   void addCamPanelAddsAndGoesBackToTheList() {
     writeFile("list.dat", kList);
-    window_->Form_Load(std::nullopt);
-    window_->show();
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
     findButton("opt0")->click();
     QVERIFY(widget("picAdd")->isVisible());
-    auto* url = window_->findChild<QLineEdit*>(QStringLiteral("txtUrl"));
+    auto* url = m_window->findChild<QLineEdit*>(QStringLiteral("txtUrl"));
     QCOMPARE(url->text(), QStringLiteral("http://"));
     url->setText(QStringLiteral("http://new.example/n.jpg"));
     findButton("cmdAdd")->click();
-    QVERIFY(window_->camList()->store().find(QStringLiteral("http://new.example/n.jpg")));
+    QVERIFY(m_window->camList()->store().find(QStringLiteral("http://new.example/n.jpg")));
     QVERIFY(widget("cList")->isVisible());
     QVERIFY(!widget("picAdd")->isVisible());
     QVERIFY(findButton("opt1")->isChecked());
 
-    QTest::mouseClick(window_->findChild<QLabel*>(QStringLiteral("lbl_3")), Qt::LeftButton);
-    QCOMPARE(opened_, QStringList{BuildInfo::website() + QStringLiteral("/ovisto/http.html")});
+    QTest::mouseClick(m_window->findChild<QLabel*>(QStringLiteral("lbl_3")), Qt::LeftButton);
+    QCOMPARE(m_opened, QStringList{buildinfo::website() + QStringLiteral("/ovisto/http.html")});
   }
 
   void favoritesFromTheListAndBack() {
     writeFile("list.dat", kList);
     writeFile("pref.ini",
               "[FAVORITES]\r\nCOUNT=1\r\nNAME[0]=Old\r\nURL[0]=http://old.example/a.jpg\r\n");
-    window_->Form_Load(std::nullopt);
+    m_window->Form_Load(std::nullopt);
     QCOMPARE(visibleFavorites(), QStringList{QStringLiteral("Old")});
 
-    Q_EMIT window_->camList()->AddFavorite(QStringLiteral("Big Ben"),
-                                           QStringLiteral("cam.example/ben.jpg\x01"
-                                                          "Cookie: a=b"));
-    Q_EMIT window_->camList()->AddFavorite(QStringLiteral("Big Ben"),
-                                           QStringLiteral("cam.example/ben.jpg\x01"
-                                                          "Cookie: a=b"));
-    Q_EMIT window_->camList()->AddFavorite(QString(), QStringLiteral("x"));
+    Q_EMIT m_window->camList()->AddFavorite(QStringLiteral("Big Ben"),
+                                            QStringLiteral("cam.example/ben.jpg\x01"
+                                                           "Cookie: a=b"));
+    Q_EMIT m_window->camList()->AddFavorite(QStringLiteral("Big Ben"),
+                                            QStringLiteral("cam.example/ben.jpg\x01"
+                                                           "Cookie: a=b"));
+    Q_EMIT m_window->camList()->AddFavorite(QString(), QStringLiteral("x"));
     QCOMPARE(visibleFavorites(), (QStringList{QStringLiteral("Old"), QStringLiteral("Big Ben"),
                                               QStringLiteral("Big Ben")}));
 
     // A stored address with http:// shows once in the goto bar.
     action("mnuFavGo0")->trigger();
-    QCOMPARE(window_->cam()->Url(), QStringLiteral("old.example/a.jpg"));
+    QCOMPARE(m_window->cam()->Url(), QStringLiteral("old.example/a.jpg"));
     QCOMPARE(gotoText(), QStringLiteral("http://old.example/a.jpg"));
     action("mnuFavGo1")->trigger();
-    QCOMPARE(window_->cam()->Url(), QStringLiteral("cam.example/ben.jpg\x01"
-                                                   "Cookie: a=b"));
+    QCOMPARE(m_window->cam()->Url(), QStringLiteral("cam.example/ben.jpg\x01"
+                                                    "Cookie: a=b"));
 
-    window_->endProgram();
+    m_window->endProgram();
     const IniFile ini = IniFile::load(home("pref.ini"));
     QCOMPARE(ini.value(QStringLiteral("FAVORITES"), QStringLiteral("count")), QStringLiteral("3"));
     QCOMPARE(ini.value(QStringLiteral("FAVORITES"), QStringLiteral("URL[2]")),
@@ -303,7 +303,7 @@ class TestMainWindow : public QObject {
     writeFile("pref.ini",
               "[FAVORITES]\r\nCOUNT=4\r\nNAME[0]=delta\r\nURL[0]=d\r\nNAME[1]=Alpha\r\nURL[1]=a\r\n"
               "NAME[2]=charlie\r\nURL[2]=same\r\nNAME[3]=bravo\r\nURL[3]=same\r\n");
-    window_->Form_Load(std::nullopt);
+    m_window->Form_Load(std::nullopt);
 
     // Cancel after Remove keeps everything.
     action("mnuFavMan")->trigger();
@@ -334,7 +334,7 @@ class TestMainWindow : public QObject {
                                               QStringLiteral("delta")}));
     QCOMPARE(action("mnuFavGo1")->data().toString(), QStringLiteral("same"));
 
-    window_->endProgram();
+    m_window->endProgram();
     const IniFile ini = IniFile::load(home("pref.ini"));
     QCOMPARE(ini.value(QStringLiteral("FAVORITES"), QStringLiteral("COUNT")), QStringLiteral("3"));
     QCOMPARE(ini.value(QStringLiteral("FAVORITES"), QStringLiteral("NAME[0]")),
@@ -345,10 +345,10 @@ class TestMainWindow : public QObject {
   }
 
   void viewMenu() {
-    window_->Form_Load(std::nullopt);
-    window_->show();
-    window_->resize(900, 600);
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
+    m_window->resize(900, 600);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QWidget* cam = widget("Cam");
     QWidget* gotoBar = widget("cmbUrl");
     QTRY_COMPARE(cam->x(), (2415 + 60) / 15);
@@ -375,73 +375,73 @@ class TestMainWindow : public QObject {
     QCOMPARE(gotoBar->y(), cam->height() + 4);
 
     action("mnuViewTb")->trigger();
-    QVERIFY(!window_->cam()->ShowToolBar());
+    QVERIFY(!m_window->cam()->ShowToolBar());
     QVERIFY(!action("mnuViewTb")->isChecked());
-    QCOMPARE(window_->centralWidget()->minimumWidth(), 0);
+    QCOMPARE(m_window->centralWidget()->minimumWidth(), 0);
     action("mnuViewTb")->trigger();
-    QVERIFY(window_->centralWidget()->minimumWidth() > 0);
+    QVERIFY(m_window->centralWidget()->minimumWidth() > 0);
 
     action("mnuViewNew")->trigger();
-    QVERIFY(!window_->cam()->NewOnly());
+    QVERIFY(!m_window->cam()->NewOnly());
     action("mnuViewOSize")->trigger();
-    QVERIFY(window_->cam()->OriginalSize());
+    QVERIFY(m_window->cam()->OriginalSize());
   }
 
   void minimiseGoesToTheTray() {
     TrayIcon::overrideAvailability(true);
-    window_->Form_Load(std::nullopt);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    window_->setWindowState(Qt::WindowMinimized);
-    QTRY_VERIFY(!window_->isVisible());
-    QVERIFY(!window_->isMinimized());
-    Q_EMIT window_->tray()->showWindowRequested();
-    QVERIFY(window_->isVisible());
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!m_window->isVisible());
+    QVERIFY(!m_window->isMinimized());
+    Q_EMIT m_window->tray()->showWindowRequested();
+    QVERIFY(m_window->isVisible());
 
     action("mnuViewTray")->trigger();
-    QVERIFY(!window_->tray()->isShown());
-    window_->setWindowState(Qt::WindowMinimized);
+    QVERIFY(!m_window->tray()->isShown());
+    m_window->setWindowState(Qt::WindowMinimized);
     QCoreApplication::processEvents();
-    QVERIFY(window_->isVisible());
+    QVERIFY(m_window->isVisible());
   }
 
   void withoutANotificationAreaMinimiseKeepsTheWindow() {
     TrayIcon::overrideAvailability(false);
-    window_->Form_Load(std::nullopt);
-    window_->show();
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
     QVERIFY(action("mnuViewTray")->isChecked());
-    QVERIFY(!window_->tray()->isPresent());
+    QVERIFY(!m_window->tray()->isPresent());
     action("mnuViewTray")->trigger();  // the item still works
     action("mnuViewTray")->trigger();
     QVERIFY(action("mnuViewTray")->isChecked());
-    window_->setWindowState(Qt::WindowMinimized);
+    m_window->setWindowState(Qt::WindowMinimized);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    QVERIFY(window_->isVisible());
+    QVERIFY(m_window->isVisible());
   }
 
   void exitWithoutSaving() {
     writeFile("list.dat", kList);
-    window_->Form_Load(std::nullopt);
-    window_->show();
-    window_->camList()->AddCam(QStringLiteral("New"), QStringLiteral("new.example/x.jpg"),
-                               QStringLiteral("General"));
-    Q_EMIT window_->camList()->AddFavorite(QStringLiteral("Fav"),
-                                           QStringLiteral("f.example/f.jpg"));
-    QSignalSpy ended(window_.get(), &frmTarvel::ended);
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
+    m_window->camList()->AddCam(QStringLiteral("New"), QStringLiteral("new.example/x.jpg"),
+                                QStringLiteral("General"));
+    Q_EMIT m_window->camList()->AddFavorite(QStringLiteral("Fav"),
+                                            QStringLiteral("f.example/f.jpg"));
+    QSignalSpy ended(m_window.get(), &frmTarvel::ended);
 
-    dialogs_->answers.enqueue(Dialogs::Answer::No);
+    m_dialogs->answers.enqueue(Dialogs::Answer::No);
     action("mnuOptExitWO")->trigger();
     QCOMPARE(ended.size(), 0);
-    QVERIFY(window_->isVisible());
-    const ScriptedDialogs::Call asked = dialogs_->calls.last();
+    QVERIFY(m_window->isVisible());
+    const ScriptedDialogs::Call asked = m_dialogs->calls.last();
     QCOMPARE(asked.text, QStringLiteral("This option allows you to exit and NOT save the Cam "
                                         "List.\r\n\r\nAre you sure you want to exit?"));
     QCOMPARE(asked.title, QStringLiteral("Exit Without Saving"));
     QCOMPARE(asked.icon, Dialogs::Icon::Question);
     QCOMPARE(asked.buttons, Dialogs::Buttons::YesNo);
 
-    dialogs_->answers.enqueue(Dialogs::Answer::Yes);
+    m_dialogs->answers.enqueue(Dialogs::Answer::Yes);
     action("mnuOptExitWO")->trigger();
     QCOMPARE(ended.size(), 1);
     QCOMPARE(readFile("list.dat"), kList);
@@ -458,26 +458,26 @@ class TestMainWindow : public QObject {
     const QByteArray pref = "[VIEW]\r\nLIST=True\r\n";
     writeFile("list.dat", kList);
     writeFile("pref.ini", pref);
-    window_->Form_Load(std::nullopt);
-    window_->camList()->AddCam(QStringLiteral("New"), QStringLiteral("new.example/x.jpg"),
-                               QStringLiteral("General"));
+    m_window->Form_Load(std::nullopt);
+    m_window->camList()->AddCam(QStringLiteral("New"), QStringLiteral("new.example/x.jpg"),
+                                QStringLiteral("General"));
     QVERIFY(failing.startFailing());
-    QSignalSpy ended(window_.get(), &frmTarvel::ended);
-    window_->close();
+    QSignalSpy ended(m_window.get(), &frmTarvel::ended);
+    m_window->close();
     QCOMPARE(ended.size(), 1);  // the shutdown still ends
     QCOMPARE(readFile("pref.ini"), pref);
     QCOMPARE(readFile("list.dat"), kList);
     QCOMPARE(FailingDisk::leftOvers(), QStringList());
-    QCOMPARE(dialogs_->calls.size(), 2);
+    QCOMPARE(m_dialogs->calls.size(), 2);
     const char* names[] = {"pref.ini", "list.dat"};
     for (int i = 0; i < 2; ++i) {
-      const ScriptedDialogs::Call& told = dialogs_->calls[i];
+      const ScriptedDialogs::Call& told = m_dialogs->calls[i];
       QCOMPARE(told.kind, QStringLiteral("choice"));
       QCOMPARE(told.text,
                QStringLiteral("Could not save %1: No space left on device.").arg(home(names[i])));
       QCOMPARE(told.title, QStringLiteral("Ovisto"));
       QCOMPARE(told.icon, Dialogs::Icon::Critical);
-      QCOMPARE(dialogs_->choiceButtons[i],
+      QCOMPARE(m_dialogs->choiceButtons[i],
                (QStringList{QStringLiteral("Retry"), QStringLiteral("Exit Without Saving")}));
     }
   }
@@ -488,18 +488,18 @@ class TestMainWindow : public QObject {
     FailingDisk failing(disk);
     if (!failing.whyNot().isEmpty()) QSKIP(qPrintable(failing.whyNot()));
     writeFile("list.dat", kList);
-    window_->Form_Load(std::nullopt);
-    window_->camList()->AddCam(QStringLiteral("New"), QStringLiteral("new.example/x.jpg"),
-                               QStringLiteral("General"));
+    m_window->Form_Load(std::nullopt);
+    m_window->camList()->AddCam(QStringLiteral("New"), QStringLiteral("new.example/x.jpg"),
+                                QStringLiteral("General"));
     QVERIFY(failing.startFailing());
     // Retry twice while the disk is still full, then once room is made.
-    dialogs_->choices << 0 << 0 << 0;
-    dialogs_->whileChoosing = [&] {
-      if (dialogs_->choices.size() == 1) failing.stopFailing();
+    m_dialogs->choices << 0 << 0 << 0;
+    m_dialogs->whileChoosing = [&] {
+      if (m_dialogs->choices.size() == 1) failing.stopFailing();
     };
-    window_->close();
-    QCOMPARE(dialogs_->calls.size(), 3);
-    QVERIFY(dialogs_->calls[2].text.contains(home("pref.ini")));
+    m_window->close();
+    QCOMPARE(m_dialogs->calls.size(), 3);
+    QVERIFY(m_dialogs->calls[2].text.contains(home("pref.ini")));
     QCOMPARE(IniFile::load(home("pref.ini")).value(QStringLiteral("VIEW"), QStringLiteral("LIST")),
              QStringLiteral("True"));
     QVERIFY(readFile("list.dat").contains("new.example/x.jpg"));
@@ -517,28 +517,28 @@ class TestMainWindow : public QObject {
       QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-120),
                             QFileDevice::FileModificationTime));
     }
-    window_->Form_Load(std::nullopt);
+    m_window->Form_Load(std::nullopt);
     QVERIFY(!QFile::exists(home(qPrintable(names[0]))));
     QVERIFY(!QFile::exists(home(qPrintable(names[1]))));
     QVERIFY(QFile::exists(home(qPrintable(names[2]))));  // perhaps still being written
     QVERIFY(QFile::exists(home(qPrintable(names[3]))));  // not ours
-    QCOMPARE(window_->camList()->store().camCount(), size_t(2));
+    QCOMPARE(m_window->camList()->store().camCount(), size_t(2));
   }
 
   void unattendedEndTellsStandardError() {
     writeFile("list.dat", kList);
-    window_->Form_Load(std::nullopt);
+    m_window->Form_Load(std::nullopt);
     SaveFaults full(SaveFaults::Step::Write, ENOSPC);
     QTemporaryFile capture;
     QVERIFY(capture.open());
     std::fflush(stderr);
     const int saved = ::dup(STDERR_FILENO);
     ::dup2(capture.handle(), STDERR_FILENO);
-    window_->endProgram(frmTarvel::EndKind::Unattended);
+    m_window->endProgram(frmTarvel::EndKind::Unattended);
     std::fflush(stderr);
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
-    QVERIFY(dialogs_->calls.isEmpty());
+    QVERIFY(m_dialogs->calls.isEmpty());
     QCOMPARE(readFile("list.dat"), kList);
     capture.seek(0);
     QCOMPARE(QString::fromLocal8Bit(capture.readAll()),
@@ -554,32 +554,32 @@ class TestMainWindow : public QObject {
               "Bridge\xff"
               "bridge.example/b.jpg\r\n");
     writeFile("bad.zip", "not a list\r\n");
-    window_->Form_Load(std::nullopt);
-    CamList* list = window_->camList();
+    m_window->Form_Load(std::nullopt);
+    CamList* list = m_window->camList();
     QCOMPARE(list->store().camCount(), size_t(2));
 
     action("mnuOptImport")->trigger();  // cancelled
-    QCOMPARE(dialogs_->calls.last().filter, QStringLiteral("Zipped Cam List (*.zip)|*.zip|"));
+    QCOMPARE(m_dialogs->calls.last().filter, QStringLiteral("Zipped Cam List (*.zip)|*.zip|"));
     QCOMPARE(list->store().camCount(), size_t(2));
-    dialogs_->files.enqueue(home("one.zip"));
+    m_dialogs->files.enqueue(home("one.zip"));
     action("mnuOptImport")->trigger();
     QCOMPARE(list->store().camCount(), size_t(3));
 
     action("mnuOptReload")->trigger();
     QCOMPARE(list->store().camCount(), size_t(2));
 
-    window_->txtCom_Change(QString());
-    window_->txtCom_Change(home("bad.zip"));
-    QCOMPARE(dialogs_->messages().last(), QStringLiteral("Not a valid Zipped Cam List."));
+    m_window->txtCom_Change(QString());
+    m_window->txtCom_Change(home("bad.zip"));
+    QCOMPARE(m_dialogs->messages().last(), QStringLiteral("Not a valid Zipped Cam List."));
     // A handed-over movie goes to the viewer, not to the list; ".ovm" alone is no movie here.
-    const int messages = dialogs_->messages().size();
-    window_->txtCom_Change(home("street.OVM"));
-    QCOMPARE(dialogs_->messages().size(), messages);
+    const int messages = m_dialogs->messages().size();
+    m_window->txtCom_Change(home("street.OVM"));
+    QCOMPARE(m_dialogs->messages().size(), messages);
     QCOMPARE(list->store().camCount(), size_t(2));
-    window_->txtCom_Change(QStringLiteral(".ovm"));
-    QCOMPARE(dialogs_->messages().size(), messages + 1);
-    QCOMPARE(dialogs_->messages().last(), QStringLiteral("Not a valid Zipped Cam List."));
-    window_->txtCom_Change(home("one.zip"));
+    m_window->txtCom_Change(QStringLiteral(".ovm"));
+    QCOMPARE(m_dialogs->messages().size(), messages + 1);
+    QCOMPARE(m_dialogs->messages().last(), QStringLiteral("Not a valid Zipped Cam List."));
+    m_window->txtCom_Change(home("one.zip"));
     QCOMPARE(list->store().camCount(), size_t(3));
     QVERIFY(list->store().find(QStringLiteral("bridge.example/b.jpg")));
   }
@@ -590,34 +590,34 @@ class TestMainWindow : public QObject {
               "CAMZTraffic\xff"
               "Bridge\xff"
               "bridge.example/b.jpg\r\n");
-    window_->Form_Load(home("one.zip"));
+    m_window->Form_Load(home("one.zip"));
     // Added to the loaded list, not replacing it.
-    QCOMPARE(window_->camList()->store().camCount(), size_t(3));
+    QCOMPARE(m_window->camList()->store().camCount(), size_t(3));
   }
 
   void camClickAndPictureFollowTheGotoBar() {
-    window_->Form_Load(std::nullopt);
-    Q_EMIT window_->camList()->Click(QStringLiteral("Big Ben"),
-                                     QStringLiteral("http://cam.example/ben.jpg\x01"
-                                                    "X: y"));
+    m_window->Form_Load(std::nullopt);
+    Q_EMIT m_window->camList()->Click(QStringLiteral("Big Ben"),
+                                      QStringLiteral("http://cam.example/ben.jpg\x01"
+                                                     "X: y"));
     QCOMPARE(gotoText(), QStringLiteral("http://cam.example/ben.jpg\x01"
                                         "X: y"));
-    QCOMPARE(window_->cam()->Url(), QStringLiteral("cam.example/ben.jpg\x01"
-                                                   "X: y"));
-    Q_EMIT window_->cam()->ImageChange(QString(), QStringLiteral("http://cam.example/ben.jpg"));
+    QCOMPARE(m_window->cam()->Url(), QStringLiteral("cam.example/ben.jpg\x01"
+                                                    "X: y"));
+    Q_EMIT m_window->cam()->ImageChange(QString(), QStringLiteral("http://cam.example/ben.jpg"));
     QCOMPARE(gotoText(), QStringLiteral("http://cam.example/ben.jpg"));
   }
 
   void internetListIsMadeOnceAndClosesWithTheProgram() {
-    window_->Form_Load(std::nullopt);
+    m_window->Form_Load(std::nullopt);
     action("mnuOptInt")->trigger();
-    QPointer<QWidget> list = window_->findChild<QWidget*>(QStringLiteral("frmInt"));
+    QPointer<QWidget> list = m_window->findChild<QWidget*>(QStringLiteral("frmInt"));
     QVERIFY(list);
     QVERIFY(list->isVisible());
     QCOMPARE(list->windowTitle(), QStringLiteral("Internet List"));
     action("mnuOptInt")->trigger();
-    QCOMPARE(window_->findChildren<QWidget*>(QStringLiteral("frmInt")).size(), 1);
-    window_->endProgram();
+    QCOMPARE(m_window->findChildren<QWidget*>(QStringLiteral("frmInt")).size(), 1);
+    m_window->endProgram();
     QTRY_VERIFY(!list);
   }
 
@@ -641,11 +641,11 @@ class TestMainWindow : public QObject {
   }
 
   void aboutAndHelp() {
-    window_->Form_Load(std::nullopt);
-    window_->show();
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
     action("mnuOptOnTop")->trigger();
-    QVERIFY(window_->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    QVERIFY(window_->isVisible());
+    QVERIFY(m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(m_window->isVisible());
     bool checked = false;
     QTimer::singleShot(0, this, [&] {
       QWidget* about = QApplication::activeModalWidget();
@@ -656,6 +656,11 @@ class TestMainWindow : public QObject {
       auto* tabs = about->findChild<QTabWidget*>(QStringLiteral("tabMain"));
       QCOMPARE(tabs->currentIndex(), 0);
       QCOMPARE(tabs->tabText(1), QStringLiteral("What's New"));
+      // The version is the build's, not a copy written into the window.
+      auto* name = about->findChild<QLabel*>(QStringLiteral("lbl1"));
+      QVERIFY(name);
+      QCOMPARE(name->text(), QStringLiteral("Ovisto v") + buildinfo::version());
+      QVERIFY(!buildinfo::version().isEmpty());
       qobject_cast<frmWhat*>(about)->lbl_Click(1);
       checked = true;
       about->close();
@@ -663,12 +668,12 @@ class TestMainWindow : public QObject {
     action("mnuHelpAb")->trigger();
     QVERIFY(checked);
     action("mnuHelpH")->trigger();
-    window_->lbl_Click(2);
-    window_->lbl_Click(3);
-    const QString site = BuildInfo::website();
-    QCOMPARE(opened_, (QStringList{site + QStringLiteral("/ovisto/"),
-                                   site + QStringLiteral("/ovisto/help.html"),
-                                   site + QStringLiteral("/ovisto/http.html")}));
+    m_window->lbl_Click(2);
+    m_window->lbl_Click(3);
+    const QString site = buildinfo::website();
+    QCOMPARE(m_opened, (QStringList{site + QStringLiteral("/ovisto/"),
+                                    site + QStringLiteral("/ovisto/help.html"),
+                                    site + QStringLiteral("/ovisto/http.html")}));
   }
 
   void menusOpenWithAltAndTheirLetter_data() {
@@ -688,19 +693,19 @@ class TestMainWindow : public QObject {
     QFETCH(QString, menuName);
     QFETCH(int, key);
     if (!languageFile.isEmpty()) writeFile("lan.ini", languageFile);
-    window_->Form_Load(std::nullopt);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     QMenu* m = menu(menuName.toLatin1().constData());
     QVERIFY(!m->isVisible());
-    QTest::keyClick(window_.get(), Qt::Key(key), Qt::AltModifier);
+    QTest::keyClick(m_window.get(), Qt::Key(key), Qt::AltModifier);
     QTRY_VERIFY(m->isVisible());
     m->close();
   }
 
   void languageFileCaptionsKeepTheirAmpersand() {
     writeFile("lan.ini", "[MAIN]\r\nOPTION=&Optionen\r\nexit=&Beenden && Tsch\xfc\x73\r\n");
-    window_->Form_Load(std::nullopt);
+    m_window->Form_Load(std::nullopt);
     QCOMPARE(menu("mnuOpt")->title(), QStringLiteral("&Optionen"));
     QCOMPARE(action("mnuOptExit")->text(), QString::fromUtf8("&Beenden && Tsch\xc3\xbcs"));
   }
@@ -722,8 +727,8 @@ class TestMainWindow : public QObject {
   void viewerCommandsHaveShortcuts() {
     QFETCH(QKeySequence, keys);
     QFETCH(QString, expected);
-    window_->Form_Load(std::nullopt);
-    WebCam* cam = window_->cam();
+    m_window->Form_Load(std::nullopt);
+    WebCam* cam = m_window->cam();
     cam->setUrl(QStringLiteral("127.0.0.1:9/none.jpg"));
     // Two pictures in the history, the newest shown: Back and Forward both
     // land on the first (Forward wraps).
@@ -732,18 +737,18 @@ class TestMainWindow : public QObject {
     QCOMPARE(cam->ilHis.current(), 2);
     // The toolbar may be hidden: the keys still work.
     action("mnuViewTb")->trigger();
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    QSignalSpy ended(window_.get(), &frmTarvel::ended);
-    QTest::keySequence(window_.get(), keys);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QSignalSpy ended(m_window.get(), &frmTarvel::ended);
+    QTest::keySequence(m_window.get(), keys);
     if (expected == QLatin1String("fetch")) {
       QVERIFY(cam->fetching());
     } else if (expected.startsWith(QLatin1String("picture "))) {
       QCOMPARE(cam->ilHis.current(), expected.mid(8).toInt());
     } else if (expected.startsWith(QLatin1String("save "))) {
-      QCOMPARE(dialogs_->calls.size(), 1);
-      QCOMPARE(dialogs_->calls.last().kind, QStringLiteral("save"));
-      QCOMPARE(dialogs_->calls.last().filter, expected.mid(5));
+      QCOMPARE(m_dialogs->calls.size(), 1);
+      QCOMPARE(m_dialogs->calls.last().kind, QStringLiteral("save"));
+      QCOMPARE(m_dialogs->calls.last().filter, expected.mid(5));
     } else if (expected == QLatin1String("original size")) {
       QVERIFY(action("mnuViewOSize")->isChecked());
       QVERIFY(cam->OriginalSize());
@@ -753,13 +758,13 @@ class TestMainWindow : public QObject {
   }
 
   void disabledToolbarCommandsStayOutOfReachOfTheKeys() {
-    window_->Form_Load(std::nullopt);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     // An empty view: nothing to save.
-    window_->cam()->tbMain->setButtonEnabled(ViewerToolBar::Save, false);
-    QTest::keySequence(window_.get(), QKeySequence(Qt::CTRL | Qt::Key_S));
-    QVERIFY(dialogs_->calls.isEmpty());
+    m_window->cam()->tbMain->setButtonEnabled(ViewerToolBar::Save, false);
+    QTest::keySequence(m_window.get(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    QVERIFY(m_dialogs->calls.isEmpty());
   }
 
   void toolbarDropDownsOpenFromTheKeyboard_data() {
@@ -775,10 +780,10 @@ class TestMainWindow : public QObject {
     QFETCH(QString, button);
     QFETCH(int, key);
     QFETCH(int, modifiers);
-    window_->Form_Load(std::nullopt);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-    auto* b = window_->findChild<QToolButton*>(button);
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    auto* b = m_window->findChild<QToolButton*>(button);
     QVERIFY(b);
     QVERIFY(b->menu());
     QVERIFY(b->focusPolicy() & Qt::TabFocus);
@@ -802,15 +807,15 @@ class TestMainWindow : public QObject {
   void extraHeaderLabelOpensHelpOnALeftClickOnly() {
     QFETCH(int, button);
     QFETCH(bool, opens);
-    window_->Form_Load(std::nullopt);
-    window_->show();
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
     findButton("opt0")->click();
-    auto* label = window_->findChild<QLabel*>(QStringLiteral("lbl_3"));
+    auto* label = m_window->findChild<QLabel*>(QStringLiteral("lbl_3"));
     QVERIFY(label && label->isVisible());
     QTest::mouseClick(label, Qt::MouseButton(button));
-    QCOMPARE(opened_, opens
-                          ? QStringList{BuildInfo::website() + QStringLiteral("/ovisto/http.html")}
-                          : QStringList());
+    QCOMPARE(m_opened, opens
+                           ? QStringList{BuildInfo::website() + QStringLiteral("/ovisto/http.html")}
+                           : QStringList());
   }
 
   void ownedWindowsBelongToTheMainWindow_data() {
@@ -830,19 +835,19 @@ class TestMainWindow : public QObject {
     QFETCH(QString, command);
     QFETCH(QString, owned);
     QFETCH(bool, onTop);
-    window_->Form_Load(std::nullopt);
-    window_->setGeometry(100, 80, 900, 620);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    m_window->Form_Load(std::nullopt);
+    m_window->setGeometry(100, 80, 900, 620);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     if (onTop) action("mnuOptOnTop")->trigger();
     action(command.toLatin1().constData())->trigger();
-    auto* w = window_->findChild<QWidget*>(owned);
+    auto* w = m_window->findChild<QWidget*>(owned);
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowExposed(w));
     QVERIFY(w->isWindow());
-    QCOMPARE(w->windowHandle()->transientParent(), window_->windowHandle());
+    QCOMPARE(w->windowHandle()->transientParent(), m_window->windowHandle());
     QCOMPARE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
-    const QPoint offset = w->frameGeometry().center() - window_->frameGeometry().center();
+    const QPoint offset = w->frameGeometry().center() - m_window->frameGeometry().center();
     // Within rounding of odd sizes.
     QVERIFY2(qAbs(offset.x()) <= 2 && qAbs(offset.y()) <= 2,
              qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
@@ -853,13 +858,13 @@ class TestMainWindow : public QObject {
   }
 
   void previewBringsTheMainWindowUp() {
-    window_->Form_Load(std::nullopt);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     action("mnuOptInt")->trigger();
-    auto* list = window_->findChild<frmInt*>(QStringLiteral("frmInt"));
+    auto* list = m_window->findChild<frmInt*>(QStringLiteral("frmInt"));
     QVERIFY(list);
-    window_->hide();  // as in the tray
+    m_window->hide();  // as in the tray
     list->HTTP1_Finished(
         QStringLiteral("HTTP/1.0 200 OK\r\n\r\nSights\u00ffBig Ben\u00ff"
                        "127.0.0.1:9/ben.jpg"));
@@ -867,9 +872,9 @@ class TestMainWindow : public QObject {
     QCOMPARE(rows->topLevelItemCount(), 1);
     rows->setCurrentItem(rows->topLevelItem(0));
     list->findChild<QPushButton*>(QStringLiteral("cmdPre"))->click();
-    QCOMPARE(window_->cam()->Url(), QStringLiteral("127.0.0.1:9/ben.jpg"));
-    QVERIFY(window_->isVisible());
-    QVERIFY(!window_->isMinimized());
+    QCOMPARE(m_window->cam()->Url(), QStringLiteral("127.0.0.1:9/ben.jpg"));
+    QVERIFY(m_window->isVisible());
+    QVERIFY(!m_window->isMinimized());
   }
 
   void chosenFavoriteShowsItsAddressOnce_data() {
@@ -887,22 +892,22 @@ class TestMainWindow : public QObject {
   void chosenFavoriteShowsItsAddressOnce() {
     QFETCH(QString, url);
     QFETCH(QString, shown);
-    window_->Form_Load(std::nullopt);
-    window_->cList_AddFavorite(QStringLiteral("Fav"), url);
+    m_window->Form_Load(std::nullopt);
+    m_window->cList_AddFavorite(QStringLiteral("Fav"), url);
     menu("mnuFav")->actions().constLast()->trigger();
     QCOMPARE(gotoText(), shown);
   }
 
   void trayMenuShowsAndExits() {
     TrayIcon::overrideAvailability(true);
-    window_->Form_Load(std::nullopt);
-    QMenu* menu = window_->tray()->contextMenu();
+    m_window->Form_Load(std::nullopt);
+    QMenu* menu = m_window->tray()->contextMenu();
     QVERIFY(menu);
     QCOMPARE(menu->objectName(), QStringLiteral("mnuTray"));
-    QVERIFY(!window_->isVisible());  // hidden, as in the tray
+    QVERIFY(!m_window->isVisible());  // hidden, as in the tray
     menu->findChild<QAction*>(QStringLiteral("mnuTrayShow"))->trigger();
-    QVERIFY(window_->isVisible());
-    QSignalSpy ended(window_.get(), &frmTarvel::ended);
+    QVERIFY(m_window->isVisible());
+    QSignalSpy ended(m_window.get(), &frmTarvel::ended);
     menu->findChild<QAction*>(QStringLiteral("mnuTrayExit"))->trigger();
     QCOMPARE(ended.size(), 1);
     QVERIFY(readFile("pref.ini").contains("TRAY=True"));  // the usual shutdown ran
@@ -910,8 +915,8 @@ class TestMainWindow : public QObject {
 
   void trayThatComesUpLaterGetsTheIcon() {
     TrayIcon::overrideAvailability(false);
-    window_->Form_Load(std::nullopt);
-    TrayIcon* tray = window_->tray();
+    m_window->Form_Load(std::nullopt);
+    TrayIcon* tray = m_window->tray();
     QVERIFY(tray->isShown());
     QVERIFY(!tray->isPresent());
     QAction* item = action("mnuViewTray");
@@ -944,17 +949,17 @@ class TestMainWindow : public QObject {
     QFETCH(QString, folder);
     QFETCH(QByteArray, stored);
     Dialogs::setLastFolder(QString());
-    window_->Form_Load(std::nullopt);
+    m_window->Form_Load(std::nullopt);
     QCOMPARE(Dialogs::lastFolder(), QString());
     Dialogs::setLastFolder(folder);  // a file was chosen there
-    window_->endProgram();
+    m_window->endProgram();
     const QByteArray pref = readFile("pref.ini");
     QVERIFY2(pref.contains("[FOLDERS]\r\n" + stored), pref.constData());
     QVERIFY(pref.contains("[VIEW]\r\n"));  // beside the usual sections
 
     Dialogs::setLastFolder(QString());
-    window_ = std::make_unique<frmTarvel>();
-    window_->Form_Load(std::nullopt);
+    m_window = std::make_unique<frmTarvel>();
+    m_window->Form_Load(std::nullopt);
     QCOMPARE(Dialogs::lastFolder(), folder);
     Dialogs::setLastFolder(QString());
   }
@@ -981,45 +986,45 @@ class TestMainWindow : public QObject {
     QFETCH(QString, camUrl);
     writeFile("list.dat", kList);
     if (atStartUp) {
-      window_->Form_Load(text);
+      m_window->Form_Load(text);
     } else {
-      window_->Form_Load(std::nullopt);
-      window_->txtCom_Change(text);
+      m_window->Form_Load(std::nullopt);
+      m_window->txtCom_Change(text);
     }
     if (camUrl.isEmpty()) {
-      QCOMPARE(dialogs_->messages(), QStringList{QStringLiteral("Not a valid Zipped Cam List.")});
-      QCOMPARE(window_->cam()->Url(), QString());
+      QCOMPARE(m_dialogs->messages(), QStringList{QStringLiteral("Not a valid Zipped Cam List.")});
+      QCOMPARE(m_window->cam()->Url(), QString());
       QCOMPARE(gotoText(), QStringLiteral("URL or WebCam Name"));
     } else {
-      QCOMPARE(dialogs_->messages(), QStringList());
+      QCOMPARE(m_dialogs->messages(), QStringList());
       QCOMPARE(gotoText(), text);
-      QCOMPARE(window_->cam()->Url().toLower(), camUrl.toLower());
-      QVERIFY(window_->cam()->fetching());
+      QCOMPARE(m_window->cam()->Url().toLower(), camUrl.toLower());
+      QVERIFY(m_window->cam()->fetching());
     }
-    QCOMPARE(window_->camList()->store().camCount(), size_t(2));
+    QCOMPARE(m_window->camList()->store().camCount(), size_t(2));
   }
 
  private:
   QAction* action(const char* name) {
-    auto* a = window_->menuBar()->findChild<QAction*>(QString::fromLatin1(name));
+    auto* a = m_window->menuBar()->findChild<QAction*>(QString::fromLatin1(name));
     if (!a) qFatal("no action %s", name);
     return a;
   }
   QMenu* menu(const char* name) {
-    return window_->menuBar()->findChild<QMenu*>(QString::fromLatin1(name));
+    return m_window->menuBar()->findChild<QMenu*>(QString::fromLatin1(name));
   }
   QWidget* widget(const char* name) {
-    auto* w = window_->findChild<QWidget*>(QString::fromLatin1(name));
+    auto* w = m_window->findChild<QWidget*>(QString::fromLatin1(name));
     if (!w) qFatal("no widget %s", name);
     return w;
   }
   QAbstractButton* findButton(const char* name) {
-    return window_->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    return m_window->findChild<QAbstractButton*>(QString::fromLatin1(name));
   }
   QString gotoText() {
-    return window_->findChild<QComboBox*>(QStringLiteral("cmbUrl"))->currentText();
+    return m_window->findChild<QComboBox*>(QStringLiteral("cmbUrl"))->currentText();
   }
-  frmMan* manager() { return window_->findChild<frmMan*>(QStringLiteral("frmMan")); }
+  frmMan* manager() { return m_window->findChild<frmMan*>(QStringLiteral("frmMan")); }
   QStringList visibleFavorites() {
     QStringList out;
     for (QAction* a : menu("mnuFav")->actions())
@@ -1027,9 +1032,9 @@ class TestMainWindow : public QObject {
     return out;
   }
 
-  std::unique_ptr<ScriptedDialogs> dialogs_;
-  std::unique_ptr<frmTarvel> window_;
-  QStringList opened_;
+  std::unique_ptr<ScriptedDialogs> m_dialogs;
+  std::unique_ptr<frmTarvel> m_window;
+  QStringList m_opened;
 };
 
 QTEST_MAIN(TestMainWindow)

@@ -162,7 +162,7 @@ class TestSettings : public QObject {
     QFETCH(QByteArray, file);
     QFETCH(QString, target);
     QFETCH(QString, expected);
-    const QString path = ProgramDir::file(QStringLiteral("lan.ini"));
+    const QString path = programdir::file(QStringLiteral("lan.ini"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(file);

@@ -46,50 +46,50 @@ class TestWallApp : public QObject {
     QDir(ProgramDir::path()).removeRecursively();
     QDir().mkpath(ProgramDir::path());
     writeFile("list.dat", kList);
-    dialogs_ = std::make_unique<ScriptedDialogs>();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
   }
   void cleanup() {
-    window_.reset();
-    dialogs_.reset();
+    m_window.reset();
+    m_dialogs.reset();
   }
 
   void wallFromTheViewMenuTheTreeAndTheFavorites() {
     start();
-    QVERIFY(!window_->wall());
-    window_->cam()->mnuTmrSel_Click(15);
-    QTest::keyClick(window_.get(), Qt::Key_W, Qt::ControlModifier);
-    QVERIFY(window_->wall());
-    QVERIFY(window_->wall()->isVisible());
-    QCOMPARE(window_->wall()->period(), 15);  // the viewer's period
-    QVERIFY(window_->wall()->tiles().isEmpty());
+    QVERIFY(!m_window->wall());
+    m_window->cam()->mnuTmrSel_Click(15);
+    QTest::keyClick(m_window.get(), Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(m_window->wall());
+    QVERIFY(m_window->wall()->isVisible());
+    QCOMPARE(m_window->wall()->period(), 15);  // the viewer's period
+    QVERIFY(m_window->wall()->tiles().isEmpty());
 
-    Q_EMIT window_->camList()->ShowAsWall(
+    Q_EMIT m_window->camList()->ShowAsWall(
         {{"Boston", "127.0.0.1:9/boston.jpg"}, {"Paris", "127.0.0.1:9/paris.jpg"}});
     QCOMPARE(names(), (QStringList{"Boston", "Paris"}));
 
-    window_->cList_AddFavorite("Ben", "http://127.0.0.1:9/ben.jpg");
+    m_window->cList_AddFavorite("Ben", "http://127.0.0.1:9/ben.jpg");
     action("mnuFavWall")->trigger();
     QCOMPARE(names(), QStringList{"Ben"});
-    QCOMPARE(window_->wall()->cams().at(0).url, QString("127.0.0.1:9/ben.jpg"));
+    QCOMPARE(m_window->wall()->cams().at(0).url, QString("127.0.0.1:9/ben.jpg"));
   }
 
   void doubleClickOpensTheCamInTheViewer() {
     start();
-    Q_EMIT window_->camList()->ShowAsWall({{"Paris", "127.0.0.1:9/paris.jpg"}});
-    window_->showMinimized();
-    QTest::mouseDClick(window_->wall()->tiles().at(0), Qt::LeftButton);
-    QCOMPARE(window_->cam()->Url(), QString("127.0.0.1:9/paris.jpg"));
-    QVERIFY(window_->cam()->lbl->Tag().startsWith("  Connecting to 127.0.0.1:9"));
-    QVERIFY(!window_->isMinimized());
-    QCOMPARE(window_->windowTitle(), QString("Ovisto - Paris"));
+    Q_EMIT m_window->camList()->ShowAsWall({{"Paris", "127.0.0.1:9/paris.jpg"}});
+    m_window->showMinimized();
+    QTest::mouseDClick(m_window->wall()->tiles().at(0), Qt::LeftButton);
+    QCOMPARE(m_window->cam()->Url(), QString("127.0.0.1:9/paris.jpg"));
+    QVERIFY(m_window->cam()->lbl->Tag().startsWith("  Connecting to 127.0.0.1:9"));
+    QVERIFY(!m_window->isMinimized());
+    QCOMPARE(m_window->windowTitle(), QString("Ovisto - Paris"));
   }
 
   void wallReopensAtStart() {
     start();
-    Q_EMIT window_->camList()->ShowAsWall(
+    Q_EMIT m_window->camList()->ShowAsWall(
         {{"Boston", "127.0.0.1:9/boston.jpg"}, {"Paris", "127.0.0.1:9/paris.jpg"}});
-    window_->wall()->setPeriod(7);
-    window_->close();
+    m_window->wall()->setPeriod(7);
+    m_window->close();
     const IniFile ini = IniFile::load(home("pref.ini"));
     QCOMPARE(ini.value("WALL", "OPEN"), QString("True"));
     QCOMPARE(ini.value("WALL", "PERIOD"), QString("7"));
@@ -97,18 +97,18 @@ class TestWallApp : public QObject {
     QCOMPARE(ini.value("WALL", "URL1"), QString("127.0.0.1:9/paris.jpg"));
 
     start();
-    QVERIFY(window_->wall());
-    QVERIFY(window_->wall()->isVisible());
+    QVERIFY(m_window->wall());
+    QVERIFY(m_window->wall()->isVisible());
     QCOMPARE(names(), (QStringList{"Boston", "Paris"}));
-    QCOMPARE(window_->wall()->period(), 7);
+    QCOMPARE(m_window->wall()->period(), 7);
     // Closed at exit: not reopened, and its cams are kept for the next time.
-    window_->wall()->close();
-    window_->close();
+    m_window->wall()->close();
+    m_window->close();
     start();
-    QVERIFY(!window_->wall());
-    QTest::keyClick(window_.get(), Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!m_window->wall());
+    QTest::keyClick(m_window.get(), Qt::Key_W, Qt::ControlModifier);
     QCOMPARE(names(), (QStringList{"Boston", "Paris"}));
-    QCOMPARE(window_->wall()->period(), 7);
+    QCOMPARE(m_window->wall()->period(), 7);
   }
 
   void unknownCamsAreDroppedAtStart() {
@@ -116,7 +116,7 @@ class TestWallApp : public QObject {
               "[WALL]\r\nOPEN=True\r\nCOUNT=3\r\nURL0=127.0.0.1:9/ben.jpg\r\n"
               "URL1=gone.example/x.jpg\r\nURL2=http://127.0.0.1:9/paris.jpg\r\n");
     start();
-    QVERIFY(window_->wall());
+    QVERIFY(m_window->wall());
     QCOMPARE(names(), (QStringList{"Big Ben", "Paris"}));
   }
 
@@ -124,9 +124,9 @@ class TestWallApp : public QObject {
   // wall's among them, are still written.
   void exitWithoutSavingKeepsTheOtherSections() {
     start();
-    Q_EMIT window_->camList()->ShowAsWall({{"Paris", "127.0.0.1:9/paris.jpg"}});
-    window_->camList()->AddCam("New", "127.0.0.1:9/new.jpg", "Cities");
-    dialogs_->answers << Dialogs::Answer::Yes;
+    Q_EMIT m_window->camList()->ShowAsWall({{"Paris", "127.0.0.1:9/paris.jpg"}});
+    m_window->camList()->AddCam("New", "127.0.0.1:9/new.jpg", "Cities");
+    m_dialogs->answers << Dialogs::Answer::Yes;
     action("mnuOptExitWO")->trigger();
     QCOMPARE(readFile("list.dat"), kList);
     const IniFile ini = IniFile::load(home("pref.ini"));
@@ -137,24 +137,24 @@ class TestWallApp : public QObject {
 
  private:
   void start() {
-    window_ = std::make_unique<frmTarvel>();
-    window_->Form_Load(std::nullopt);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    m_window = std::make_unique<frmTarvel>();
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
   }
   QAction* action(const char* name) {
-    auto* a = window_->menuBar()->findChild<QAction*>(QString::fromLatin1(name));
+    auto* a = m_window->menuBar()->findChild<QAction*>(QString::fromLatin1(name));
     if (!a) qFatal("no action %s", name);
     return a;
   }
   QStringList names() const {
     QStringList out;
-    for (const WallCam& c : window_->wall()->cams()) out << c.name;
+    for (const WallCam& c : m_window->wall()->cams()) out << c.name;
     return out;
   }
 
-  std::unique_ptr<ScriptedDialogs> dialogs_;
-  std::unique_ptr<frmTarvel> window_;
+  std::unique_ptr<ScriptedDialogs> m_dialogs;
+  std::unique_ptr<frmTarvel> m_window;
 };
 
 QTEST_MAIN(TestWallApp)

@@ -71,11 +71,11 @@ class TestWindowState : public QObject {
   void init() {
     QDir(ProgramDir::path()).removeRecursively();
     QDir().mkpath(ProgramDir::path());
-    dialogs_ = std::make_unique<ScriptedDialogs>();
+    m_dialogs = std::make_unique<ScriptedDialogs>();
   }
   void cleanup() {
-    window_.reset();
-    dialogs_.reset();
+    m_window.reset();
+    m_dialogs.reset();
   }
 
   void readingTheSection_data() {
@@ -180,23 +180,23 @@ class TestWindowState : public QObject {
         "PERIOD=7\r\nASPECT=False\r\nCAM=" +
         cam.toLatin1() + "\r\n");
     start();
-    QCOMPARE(window_->geometry(), QRect(40, 30, 700, 520));
-    QCOMPARE(window_->camList()->width(), 200);
+    QCOMPARE(m_window->geometry(), QRect(40, 30, 700, 520));
+    QCOMPARE(m_window->camList()->width(), 200);
     QCOMPARE(widget("Cam")->x(), 200 + 4);
-    QCOMPARE(window_->cam()->RefreshPeriod(), 7);
-    QCOMPARE(window_->cam()->mnuTmr->ticked(), RefreshMenu::kCustom);
-    QCOMPARE(window_->cam()->mnuTmr->item(RefreshMenu::kCustom)->text(), QString("7 sec(s)"));
+    QCOMPARE(m_window->cam()->RefreshPeriod(), 7);
+    QCOMPARE(m_window->cam()->mnuTmr->ticked(), RefreshMenu::kCustom);
+    QCOMPARE(m_window->cam()->mnuTmr->item(RefreshMenu::kCustom)->text(), QString("7 sec(s)"));
     QVERIFY(!action("mnuViewAspect")->isChecked());
-    QVERIFY(!window_->cam()->KeepAspectRatio());
-    QCOMPARE(window_->cam()->Url(), cam);
+    QVERIFY(!m_window->cam()->KeepAspectRatio());
+    QCOMPARE(m_window->cam()->Url(), cam);
     QCOMPARE(gotoText(), "http://" + cam);
-    QCOMPARE(window_->windowTitle(), "Ovisto - http://" + cam);
-    QVERIFY(window_->cam()->lbl->Tag().startsWith("  Connecting to 127.0.0.1"));
+    QCOMPARE(m_window->windowTitle(), "Ovisto - http://" + cam);
+    QVERIFY(m_window->cam()->lbl->Tag().startsWith("  Connecting to 127.0.0.1"));
 
-    window_->cam()->mnuTmrSel_Click(45);
+    m_window->cam()->mnuTmrSel_Click(45);
     action("mnuViewAspect")->trigger();
-    window_->setGeometry(60, 50, 720, 540);
-    window_->close();
+    m_window->setGeometry(60, 50, 720, 540);
+    m_window->close();
     const WindowPrefs stored = WindowPrefs::read(IniFile::load(prefPath()));
     QCOMPARE(stored.geometry, OptRect(QRect(60, 50, 720, 540)));
     QCOMPARE(stored.listWidth, OptInt(200));
@@ -213,8 +213,8 @@ class TestWindowState : public QObject {
   void aPresetPeriodTicksItsItem() {
     writePref("[WINDOW]\r\nPERIOD=10\r\n");
     start();
-    QCOMPARE(window_->cam()->mnuTmr->ticked(), 10);
-    QCOMPARE(window_->cam()->mnuTmr->item(RefreshMenu::kCustom)->text(), QString("Custom"));
+    QCOMPARE(m_window->cam()->mnuTmr->ticked(), 10);
+    QCOMPARE(m_window->cam()->mnuTmr->item(RefreshMenu::kCustom)->text(), QString("Custom"));
   }
 
   void windowLargerThanTheScreenIsClamped() {
@@ -225,7 +225,7 @@ class TestWindowState : public QObject {
                   .toLatin1());
     start();
     // The window system may still shift it by its frame.
-    const QRect placed = window_->geometry();
+    const QRect placed = m_window->geometry();
     QCOMPARE(placed.size(), QSize(screen.width(), 300));
     QVERIFY(placed.left() >= screen.left() && placed.left() < screen.left() + 10);
     QVERIFY(placed.top() >= screen.top() && placed.top() < screen.top() + 40);
@@ -233,21 +233,21 @@ class TestWindowState : public QObject {
 
   void splitterResizesTheList() {
     start();
-    window_->resize(800, 560);
-    auto* handle = window_->findChild<ColumnSplitter*>(QStringLiteral("splList"));
+    m_window->resize(800, 560);
+    auto* handle = m_window->findChild<ColumnSplitter*>(QStringLiteral("splList"));
     QVERIFY(handle);
-    QTRY_COMPARE(window_->camList()->width(), 161);
+    QTRY_COMPARE(m_window->camList()->width(), 161);
     QCOMPARE(handle->geometry().left(), 161);
     dragBy(handle, 60);
-    QCOMPARE(window_->camList()->width(), 221);
+    QCOMPARE(m_window->camList()->width(), 221);
     QCOMPARE(widget("Cam")->x(), 225);
     QCOMPARE(handle->x(), 221);
     // Never narrower than its minimum, nor so wide that the viewer's toolbar has no room.
     dragBy(handle, -500);
-    QCOMPARE(window_->camList()->width(), mainlayout::kMinListWidth / 15);
+    QCOMPARE(m_window->camList()->width(), mainlayout::kMinListWidth / 15);
     dragBy(handle, 2000);
-    QCOMPARE(window_->camList()->width(), qRound(((800 * 15 + 100) - (8670 - 2415)) / 15.0));
-    QVERIFY(window_->centralWidget()->minimumWidth() <= window_->centralWidget()->width());
+    QCOMPARE(m_window->camList()->width(), qRound(((800 * 15 + 100) - (8670 - 2415)) / 15.0));
+    QVERIFY(m_window->centralWidget()->minimumWidth() <= m_window->centralWidget()->width());
     action("mnuViewList")->trigger();
     QVERIFY(!handle->isVisible());
     QCOMPARE(widget("Cam")->x(), 0);
@@ -256,43 +256,43 @@ class TestWindowState : public QObject {
   void fullScreenAndBack() {
     start();
     const QRect before = widget("Cam")->geometry();
-    QTest::keyClick(window_.get(), Qt::Key_F11);
-    QVERIFY(window_->isFullScreen());
+    QTest::keyClick(m_window.get(), Qt::Key_F11);
+    QVERIFY(m_window->isFullScreen());
     QVERIFY(action("mnuViewFull")->isChecked());
-    QVERIFY(!window_->menuBar()->isVisible());
-    QTRY_COMPARE(widget("Cam")->geometry(), window_->centralWidget()->rect());
+    QVERIFY(!m_window->menuBar()->isVisible());
+    QTRY_COMPARE(widget("Cam")->geometry(), m_window->centralWidget()->rect());
     // The menu bar is hidden, its shortcuts still work.
-    QTest::keyClick(window_.get(), Qt::Key_I, Qt::ControlModifier);
-    QVERIFY(!window_->cam()->NewOnly());
-    QTest::keyClick(window_.get(), Qt::Key_Escape);
-    QVERIFY(!window_->isFullScreen());
-    QVERIFY(window_->menuBar()->isVisible());
+    QTest::keyClick(m_window.get(), Qt::Key_I, Qt::ControlModifier);
+    QVERIFY(!m_window->cam()->NewOnly());
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QVERIFY(!m_window->isFullScreen());
+    QVERIFY(m_window->menuBar()->isVisible());
     QTRY_COMPARE(widget("Cam")->geometry(), before);
     // F11 leaves it too; Escape outside full screen does nothing.
-    QTest::keyClick(window_.get(), Qt::Key_F11);
-    QVERIFY(window_->isFullScreen());
-    QTest::keyClick(window_.get(), Qt::Key_F11);
-    QVERIFY(!window_->isFullScreen());
-    QTest::keyClick(window_.get(), Qt::Key_Escape);
-    QVERIFY(!window_->isFullScreen());
+    QTest::keyClick(m_window.get(), Qt::Key_F11);
+    QVERIFY(m_window->isFullScreen());
+    QTest::keyClick(m_window.get(), Qt::Key_F11);
+    QVERIFY(!m_window->isFullScreen());
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QVERIFY(!m_window->isFullScreen());
   }
 
   void titleNamesTheCam() {
     writeList();
     start();
-    QCOMPARE(window_->windowTitle(), QString("Ovisto"));
-    Q_EMIT window_->camList()->Click("Boston, MA", "cam.example/boston.jpg");
-    QCOMPARE(window_->windowTitle(), QString("Ovisto - Boston, MA"));
-    window_->cam()->setUrl("https://other.example:8443/x.jpg\x01X: y");
-    QCOMPARE(window_->windowTitle(), QString("Ovisto - https://other.example:8443/x.jpg"));
-    window_->cam()->setUrl("HTTP://cam.example/boston.jpg");
-    QCOMPARE(window_->windowTitle(), QString("Ovisto - Boston, MA"));
+    QCOMPARE(m_window->windowTitle(), QString("Ovisto"));
+    Q_EMIT m_window->camList()->Click("Boston, MA", "cam.example/boston.jpg");
+    QCOMPARE(m_window->windowTitle(), QString("Ovisto - Boston, MA"));
+    m_window->cam()->setUrl("https://other.example:8443/x.jpg\x01X: y");
+    QCOMPARE(m_window->windowTitle(), QString("Ovisto - https://other.example:8443/x.jpg"));
+    m_window->cam()->setUrl("HTTP://cam.example/boston.jpg");
+    QCOMPARE(m_window->windowTitle(), QString("Ovisto - Boston, MA"));
   }
 
   void camTooltipShowsNameAndAddress() {
     writeList();
     start();
-    CamTreeModel* model = window_->camList()->model();
+    CamTreeModel* model = m_window->camList()->model();
     const QModelIndex category = model->index(0, 0);
     QCOMPARE(model->data(category, Qt::ToolTipRole).toString(), QString("Cities"));
     QCOMPARE(model->data(model->index(0, 0, category), Qt::ToolTipRole).toString(),
@@ -301,27 +301,27 @@ class TestWindowState : public QObject {
 
  private:
   void start() {
-    window_ = std::make_unique<frmTarvel>();
-    window_->Form_Load(std::nullopt);
-    window_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    m_window = std::make_unique<frmTarvel>();
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
   }
   QAction* action(const char* name) {
-    auto* a = window_->menuBar()->findChild<QAction*>(QString::fromLatin1(name));
+    auto* a = m_window->menuBar()->findChild<QAction*>(QString::fromLatin1(name));
     if (!a) qFatal("no action %s", name);
     return a;
   }
   QWidget* widget(const char* name) {
-    auto* w = window_->findChild<QWidget*>(QString::fromLatin1(name));
+    auto* w = m_window->findChild<QWidget*>(QString::fromLatin1(name));
     if (!w) qFatal("no widget %s", name);
     return w;
   }
   QString gotoText() {
-    return window_->findChild<QComboBox*>(QStringLiteral("cmbUrl"))->currentText();
+    return m_window->findChild<QComboBox*>(QStringLiteral("cmbUrl"))->currentText();
   }
 
-  std::unique_ptr<ScriptedDialogs> dialogs_;
-  std::unique_ptr<frmTarvel> window_;
+  std::unique_ptr<ScriptedDialogs> m_dialogs;
+  std::unique_ptr<frmTarvel> m_window;
 };
 
 QTEST_MAIN(TestWindowState)

@@ -23,7 +23,7 @@ namespace {
 const QString kDuplicate = QStringLiteral("Cam is already in your list.");
 const QString kNotZipped = QStringLiteral("Not a valid Zipped Cam List.");
 
-QString listPath() { return ProgramDir::file(QStringLiteral("list.dat")); }
+QString listPath() { return programdir::file(QStringLiteral("list.dat")); }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
@@ -197,14 +197,14 @@ class TestCamList : public QObject {
   }
   void importRefusesFilesWithoutTheMagic() {
     QFETCH(QByteArray, bytes);
-    const QString path = ProgramDir::file(QStringLiteral("import.zip"));
+    const QString path = programdir::file(QStringLiteral("import.zip"));
     writeFile(path, bytes);
     ScriptedDialogs dialogs;
     CamList list;
     list.LoadFile();
     const QStringList before = cams(list);
     list.LoadFile(path);
-    list.LoadFile(ProgramDir::file(QStringLiteral("no such file.zip")));
+    list.LoadFile(programdir::file(QStringLiteral("no such file.zip")));
     QCOMPARE(cams(list), before);
     QCOMPARE(dialogs.messages(), (QStringList{kNotZipped, kNotZipped}));
     QCOMPARE(dialogs.calls[0].title, QStringLiteral("Ovisto"));
@@ -212,7 +212,7 @@ class TestCamList : public QObject {
   }
 
   void importAddsNewCamsAndReportsEachDuplicate() {
-    const QString path = ProgramDir::file(QStringLiteral("icl.zip"));
+    const QString path = programdir::file(QStringLiteral("icl.zip"));
     const QString bigBen = defaultCams().back().urlField;
     const QString boston = defaultCams()[2].urlField;
     writeFile(path,

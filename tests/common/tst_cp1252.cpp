@@ -58,10 +58,10 @@ class TestCommon : public QObject {
     QTemporaryDir tmp;
     const QString home = tmp.path() + QStringLiteral("/nested/home");
     qputenv("OVISTO_HOME", home.toLocal8Bit());
-    QCOMPARE(ProgramDir::path(), home);
+    QCOMPARE(programdir::path(), home);
     QVERIFY(QDir(home).exists());
-    QCOMPARE(ProgramDir::file(QStringLiteral("list.dat")), home + QStringLiteral("/list.dat"));
-    QVERIFY(!FileExists(ProgramDir::file(QStringLiteral("list.dat"))));
+    QCOMPARE(programdir::file(QStringLiteral("list.dat")), home + QStringLiteral("/list.dat"));
+    QVERIFY(!FileExists(programdir::file(QStringLiteral("list.dat"))));
   }
 };
 

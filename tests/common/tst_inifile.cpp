@@ -8,8 +8,8 @@ class TestIniFile : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void init() {
-    QDir(ProgramDir::path()).removeRecursively();
-    QDir().mkpath(ProgramDir::path());
+    QDir(programdir::path()).removeRecursively();
+    QDir().mkpath(programdir::path());
   }
 
   void reading_data() {
@@ -121,7 +121,7 @@ class TestIniFile : public QObject {
   }
 
   void writeAndReadThroughFiles() {
-    const QString path = ProgramDir::file(QStringLiteral("pref.ini"));
+    const QString path = programdir::file(QStringLiteral("pref.ini"));
     QVERIFY(
         WriteToINI(QStringLiteral("VIEW"), QStringLiteral("list"), QStringLiteral("True"), path));
     QVERIFY(
@@ -136,13 +136,13 @@ class TestIniFile : public QObject {
     QCOMPARE(GetFromINI(QStringLiteral("VIEW"), QStringLiteral("TB"), path + QStringLiteral(".no")),
              QString());
     // No temporary file is left behind.
-    QCOMPARE(QDir(ProgramDir::path()).entryList(QDir::Files),
+    QCOMPARE(QDir(programdir::path()).entryList(QDir::Files),
              QStringList{QStringLiteral("pref.ini")});
   }
 
   void readOnlyFileIsNotReplaced() {
     // The rename would otherwise replace a file the user made read-only.
-    const QString path = ProgramDir::file(QStringLiteral("ro.ini"));
+    const QString path = programdir::file(QStringLiteral("ro.ini"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[VIEW]\r\nLIST=True\r\n");
@@ -156,7 +156,7 @@ class TestIniFile : public QObject {
   }
 
   void oversizedFileReadsEmptyAndIsKept() {
-    const QString path = ProgramDir::file(QStringLiteral("huge.ini"));
+    const QString path = programdir::file(QStringLiteral("huge.ini"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[VIEW]\r\nLIST=False\r\n");
@@ -171,7 +171,7 @@ class TestIniFile : public QObject {
   }
 
   void directoryInPlaceOfFile() {
-    const QString path = ProgramDir::file(QStringLiteral("dir.ini"));
+    const QString path = programdir::file(QStringLiteral("dir.ini"));
     QVERIFY(QDir().mkpath(path));
     QCOMPARE(GetFromINI(QStringLiteral("VIEW"), QStringLiteral("LIST"), path), QString());
     QVERIFY(

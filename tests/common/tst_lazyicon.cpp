@@ -31,7 +31,7 @@ class TestLazyIcon : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void decodesXpm() {
-    const QImage image = argb(LazyIcon::fromXpmText(kSmall));
+    const QImage image = argb(lazyicon::fromXpmText(kSmall));
     QCOMPARE(image.size(), QSize(3, 2));
     QCOMPARE(image.pixel(0, 0), qRgb(255, 0, 0));
     QCOMPARE(qAlpha(image.pixel(1, 0)), 0);
@@ -64,12 +64,12 @@ class TestLazyIcon : public QObject {
 
   void rejectsMalformedXpm() {
     QFETCH(QByteArray, text);
-    QVERIFY(LazyIcon::fromXpmText(text).isNull());
+    QVERIFY(lazyicon::fromXpmText(text).isNull());
   }
 
   void deferredIsMadeOnceWhenFirstDrawn() {
     int made = 0;
-    const QIcon icon = LazyIcon::deferred([&made] {
+    const QIcon icon = lazyicon::deferred([&made] {
       ++made;
       return QIcon(QPixmap::fromImage(png(Qt::green)));
     });
@@ -109,8 +109,8 @@ class TestLazyIcon : public QObject {
     const QStringList oldPaths = QIcon::themeSearchPaths();
     const QString oldTheme = QIcon::themeName();
     // Made before the theme is chosen: the look-up waits for the first use.
-    const QIcon inTheme = LazyIcon::themed(QStringLiteral("ovisto-cam"), own.fileName());
-    const QIcon notInTheme = LazyIcon::themed(QStringLiteral("ovisto-absent"), own.fileName());
+    const QIcon inTheme = lazyicon::themed(QStringLiteral("ovisto-cam"), own.fileName());
+    const QIcon notInTheme = lazyicon::themed(QStringLiteral("ovisto-absent"), own.fileName());
     QIcon::setThemeSearchPaths({dir.path()});
     QIcon::setThemeName(QStringLiteral("ovisto-test"));
 

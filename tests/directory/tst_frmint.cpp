@@ -292,7 +292,7 @@ class TestFrmInt : public QObject {
     list()->topLevelItem(1)->setCheckState(0, Qt::Checked);
     list()->topLevelItem(2)->setCheckState(0, Qt::Checked);
     QTest::mouseClick(buttonNamed("cmdAdd"), Qt::LeftButton);
-    QVERIFY(!QFile::exists(ProgramDir::file("icl.zip")));
+    QVERIFY(!QFile::exists(programdir::file("icl.zip")));
     QCOMPARE(cams->ReturnUrlViaName("Boston"), QStringLiteral("cams.example/boston.jpg"));
     QCOMPARE(cams->ReturnUrlViaName("caf"), QStringLiteral("cams.example/cafe.jpg\x01"
                                                            "Cookie: a"));
@@ -345,7 +345,7 @@ class TestFrmInt : public QObject {
     rows->topLevelItem(0)->setCheckState(0, Qt::Checked);
     rows->topLevelItem(2)->setCheckState(0, Qt::Checked);
     probe.cmdAdd_Click();
-    QCOMPARE(path, ProgramDir::file("icl.zip"));
+    QCOMPARE(path, programdir::file("icl.zip"));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(bytes, QByteArray("CAMZSights\xFF"
                                "Big Ben\xFF"

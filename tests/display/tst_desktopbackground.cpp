@@ -39,19 +39,19 @@ QStringList calls(const QString& dir) {
 
 class TestDesktopBackground : public QObject {
   Q_OBJECT
-  QTemporaryDir tools_;
-  QByteArray oldPath_;
+  QTemporaryDir m_tools;
+  QByteArray m_oldPath;
 
  private Q_SLOTS:
   void initTestCase() {
-    QVERIFY(tools_.isValid());
-    oldPath_ = qgetenv("PATH");
+    QVERIFY(m_tools.isValid());
+    m_oldPath = qgetenv("PATH");
     // Only the fakes are found; a real desktop tool never runs from a test.
-    qputenv("PATH", tools_.path().toUtf8() + ":/usr/bin:/bin");
+    qputenv("PATH", m_tools.path().toUtf8() + ":/usr/bin:/bin");
   }
-  void cleanupTestCase() { qputenv("PATH", oldPath_); }
+  void cleanupTestCase() { qputenv("PATH", m_oldPath); }
   void init() {
-    QDir dir(tools_.path());
+    QDir dir(m_tools.path());
     for (const QString& name : dir.entryList(QDir::Files)) dir.remove(name);
   }
 
@@ -107,9 +107,9 @@ class TestDesktopBackground : public QObject {
   void runsTheDesktopTool() {
     QFETCH(int, desktop);
     QFETCH(QStringList, expected);
-    writeTool(tools_.path(), QStringLiteral("gsettings"));
-    writeTool(tools_.path(), QStringLiteral("feh"));
-    writeTool(tools_.path(), QStringLiteral("xfconf-query"),
+    writeTool(m_tools.path(), QStringLiteral("gsettings"));
+    writeTool(m_tools.path(), QStringLiteral("feh"));
+    writeTool(m_tools.path(), QStringLiteral("xfconf-query"),
               "/backdrop/screen0/monitor0/workspace0/color-style\n"
               "/backdrop/screen0/monitor0/workspace0/last-image\n"
               "/backdrop/screen0/monitorHDMI-1/workspace0/last-image\n"
@@ -118,7 +118,7 @@ class TestDesktopBackground : public QObject {
     QSignalSpy done(&setter, &DesktopBackground::Finished);
     setter.start(QStringLiteral("/home/u/My Pics/Ovisto.bmp"), DesktopBackground::Desktop(desktop));
     QVERIFY(done.wait());
-    QCOMPARE(calls(tools_.path()), expected);
+    QCOMPARE(calls(m_tools.path()), expected);
     QCOMPARE(done.count(), 1);
   }
 
@@ -145,7 +145,7 @@ class TestDesktopBackground : public QObject {
   }
 
   void menuWritesTheBitmapAndSetsIt() {
-    writeTool(tools_.path(), QStringLiteral("feh"));
+    writeTool(m_tools.path(), QStringLiteral("feh"));
     qputenv("XDG_CURRENT_DESKTOP", "i3");
     ImageView view;
     view.resize(100, 100);
@@ -153,12 +153,12 @@ class TestDesktopBackground : public QObject {
     QImage picture(64, 48, QImage::Format_ARGB32);
     picture.fill(Qt::green);
     view.setPicture(picture);
-    const QString path = ProgramDir::file(QStringLiteral("Ovisto.bmp"));
+    const QString path = programdir::file(QStringLiteral("Ovisto.bmp"));
     QFile::remove(path);
 
     view.mnuRcDesk->trigger();
     QVERIFY(set.wait());
-    QCOMPARE(calls(tools_.path()), (QStringList{"feh", "--bg-scale", path, "--"}));
+    QCOMPARE(calls(m_tools.path()), (QStringList{"feh", "--bg-scale", path, "--"}));
     QImageReader reader(path);
     QCOMPARE(reader.format(), QByteArray("bmp"));
     const QImage written = reader.read();
@@ -179,7 +179,7 @@ class TestDesktopBackground : public QObject {
     FailingDisk failing(disk);
     if (!failing.whyNot().isEmpty()) QSKIP(qPrintable(failing.whyNot()));
     ScriptedDialogs dialogs;
-    writeTool(tools_.path(), QStringLiteral("feh"));
+    writeTool(m_tools.path(), QStringLiteral("feh"));
     qputenv("XDG_CURRENT_DESKTOP", "i3");
     const QString path = ProgramDir::file(QStringLiteral("Ovisto.bmp"));
     QFile old(path);
@@ -201,7 +201,7 @@ class TestDesktopBackground : public QObject {
     QCOMPARE(old.readAll(), QByteArray("the last background"));
     QCOMPARE(FailingDisk::leftOvers(), QStringList());
     QCOMPARE(set.size(), 0);
-    QVERIFY(calls(tools_.path()).isEmpty());  // the desktop keeps its background
+    QVERIFY(calls(m_tools.path()).isEmpty());  // the desktop keeps its background
   }
 };
 

@@ -115,6 +115,9 @@ class TestReplyParser : public QObject {
     QTest::newRow("absolute path with dots") << "h/a"
                                              << "/x/../y.jpg"
                                              << "h/y.jpg";
+    QTest::newRow("port without host refused") << "h/a"
+                                               << "//:81/b"
+                                               << "";
     QTest::newRow("host alone") << "h/a"
                                 << "http://o"
                                 << "o/";
@@ -414,6 +417,42 @@ class TestReplyParser : public QObject {
     }
     QCOMPARE(parts, QList<QByteArray>({"on\r\ne", "two--ca", "three"}));
     QVERIFY(p.isStream());
+  }
+
+  // Replies that once read differently whole and byte by byte.
+  void sameWholeOrByteByByte_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("streaming");
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<ReplyParser::Result>("result");
+    QTest::addColumn<QByteArray>("body");
+    const QByteArray mixed = "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace\r\n\r\n";
+    QTest::newRow("dashes inside the first line")
+        << mixed + "1--b\rtzz\r\n--b\r\n\r\nxyz\r\n--b" << false << 1000 << R::Complete
+        << QByteArray("xyz");
+    QTest::newRow("status after a short header")
+        << QByteArray("HTTP/\n\r\n 304M") << false << 1000 << R::NotFound << QByteArray();
+    QTest::newRow("name line waiting past the cap")
+        << mixed + QByteArray(100, 'a') + "\n--b" << true << 64 << R::NeedMore << QByteArray();
+    QTest::newRow("headers and part at the cap")
+        << mixed + "--b\r\nContent-Type: image/jpeg\r\n\r\n" + QByteArray(64, 'p') + "\r\n--b"
+        << false << 64 << R::Complete << QByteArray(64, 'p');
+    QTest::newRow("part past the cap") << mixed + "--b\r\n\r\n" + QByteArray(65, 'p') + "\r\n--b"
+                                       << false << 64 << R::TooLarge << QByteArray();
+  }
+  void sameWholeOrByteByByte() {
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, streaming);
+    QFETCH(int, cap);
+    for (int step : {int(reply.size()), 1}) {
+      ReplyParser p(cap);
+      p.setStreaming(streaming);
+      R r = R::NeedMore;
+      for (qsizetype i = 0; i < reply.size() && r == R::NeedMore; i += step)
+        r = p.feed(reply.mid(i, step));
+      QTEST(r, "result");
+      if (r == R::Complete) QTEST(p.body(), "body");
+    }
   }
 };
 

@@ -19,7 +19,7 @@ int distance2(QRgb a, QRgb b) {
 
 int bestDistance2(QRgb c) {
   int best = INT_MAX;
-  for (QRgb p : RainbowPalette::colours()) best = std::min(best, distance2(c, p));
+  for (QRgb p : rainbowpalette::colours()) best = std::min(best, distance2(c, p));
   return best;
 }
 
@@ -45,14 +45,14 @@ QByteArray jpegSegment(const QByteArray& jpeg, uchar marker) {
 
 class TestImageFiles : public QObject {
   Q_OBJECT
-  QTemporaryDir dir_;
-  QString path(const QString& name) const { return dir_.filePath(name); }
+  QTemporaryDir m_dir;
+  QString path(const QString& name) const { return m_dir.filePath(name); }
 
  private Q_SLOTS:
   void paletteIsFixedAndCoversColourSpace() {
-    const auto& p = RainbowPalette::colours();
+    const auto& p = rainbowpalette::colours();
     const QSet<QRgb> distinct(p.begin(), p.end());
-    QCOMPARE(distinct.size(), RainbowPalette::kSize);
+    QCOMPARE(distinct.size(), rainbowpalette::kSize);
     for (QRgb c :
          {qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)})
       QVERIFY2(distinct.contains(c), qPrintable(QString::number(c, 16)));
@@ -65,14 +65,14 @@ class TestImageFiles : public QObject {
   }
 
   void nearestMatchesFullSearch() {
-    for (QRgb c : RainbowPalette::colours())
-      QCOMPARE(RainbowPalette::colours()[RainbowPalette::nearest(c)], c);
+    for (QRgb c : rainbowpalette::colours())
+      QCOMPARE(rainbowpalette::colours()[rainbowpalette::nearest(c)], c);
     // Off the palette the table may pick a neighbour of the true nearest colour
     // but never one noticeably further away.
     QRandomGenerator random(2);
     for (int i = 0; i < 20000; ++i) {
       const QRgb c = random.generate();
-      const int got = distance2(c, RainbowPalette::colours()[RainbowPalette::nearest(c)]);
+      const int got = distance2(c, rainbowpalette::colours()[rainbowpalette::nearest(c)]);
       const double slack = std::sqrt(double(bestDistance2(c))) + 7.0;
       QVERIFY2(got <= slack * slack, qPrintable(QString::number(c, 16)));
     }
@@ -90,13 +90,13 @@ class TestImageFiles : public QObject {
   }
   void gifHasFixedPaletteAndOwnSize() {
     QFETCH(QImage, picture);
-    const QByteArray gif = GifWriter::encode(picture);
+    const QByteArray gif = gifwriter::encode(picture);
     QVERIFY(gif.startsWith("GIF87a") || gif.startsWith("GIF89a"));
     QCOMPARE(int(le16(gif, 6)), picture.width());
     QCOMPARE(int(le16(gif, 8)), picture.height());
     QCOMPARE(uchar(gif[10]) & 0x87, 0x87);  // global table of 2^(7+1) entries
-    for (int i = 0; i < RainbowPalette::kSize; ++i) {
-      const QRgb c = RainbowPalette::colours()[i];
+    for (int i = 0; i < rainbowpalette::kSize; ++i) {
+      const QRgb c = rainbowpalette::colours()[i];
       QCOMPARE(qRgb(uchar(gif[13 + 3 * i]), uchar(gif[14 + 3 * i]), uchar(gif[15 + 3 * i])), c);
     }
     // Each pixel reads back as the palette colour nearest to the original.
@@ -106,19 +106,19 @@ class TestImageFiles : public QObject {
     for (int y = 0; y < back.height(); ++y)
       for (int x = 0; x < back.width(); ++x)
         QCOMPARE(back.pixel(x, y),
-                 RainbowPalette::colours()[RainbowPalette::nearest(source.pixel(x, y))]);
+                 rainbowpalette::colours()[rainbowpalette::nearest(source.pixel(x, y))]);
   }
 
   void gifRejectsWhatItCannotHold() {
-    QVERIFY(GifWriter::encode(QImage()).isEmpty());
-    QVERIFY(GifWriter::encode(QImage(70000, 1, QImage::Format_RGB32)).isEmpty());
+    QVERIFY(gifwriter::encode(QImage()).isEmpty());
+    QVERIFY(gifwriter::encode(QImage(70000, 1, QImage::Format_RGB32)).isEmpty());
   }
 
   void jpegIsBaselineColourQuality75() {
     QImage grey(40, 30, QImage::Format_Grayscale8);
     grey.fill(90);
     for (const QImage& picture : {testPicture(1, 123, 45), grey}) {
-      const QByteArray jpeg = ImageFiles::encodeJpeg(picture);
+      const QByteArray jpeg = imagefiles::encodeJpeg(picture);
       QVERIFY(jpeg.startsWith("\xFF\xD8"));
       const QByteArray sof = jpegSegment(jpeg, 0xC0);  // baseline DCT
       QVERIFY(!sof.isEmpty());
@@ -143,7 +143,7 @@ class TestImageFiles : public QObject {
         QCOMPARE(int(uchar(dqt[1 + i])),
                  std::clamp((luminance[zigzag[i]] * 50 + 50) / 100, 1, 255));
     }
-    QVERIFY(ImageFiles::encodeJpeg(QImage()).isEmpty());
+    QVERIFY(imagefiles::encodeJpeg(QImage()).isEmpty());
   }
 
   void saveCompressedChoosesByType_data() {
@@ -159,17 +159,17 @@ class TestImageFiles : public QObject {
     QFETCH(QString, type);
     QFETCH(QByteArray, signature);
     const QString file = path(QStringLiteral("out.") + type);
-    ImageFiles::writeFile(file, QByteArray(100000, 'x'));  // replaced, not appended to
-    QVERIFY(ImageFiles::SaveCompressed(file, testPicture(2), type));
+    imagefiles::writeFile(file, QByteArray(100000, 'x'));  // replaced, not appended to
+    QVERIFY(imagefiles::SaveCompressed(file, testPicture(2), type));
     const QByteArray bytes = readAll(file);
     QVERIFY(bytes.startsWith(signature));
-    QCOMPARE(ImageFiles::decode(bytes).size(), testPicture(2).size());
+    QCOMPARE(imagefiles::decode(bytes).size(), testPicture(2).size());
   }
 
   void saveCompressedFailsQuietly() {
-    QVERIFY(!ImageFiles::SaveCompressed(path("none.gif"), QImage(), "gif"));
+    QVERIFY(!imagefiles::SaveCompressed(path("none.gif"), QImage(), "gif"));
     QVERIFY(!QFile::exists(path("none.gif")));
-    QVERIFY(!ImageFiles::SaveCompressed(path("no/such/dir.jpg"), testPicture(1), "jpg"));
+    QVERIFY(!imagefiles::SaveCompressed(path("no/such/dir.jpg"), testPicture(1), "jpg"));
   }
 
   void bitmapIs24BitWhateverTheName_data() {
@@ -188,13 +188,13 @@ class TestImageFiles : public QObject {
   void bitmapIs24BitWhateverTheName() {
     QFETCH(QString, name);
     QFETCH(QImage, picture);
-    QVERIFY(ImageFiles::saveBitmap(path(name), picture));
+    QVERIFY(imagefiles::saveBitmap(path(name), picture));
     const QByteArray bmp = readAll(path(name));
     QVERIFY(bmp.startsWith("BM"));
     QCOMPARE(int(le16(bmp, 18)), picture.width());
     QCOMPARE(int(le16(bmp, 22)), picture.height());
     QCOMPARE(int(le16(bmp, 28)), 24);
-    QCOMPARE(ImageFiles::open(path(name)).convertToFormat(QImage::Format_RGB32),
+    QCOMPARE(imagefiles::open(path(name)).convertToFormat(QImage::Format_RGB32),
              picture.convertToFormat(QImage::Format_RGB32));
   }
 
@@ -210,13 +210,13 @@ class TestImageFiles : public QObject {
   void saveByNameLooksAtTheLastThreeCharacters() {
     QFETCH(QString, name);
     QFETCH(QByteArray, signature);
-    QVERIFY(ImageFiles::saveByName(path(name), testPicture(3)));
+    QVERIFY(imagefiles::saveByName(path(name), testPicture(3)));
     QVERIFY(readAll(path(name)).startsWith(signature));
   }
 
   void bitmapToUnwritablePathFails() {
-    QVERIFY(!ImageFiles::saveBitmap(path("no/such/dir.bmp"), testPicture(1)));
-    QVERIFY(!ImageFiles::saveBitmap(path("null.bmp"), QImage()));
+    QVERIFY(!imagefiles::saveBitmap(path("no/such/dir.bmp"), testPicture(1)));
+    QVERIFY(!imagefiles::saveBitmap(path("null.bmp"), QImage()));
   }
 
   void opensPicturesByContent_data() {
@@ -228,24 +228,24 @@ class TestImageFiles : public QObject {
     b.open(QIODevice::WriteOnly);
     picture.save(&b, "BMP");
     QTest::newRow("bmp") << bmp << true;
-    QTest::newRow("gif") << GifWriter::encode(picture) << true;
-    QTest::newRow("jpeg") << ImageFiles::encodeJpeg(picture) << true;
+    QTest::newRow("gif") << gifwriter::encode(picture) << true;
+    QTest::newRow("jpeg") << imagefiles::encodeJpeg(picture) << true;
     QTest::newRow("text") << QByteArray("not a picture") << false;
     QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("truncated jpeg header") << ImageFiles::encodeJpeg(picture).left(20) << false;
+    QTest::newRow("truncated jpeg header") << imagefiles::encodeJpeg(picture).left(20) << false;
   }
   void opensPicturesByContent() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, opens);
     // The name's extension is no hint: every file is called .gif here.
     const QString file = path(QStringLiteral("in.gif"));
-    QVERIFY(ImageFiles::writeFile(file, bytes));
-    QCOMPARE(!ImageFiles::open(file).isNull(), opens);
-    QCOMPARE(!ImageFiles::decode(bytes).isNull(), opens);
-    if (opens) QCOMPARE(ImageFiles::open(file).size(), QSize(20, 10));
+    QVERIFY(imagefiles::writeFile(file, bytes));
+    QCOMPARE(!imagefiles::open(file).isNull(), opens);
+    QCOMPARE(!imagefiles::decode(bytes).isNull(), opens);
+    if (opens) QCOMPARE(imagefiles::open(file).size(), QSize(20, 10));
   }
 
-  void openMissingFileGivesNothing() { QVERIFY(ImageFiles::open(path("missing.jpg")).isNull()); }
+  void openMissingFileGivesNothing() { QVERIFY(imagefiles::open(path("missing.jpg")).isNull()); }
 };
 
 QTEST_GUILESS_MAIN(TestImageFiles)

@@ -6,7 +6,7 @@
 #include "viewer/MovieFormat.h"
 
 namespace {
-const QByteArray D = MovieFormat::kDelimiter;
+const QByteArray D = movieformat::kDelimiter;
 const QByteArray J1 = QByteArray("\xFF\xD8one\xFF\xD9");
 const QByteArray J2 = QByteArray("\xFF\xD8two\xFF\xD9");
 const QByteArray J3 = QByteArray("\xFF\xD8three\xFF\xD9");
@@ -27,7 +27,7 @@ class TestMovieFormat : public QObject {
   void join() {
     QFETCH(QList<QByteArray>, frames);
     QFETCH(QByteArray, movie);
-    QCOMPARE(MovieFormat::join(frames), movie);
+    QCOMPARE(movieformat::join(frames), movie);
   }
 
   void split_data() {
@@ -45,13 +45,19 @@ class TestMovieFormat : public QObject {
     QTest::newRow("garbage first piece stays a piece")
         << QByteArray("junk") + D + J1 << QList<QByteArray>{"junk", J1};
     QTest::newRow("only a delimiter") << D << QList<QByteArray>{D};
+    // The frame's last bytes and the delimiter after it read "&IMAGE&IMAGE&": the
+    // frame ends before the second delimiter, the one the next frame follows.
+    QTest::newRow("frame ends in the delimiter's first six bytes")
+        << J1 + "&IMAGE" + D + J2 << QList<QByteArray>{J1 + "&IMAGE", J2};
+    QTest::newRow("and then a delimiter inside the next frame")
+        << J1 + "&IMAGE" + D + cut << QList<QByteArray>{J1 + "&IMAGE", cut};
     QTest::newRow("lone FF is no frame start")
         << J1 + D + "\xFF" << QList<QByteArray>{J1 + D + "\xFF"};
   }
   void split() {
     QFETCH(QByteArray, movie);
     QFETCH(QList<QByteArray>, frames);
-    QCOMPARE(MovieFormat::split(movie), frames);
+    QCOMPARE(movieformat::split(movie), frames);
   }
 
   // Whatever the bytes, splitting only cuts at delimiters and rejoining puts
@@ -65,8 +71,8 @@ class TestMovieFormat : public QObject {
       for (int i = 0; i < n; ++i)
         movie += random.bounded(3) == 0 ? QByteArray(1, char(random.bounded(256)))
                                         : parts[random.bounded(int(parts.size()))];
-      const QList<QByteArray> frames = MovieFormat::split(movie);
-      QCOMPARE(MovieFormat::join(frames), movie);
+      const QList<QByteArray> frames = movieformat::split(movie);
+      QCOMPARE(movieformat::join(frames), movie);
       QCOMPARE(frames.isEmpty(), movie.isEmpty());
       for (qsizetype i = 1; i < frames.size(); ++i)
         QVERIFY2(frames[i].startsWith("\xFF\xD8"), movie.toHex().constData());
@@ -78,14 +84,14 @@ class TestMovieFormat : public QObject {
   // bytes leaves them joined to it), and nothing is lost or invented.
   void truncatedMovieKeepsTheFramesBeforeTheCut() {
     QList<QByteArray> frames;
-    for (int i = 0; i < 4; ++i) frames << ImageFiles::encodeJpeg(testPicture(i, 24, 16));
-    const QByteArray movie = MovieFormat::join(frames);
+    for (int i = 0; i < 4; ++i) frames << imagefiles::encodeJpeg(testPicture(i, 24, 16));
+    const QByteArray movie = movieformat::join(frames);
     QRandomGenerator random(7);
     for (int round = 0; round < 300; ++round) {
       const qsizetype cut = random.bounded(int(movie.size())) + 1;
       const QByteArray truncated = movie.left(cut);
-      const QList<QByteArray> got = MovieFormat::split(truncated);
-      QCOMPARE(MovieFormat::join(got), truncated);
+      const QList<QByteArray> got = movieformat::split(truncated);
+      QCOMPARE(movieformat::join(got), truncated);
       qsizetype end = 0;
       for (qsizetype i = 0; i < frames.size(); ++i) {
         end += frames[i].size();

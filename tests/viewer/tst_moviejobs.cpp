@@ -26,7 +26,7 @@ QByteArray jpegHoldingDelimiter() {
   QBuffer buffer(&out);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "jpeg");
-  writer.setText(QStringLiteral("note"), QString::fromLatin1(MovieFormat::kDelimiter));
+  writer.setText(QStringLiteral("note"), QString::fromLatin1(movieformat::kDelimiter));
   writer.write(testPicture(9, 16, 16));
   return out;
 }
@@ -74,8 +74,8 @@ bool save(const QString& path, const QList<QByteArray>& pictures, QStringList* c
 
 class TestMovieJobs : public QObject {
   Q_OBJECT
-  QTemporaryDir dir_;
-  QString path(const QString& name) const { return dir_.filePath(name); }
+  QTemporaryDir m_dir;
+  QString path(const QString& name) const { return m_dir.filePath(name); }
 
  private Q_SLOTS:
   void savesFramesJoinedInOrder_data() {
@@ -89,8 +89,8 @@ class TestMovieJobs : public QObject {
     const QString file = path(QStringLiteral("m%1.ovm").arg(count));
     QVERIFY(save(file, pictures(count)));
     QList<QByteArray> expected;
-    for (int i = 0; i < count; ++i) expected << ImageFiles::encodeJpeg(testPicture(i, 32, 24));
-    QCOMPARE(readAll(file), MovieFormat::join(expected));
+    for (int i = 0; i < count; ++i) expected << imagefiles::encodeJpeg(testPicture(i, 32, 24));
+    QCOMPARE(readAll(file), movieformat::join(expected));
     QVERIFY(QFileInfo::exists(file));
   }
 
@@ -101,15 +101,15 @@ class TestMovieJobs : public QObject {
     QCOMPARE(captions, savingCaptions(10));
     QCOMPARE(values, savingSteps(10));
     // The last frame stays behind in the program directory.
-    QCOMPARE(readAll(ProgramDir::file("ovm.jpg")), ImageFiles::encodeJpeg(testPicture(9, 32, 24)));
+    QCOMPARE(readAll(programdir::file("ovm.jpg")), imagefiles::encodeJpeg(testPicture(9, 32, 24)));
   }
 
   void replacesALongerMovieExactly() {
     const QString file = path("over.ovm");
     QVERIFY(save(file, pictures(6)));
     QVERIFY(save(file, pictures(2)));
-    QCOMPARE(readAll(file), MovieFormat::join({ImageFiles::encodeJpeg(testPicture(0, 32, 24)),
-                                               ImageFiles::encodeJpeg(testPicture(1, 32, 24))}));
+    QCOMPARE(readAll(file), movieformat::join({imagefiles::encodeJpeg(testPicture(0, 32, 24)),
+                                               imagefiles::encodeJpeg(testPicture(1, 32, 24))}));
   }
 
   void failedOrAbandonedSaveKeepsTheOldMovie() {
@@ -129,7 +129,7 @@ class TestMovieJobs : public QObject {
       QCOMPARE(done.count(), 0);
     }
     QCOMPARE(readAll(file), before);
-    QCOMPARE(QDir(dir_.path()).entryList({"keep.ovm*"}, QDir::Files), QStringList{"keep.ovm"});
+    QCOMPARE(QDir(m_dir.path()).entryList({"keep.ovm*"}, QDir::Files), QStringList{"keep.ovm"});
     QVERIFY(!save(path("no/such/dir/x.ovm"), pictures(1)));
   }
 
@@ -142,16 +142,16 @@ class TestMovieJobs : public QObject {
     QCOMPARE(got.progress.last(), qMakePair(3, 3));
     QCOMPARE(got.sizes, QList<QSize>(3, QSize(32, 24)));
     for (int i = 0; i < 3; ++i) {
-      const QByteArray jpeg = ImageFiles::encodeJpeg(testPicture(i, 32, 24));
+      const QByteArray jpeg = imagefiles::encodeJpeg(testPicture(i, 32, 24));
       QCOMPARE(got.bytes[i], jpeg);
-      QCOMPARE(got.thumbnails[i], History::makeThumbnail(ImageFiles::decode(jpeg)));
+      QCOMPARE(got.thumbnails[i], History::makeThumbnail(imagefiles::decode(jpeg)));
     }
   }
 
   void loadsMoreThanAHistoryHolds() {
     QList<QByteArray> frames;
-    for (int i = 0; i < 60; ++i) frames << ImageFiles::encodeJpeg(testPicture(i, 8, 8));
-    ImageFiles::writeFile(path("sixty.ovm"), MovieFormat::join(frames));
+    for (int i = 0; i < 60; ++i) frames << imagefiles::encodeJpeg(testPicture(i, 8, 8));
+    imagefiles::writeFile(path("sixty.ovm"), movieformat::join(frames));
     const Load got = load(path("sixty.ovm"));
     QCOMPARE(got.result, MovieReader::Result::Loaded);
     QCOMPARE(got.bytes, frames);
@@ -159,9 +159,9 @@ class TestMovieJobs : public QObject {
 
   void delimiterInsideAFrameIsJoinedBack() {
     const QByteArray odd = jpegHoldingDelimiter();
-    QVERIFY(odd.contains(MovieFormat::kDelimiter));
-    const QByteArray plain = ImageFiles::encodeJpeg(testPicture(1, 16, 16));
-    ImageFiles::writeFile(path("odd.ovm"), MovieFormat::join({odd, plain, odd}));
+    QVERIFY(odd.contains(movieformat::kDelimiter));
+    const QByteArray plain = imagefiles::encodeJpeg(testPicture(1, 16, 16));
+    imagefiles::writeFile(path("odd.ovm"), movieformat::join({odd, plain, odd}));
     const Load got = load(path("odd.ovm"));
     QCOMPARE(got.result, MovieReader::Result::Loaded);
     QCOMPARE(got.bytes, (QList<QByteArray>{odd, plain, odd}));
@@ -171,9 +171,9 @@ class TestMovieJobs : public QObject {
   void badMoviesKeepTheFramesBeforeTheFault_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("frames");
-    const QByteArray j1 = ImageFiles::encodeJpeg(testPicture(1, 64, 64));
-    const QByteArray j2 = ImageFiles::encodeJpeg(testPicture(2, 64, 64));
-    const QByteArray d = MovieFormat::kDelimiter;
+    const QByteArray j1 = imagefiles::encodeJpeg(testPicture(1, 64, 64));
+    const QByteArray j2 = imagefiles::encodeJpeg(testPicture(2, 64, 64));
+    const QByteArray d = movieformat::kDelimiter;
     QTest::newRow("0-byte file") << QByteArray() << 0;
     QTest::newRow("not a movie") << QByteArray("hello world") << 0;
     QTest::newRow("last frame cut short") << j1 + d + j2.left(300) << 1;
@@ -183,7 +183,7 @@ class TestMovieJobs : public QObject {
   void badMoviesKeepTheFramesBeforeTheFault() {
     QFETCH(QByteArray, content);
     QFETCH(int, frames);
-    ImageFiles::writeFile(path("bad.ovm"), content);
+    imagefiles::writeFile(path("bad.ovm"), content);
     const Load got = load(path("bad.ovm"));
     QCOMPARE(got.bytes.size(), frames);
     const bool whole = QTest::currentDataTag() == QByteArray("garbage after a frame is part of it");
@@ -192,7 +192,7 @@ class TestMovieJobs : public QObject {
 
   void unreadableFileFails() {
     QCOMPARE(load(path("missing.ovm")).result, MovieReader::Result::Failed);
-    QCOMPARE(load(dir_.path()).result, MovieReader::Result::Failed);
+    QCOMPARE(load(m_dir.path()).result, MovieReader::Result::Failed);
   }
 
   void fileTooLargeToHoldIsOutOfMemory() {
@@ -204,8 +204,8 @@ class TestMovieJobs : public QObject {
 
   // Loading writes no temporary picture, so a fetch's tt.jpg is left alone.
   void loadLeavesTheFetchFileAlone() {
-    const QString tt = ProgramDir::file("tt.jpg");
-    ImageFiles::writeFile(tt, "fetch in progress");
+    const QString tt = programdir::file("tt.jpg");
+    imagefiles::writeFile(tt, "fetch in progress");
     QVERIFY(save(path("tt.ovm"), pictures(3)));
     QCOMPARE(load(path("tt.ovm")).bytes.size(), 3);
     QCOMPARE(readAll(tt), QByteArray("fetch in progress"));

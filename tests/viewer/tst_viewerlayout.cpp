@@ -2,8 +2,8 @@
 
 #include "viewer/ViewerLayout.h"
 
-using ViewerLayout::Input;
-using ViewerLayout::Result;
+using viewerlayout::Input;
+using viewerlayout::Result;
 
 namespace {
 
@@ -93,7 +93,7 @@ class TestViewerLayout : public QObject {
     QFETCH(QRect, status);
     QFETCH(bool, lines);
     QFETCH(QRect, outer);
-    const Result r = ViewerLayout::compute(in);
+    const Result r = viewerlayout::compute(in);
     QCOMPARE(r.picture, picture);
     QCOMPARE(r.urlStrip, url);
     QCOMPARE(r.thumbnails, strip);
@@ -110,7 +110,7 @@ class TestViewerLayout : public QObject {
   }
 
   void frameLinesCloseTwoRectangles() {
-    const Result r = ViewerLayout::compute(original(900, 800, true, QSize(300, 200)));
+    const Result r = viewerlayout::compute(original(900, 800, true, QSize(300, 200)));
     for (int ring = 0; ring < 2; ++ring) {
       const QLine* side = &r.lines[size_t(ring * 4)];
       // Top, right, bottom, left: each line starts or ends where its neighbour does.
@@ -127,14 +127,14 @@ class TestViewerLayout : public QObject {
     Input in = original(900, 800, true, QSize(300, 200));
     in.thumbnailMode = true;
     in.debugShown = true;
-    Result r = ViewerLayout::compute(in);
+    Result r = viewerlayout::compute(in);
     QVERIFY(!r.pictureVisible);
     QVERIFY(r.thumbnailsVisible);
     QVERIFY(r.debugVisible);
     in.thumbnailMode = false;
     in.debugShown = false;
     in.originalSize = false;
-    r = ViewerLayout::compute(in);
+    r = viewerlayout::compute(in);
     QVERIFY(r.pictureVisible);
     QVERIFY(!r.thumbnailsVisible);
     QVERIFY(!r.debugVisible);
@@ -143,12 +143,12 @@ class TestViewerLayout : public QObject {
 
   void convertsToPixels() {
     // 380 twips is 25 1/3 pixels: edges round one by one, so parts still meet.
-    const QRect picture = ViewerLayout::toPixels(QRect(0, 380, 900, 420));
+    const QRect picture = viewerlayout::toPixels(QRect(0, 380, 900, 420));
     QCOMPARE(picture, QRect(0, 25, 60, 28));
-    QCOMPARE(ViewerLayout::toPixels(QRect(0, 545, 900, 255)), QRect(0, 36, 60, 17));
-    QCOMPARE(ViewerLayout::toPixels(QLine(150, 380, 750, 380)), QLine(10, 25, 50, 25));
-    QCOMPARE(ViewerLayout::toTwips(24), 360);
-    QCOMPARE(ViewerLayout::toPixels(-150), -10);
+    QCOMPARE(viewerlayout::toPixels(QRect(0, 545, 900, 255)), QRect(0, 36, 60, 17));
+    QCOMPARE(viewerlayout::toPixels(QLine(150, 380, 750, 380)), QLine(10, 25, 50, 25));
+    QCOMPARE(viewerlayout::toTwips(24), 360);
+    QCOMPARE(viewerlayout::toPixels(-150), -10);
   }
 };
 

@@ -113,7 +113,7 @@ class TestWebCam : public QObject {
     QVERIFY(!cam->fetching());
     QVERIFY(cam->tmrFalse->isActive());
     QCOMPARE(historykey::address(cam->ilHis.key(1)), QString("127.0.0.1/cam/now.jpg"));
-    QFile file(ProgramDir::file("tt.jpg"));
+    QFile file(programdir::file("tt.jpg"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), red);
   }
@@ -138,6 +138,25 @@ class TestWebCam : public QObject {
     QCOMPARE(file.readAll(), red);
   }
 
+  // What ImageChange carries, typed back as the address, asks the same
+  // server again: the port is part of it.
+  void eventAddressLeadsBack() {
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    server->enqueue(Srv::chunked(Srv::response(200, blue), {}));
+    QSignalSpy change(cam.get(), &WebCam::ImageChange);
+    fetch("/a/b.jpg");
+    const QString shown = change.at(0).at(1).toString();
+    QCOMPARE(shown, "http://" + server->hostPort() + "/a/b.jpg");
+    QSignalSpy done(cam.get(), &WebCam::Done);
+    cam->setUrl(shown);
+    cam->Refresh();
+    QVERIFY(done.wait());
+    QCOMPARE(server->connections(), 2);
+    QCOMPARE(cam->ilHis.count(), 2);
+    // History keys still carry no port.
+    QCOMPARE(historykey::address(cam->ilHis.key(2)), QString("127.0.0.1/a/b.jpg"));
+  }
+
   void replySplitByteByByte() {
     // Qt writes no GIF; a 1x1 one by hand.
     const QByteArray gif = QByteArray::fromHex(
@@ -148,7 +167,7 @@ class TestWebCam : public QObject {
     fetch("/a/B.GIF");
     QCOMPARE(events.last(), QString("Done"));
     QCOMPARE(cam->imgMain->Picture().size(), QSize(1, 1));
-    QVERIFY(QFile::exists(ProgramDir::file("tt.GIF")));
+    QVERIFY(QFile::exists(programdir::file("tt.GIF")));
   }
 
   void requestBytesAndStoredDate() {
@@ -597,7 +616,7 @@ class TestWebCam : public QObject {
                                    << "http://cam.example:8080";
     QTest::newRow("https") << "https://cam.example/a.jpg"
                            << "https://cam.example";
-    QTest::newRow("no cam") << "" << BuildInfo::website();
+    QTest::newRow("no cam") << "" << buildinfo::website();
   }
   void urlStrip() {
     QFETCH(QString, url);

@@ -49,7 +49,7 @@ class TestWebCamFiles : public QObject {
   void openPictures(int count, int width = 32, int height = 24) {
     for (int i = 0; i < count; ++i) {
       const QString file = path(QStringLiteral("p%1.bmp").arg(i));
-      ImageFiles::writeFile(file, bitmapOf(testPicture(i, width, height)));
+      imagefiles::writeFile(file, bitmapOf(testPicture(i, width, height)));
       dialogs->files.enqueue(file);
       cam->tbMain_ButtonClick(TB::Open);
     }
@@ -103,7 +103,7 @@ class TestWebCamFiles : public QObject {
 
   void openImageIgnoresWhatIsNoPicture() {
     openPictures(1);
-    ImageFiles::writeFile(path("bad.jpg"), "no picture here");
+    imagefiles::writeFile(path("bad.jpg"), "no picture here");
     dialogs->files << path("bad.jpg") << path("missing.gif");
     cam->tbMain_ButtonClick(TB::Open);
     cam->tbMain_ButtonClick(TB::Open);
@@ -133,7 +133,7 @@ class TestWebCamFiles : public QObject {
              "Bitmap (*.bmp)|*.bmp|GIF (*.gif)|*.gif|JPEG (*.jpg)|*.jpg|");
     const QByteArray saved = readAll(path(name));
     QVERIFY(saved.startsWith(signature));
-    QCOMPARE(ImageFiles::decode(saved).size(), QSize(40, 30));
+    QCOMPARE(imagefiles::decode(saved).size(), QSize(40, 30));
   }
 
   void failedSaveImageKeepsTheOldFileAndSaysWhy_data() {
@@ -277,12 +277,12 @@ class TestWebCamFiles : public QObject {
     QCOMPARE(values, savingSteps(10));
     QVERIFY(!window || !window->isVisible());
     QList<QByteArray> frames;
-    for (int i = 0; i < 10; ++i) frames << ImageFiles::encodeJpeg(testPicture(i, 32, 24));
-    QCOMPARE(readAll(path("ten.ovm")), MovieFormat::join(frames));
+    for (int i = 0; i < 10; ++i) frames << imagefiles::encodeJpeg(testPicture(i, 32, 24));
+    QCOMPARE(readAll(path("ten.ovm")), movieformat::join(frames));
   }
 
   void emptyHistorySavesAnEmptyMovie() {
-    ImageFiles::writeFile(path("empty.ovm"), "an older, longer movie");
+    imagefiles::writeFile(path("empty.ovm"), "an older, longer movie");
     runMovieCommand(TB::Save, path("empty.ovm"));
     QVERIFY(QFileInfo::exists(path("empty.ovm")));
     QCOMPARE(QFileInfo(path("empty.ovm")).size(), 0);
@@ -312,7 +312,7 @@ class TestWebCamFiles : public QObject {
     QCOMPARE(cam->ilHis.current(), 1);
     QCOMPARE(label(), "Image 1");
     QCOMPARE(cam->imgMain->Picture().size(), QSize(32, 24));
-    QCOMPARE(cam->imgMain->Picture(), ImageFiles::decode(cam->ilHis.bytes(1)));
+    QCOMPARE(cam->imgMain->Picture(), imagefiles::decode(cam->ilHis.bytes(1)));
     QCOMPARE(cam->Url(), "cam.example/a.jpg");
     QVERIFY(events.isEmpty());
     QVERIFY(!cam->findChild<frmMovie*>());
@@ -323,16 +323,16 @@ class TestWebCamFiles : public QObject {
   void badMoviesLeaveTheViewerUsable_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("frames");
-    const QByteArray j = ImageFiles::encodeJpeg(testPicture(1));
+    const QByteArray j = imagefiles::encodeJpeg(testPicture(1));
     QTest::newRow("0-byte file") << QByteArray() << 0;
-    QTest::newRow("garbage frame") << j + MovieFormat::kDelimiter + "\xFF\xD8zz" << 1;
+    QTest::newRow("garbage frame") << j + movieformat::kDelimiter + "\xFF\xD8zz" << 1;
     QTest::newRow("not a movie") << QByteArray("plain text") << 0;
   }
   void badMoviesLeaveTheViewerUsable() {
     QFETCH(QByteArray, content);
     QFETCH(int, frames);
     openPictures(2);
-    ImageFiles::writeFile(path("bad.ovm"), content);
+    imagefiles::writeFile(path("bad.ovm"), content);
     runMovieCommand(TB::Open, path("bad.ovm"));
     QCOMPARE(cam->ilHis.count(), frames);
     QVERIFY(cam->imgMain->Picture().isNull());
@@ -447,7 +447,7 @@ class TestWebCamFiles : public QObject {
     openPictures(3);
     runMovieCommand(TB::Save, path("three.ovm"));
     TestHttpServer server;
-    const QByteArray body = ImageFiles::encodeJpeg(testPicture(7, 50, 40));
+    const QByteArray body = imagefiles::encodeJpeg(testPicture(7, 50, 40));
     const QByteArray reply = TestHttpServer::response(200, body);
     server.enqueue({TestHttpServer::send(reply.left(reply.size() - 100)),
                     TestHttpServer::delay(400), TestHttpServer::send(reply.right(100)),
@@ -460,20 +460,20 @@ class TestWebCamFiles : public QObject {
     cam->LoadMovie(path("three.ovm"));
     QVERIFY(loaded.wait(20000));
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
-    QCOMPARE(readAll(ProgramDir::file("tt.jpg")), body);
+    QCOMPARE(readAll(programdir::file("tt.jpg")), body);
     QCOMPARE(cam->ilHis.count(), 4);
     QCOMPARE(cam->ilHis.bytes(4), body);
   }
 
   void longMovieThenAFetchDropsOnlyTheOldest() {
     QList<QByteArray> frames;
-    for (int i = 0; i < 60; ++i) frames << ImageFiles::encodeJpeg(testPicture(i, 8, 8));
-    ImageFiles::writeFile(path("sixty.ovm"), MovieFormat::join(frames));
+    for (int i = 0; i < 60; ++i) frames << imagefiles::encodeJpeg(testPicture(i, 8, 8));
+    imagefiles::writeFile(path("sixty.ovm"), movieformat::join(frames));
     loadMovie(path("sixty.ovm"));
     QCOMPARE(cam->ilHis.count(), 60);
     TestHttpServer server;
     server.enqueue(TestHttpServer::chunked(
-        TestHttpServer::response(200, ImageFiles::encodeJpeg(testPicture(99))), {}));
+        TestHttpServer::response(200, imagefiles::encodeJpeg(testPicture(99))), {}));
     QSignalSpy done(cam.get(), &WebCam::Done);
     cam->setUrl(server.hostPort() + "/cam.jpg");
     cam->Refresh();
@@ -485,12 +485,12 @@ class TestWebCamFiles : public QObject {
   void cleanUpRemovesTheTemporaryPictures() {
     const QStringList gone{"ovm.bmp", "tt.jpg", "tt.gif", "tt.bmp", "tt.GIF", "tt.JPG"};
     const QStringList kept{"ovm.jpg", "list.dat", "tt.png"};
-    for (const QString& name : gone + kept) ImageFiles::writeFile(ProgramDir::file(name), "x");
+    for (const QString& name : gone + kept) imagefiles::writeFile(programdir::file(name), "x");
     cam->CleanUp();
     for (const QString& name : gone)
-      QVERIFY2(!QFile::exists(ProgramDir::file(name)), qPrintable(name));
+      QVERIFY2(!QFile::exists(programdir::file(name)), qPrintable(name));
     for (const QString& name : kept)
-      QVERIFY2(QFile::exists(ProgramDir::file(name)), qPrintable(name));
+      QVERIFY2(QFile::exists(programdir::file(name)), qPrintable(name));
     cam->CleanUp();  // nothing left to delete: no failure
   }
 };
