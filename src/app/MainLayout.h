@@ -10,7 +10,9 @@
 namespace mainlayout {
 
 constexpr int kTwipsPerPixel = twips::kPerPixel;
-constexpr int kListWidth = 2415;
+constexpr int kListWidth = 2415;  // as designed; the splitter changes it
+constexpr int kMinListWidth = 1200;
+constexpr int kSplitterWidth = 60;  // the gap between the list and the viewer
 constexpr int kGotoHeight = 315;
 constexpr int kTabHeight = 345;
 constexpr int kTabWidth = 1215;
@@ -24,6 +26,7 @@ struct Input {
   bool listShown = true;
   bool gotoShown = true;
   bool toolBarShown = true;
+  int listWidth = kListWidth;
 };
 
 struct Result {
@@ -32,10 +35,15 @@ struct Result {
   QRect list;        // the add-cam panel takes the same place
   QRect tabAdd;      // opt(0)
   QRect tabList;     // opt(1)
+  QRect splitter;    // the handle in the gap right of the list
   int minWidth = 0;  // outer; 0 for none
 };
 
 Result place(const Input& in);
+
+// The list width a splitter drag may give for an outer window width: at least
+// kMinListWidth, and leaving the viewer the room its toolbar needs.
+int allowedListWidth(int wanted, int windowWidth);
 
 using twips::toPixels;
 

@@ -12,12 +12,14 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
 
 #include "app/AddCamPanel.h"
 #include "app/AppIcon.h"
+#include "app/ColumnSplitter.h"
 #include "app/CommandLine.h"
 #include "app/GotoBar.h"
 #include "app/Handoff.h"
@@ -34,7 +36,9 @@
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
 #include "directory/frmInt.h"
+#include "net/CamAddress.h"
 #include "viewer/ViewerToolBar.h"
+#include "wall/WallWindow.h"
 
 using mainlayout::toPixels;
 
@@ -74,6 +78,8 @@ void write(IniFile& ini, const QString& folder) {
 frmTarvel::frmTarvel(QWidget* parent)
     : QMainWindow(parent),
       m_central(new QWidget(this)),
+      m_splList(new ColumnSplitter(m_central)),
+      m_listWidth(mainlayout::kListWidth),
       m_tray(new TrayIcon(this)),
       m_openUrl([](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }) {
   setObjectName(QStringLiteral("frmTarvel"));
@@ -116,7 +122,19 @@ frmTarvel::frmTarvel(QWidget* parent)
 
   connect(m_cList, &CamListWidget::Click, this, &frmTarvel::cList_Click);
   connect(m_cList, &CamListWidget::AddFavorite, this, &frmTarvel::cList_AddFavorite);
+  connect(m_cList, &CamListWidget::ShowAsWall, this, &frmTarvel::cList_ShowAsWall);
   connect(m_cam, &Viewer::ImageChange, this, &frmTarvel::Cam_ImageChange);
+  connect(m_cam, &Viewer::PropertyChanged, this, [this](const QString& name) {
+    if (name == QLatin1String("Url")) updateTitle();
+  });
+  m_splList->setObjectName(QStringLiteral("splList"));
+  connect(m_splList, &ColumnSplitter::dragStarted, this, [this] { m_dragListWidth = m_listWidth; });
+  connect(m_splList, &ColumnSplitter::dragged, this, [this](int offset) {
+    const int outer = m_central->width() * mainlayout::kTwipsPerPixel + mainlayout::kFrameWidth;
+    m_listWidth =
+        mainlayout::allowedListWidth(m_dragListWidth + offset * mainlayout::kTwipsPerPixel, outer);
+    layoutWindow();
+  });
   connect(m_tray, &TrayIcon::showWindowRequested, this, &frmTarvel::showFromTray);
   connect(m_tray, &TrayIcon::exitRequested, this, &frmTarvel::mnuOptExit_Click);
   connect(m_tray, &TrayIcon::presenceChanged, this, &frmTarvel::updateTrayToolTip);
@@ -196,6 +214,24 @@ void frmTarvel::buildMenus() {
   m_mnuViewGoto->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   m_mnuViewNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   m_mnuViewOSize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  m_mnuViewAspect = addItem(m_mnuView, "mnuViewAspect", "Keep &Aspect Ratio",
+                            &frmTarvel::mnuViewAspect_Click, true, true);
+  separator(m_mnuView, "mnuLineFull");
+  m_mnuViewWall = addItem(m_mnuView, "mnuViewWall", "&Wall", &frmTarvel::mnuViewWall_Click);
+  m_mnuViewWall->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+  m_mnuViewFull =
+      addItem(m_mnuView, "mnuViewFull", "&Full Screen", &frmTarvel::mnuViewFull_Click, true, false);
+  m_mnuViewFull->setShortcut(QKeySequence(Qt::Key_F11));
+  // Also on the window itself, so they work while full screen hides the menu bar.
+  addActions(m_mnuView->actions());
+  m_actLeaveFull = new QAction(this);
+  m_actLeaveFull->setObjectName(QStringLiteral("actLeaveFull"));
+  m_actLeaveFull->setShortcut(QKeySequence(Qt::Key_Escape));
+  m_actLeaveFull->setEnabled(false);
+  connect(m_actLeaveFull, &QAction::triggered, this, [this] {
+    if (m_mnuViewFull->isChecked()) mnuViewFull_Click();
+  });
+  addAction(m_actLeaveFull);
   findChild<QAction*>(QStringLiteral("mnuOptExit"))
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -229,9 +265,12 @@ void frmTarvel::buildFavoritesMenu() {
   const QString manCaption = m_mnuFav->actions().isEmpty()
                                  ? QStringLiteral("&Manage Favorites")
                                  : m_mnuFav->actions().constFirst()->text();
+  const QAction* oldWall = m_mnuFav->findChild<QAction*>(QStringLiteral("mnuFavWall"));
+  const QString wallCaption = oldWall ? oldWall->text() : QStringLiteral("Favorites as &Wall");
   m_mnuFav->clear();
   m_mnuFavGo.clear();
   addItem(m_mnuFav, "mnuFavMan", "", &frmTarvel::mnuFavMan_Click)->setText(manCaption);
+  addItem(m_mnuFav, "mnuFavWall", "", &frmTarvel::mnuFavWall_Click)->setText(wallCaption);
   m_mnuFav->addSeparator()->setObjectName(QStringLiteral("mnuLine322"));
   const QList<Favorites::Item>& items = m_favorites.items();
   for (int i = 0; i < items.size(); ++i) {
@@ -260,8 +299,66 @@ void frmTarvel::Form_Load(const std::optional<QString>& command) {
         m_favorites.load(IniFile::load(prefPath()));
         buildFavoritesMenu();
       },
+      [this] { applyWindowPreferences(); },
+      [this] { applyWallPreferences(); },
       [] { Dialogs::setLastFolder(fileFolders::read(IniFile::load(prefPath()))); },
   });
+}
+
+void frmTarvel::applyWindowPreferences() {
+  const WindowPrefs p = WindowPrefs::read(IniFile::load(prefPath()));
+  if (p.keepAspect) {
+    m_mnuViewAspect->setChecked(*p.keepAspect);
+    m_cam->setKeepAspectRatio(*p.keepAspect);
+  }
+  if (p.listWidth)
+    m_listWidth = std::max(mainlayout::kMinListWidth, *p.listWidth * mainlayout::kTwipsPerPixel);
+  if (p.period) m_cam->SetRefreshPeriod(*p.period);
+  QRect wanted = p.geometry.value_or(geometry());
+  const QScreen* screen = QGuiApplication::screenAt(wanted.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) wanted = clampToScreen(wanted, screen->availableGeometry());
+  if (p.geometry)
+    setGeometry(wanted);
+  else
+    resize(wanted.size());
+  if (p.maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  layoutWindow();
+  if (!p.cam.isEmpty()) {
+    m_cam->setUrl(p.cam);
+    const QString url = m_cam->Url();
+    setGotoText(hasScheme(url) ? url : QStringLiteral("http://") + url);
+    m_cam->Refresh();
+  }
+}
+
+WindowPrefs frmTarvel::windowPreferences() const {
+  WindowPrefs p;
+  p.geometry = normalGeometry().isValid() ? normalGeometry() : geometry();
+  p.maximized =
+      isMaximized() || (isFullScreen() && m_stateBeforeFull.testFlag(Qt::WindowMaximized));
+  p.listWidth = m_listWidth / mainlayout::kTwipsPerPixel;
+  p.period = m_cam->RefreshPeriod();
+  p.cam = m_cam->Url();
+  p.keepAspect = m_mnuViewAspect->isChecked();
+  return p;
+}
+
+QString frmTarvel::camName(const QString& url) const {
+  for (const QString& key : {url, QStringLiteral("http://") + url})
+    if (const CamNode* n = m_cList->store().find(key); n && n->isCam()) return n->text;
+  for (const Favorites::Item& item : m_favorites.items())
+    if (!item.favorite.name.isEmpty() && camaddress::normalizeUrl(item.favorite.url) == url)
+      return item.favorite.name;
+  return {};
+}
+
+void frmTarvel::updateTitle() {
+  const QString url = m_cam->Url();
+  if (url.isEmpty()) return setWindowTitle(QStringLiteral("Ovisto"));
+  QString shown = camName(url);
+  if (shown.isEmpty()) shown = camaddress::withScheme(CamEntry::fromUrlField(url).Url);
+  setWindowTitle(QStringLiteral("Ovisto - ") + shown);
 }
 
 void frmTarvel::dispatch(const QString& path, bool movie) {
@@ -346,6 +443,14 @@ void frmTarvel::Form_QueryUnload() {
         ticks.onTop = m_mnuOptOnTop->isChecked();
         ticks.write(ini);
         m_favorites.save(ini);
+        windowPreferences().write(ini);
+        if (m_wall) {
+          WallPrefs wall;
+          wall.open = m_wall->isVisible();
+          wall.period = m_wall->period();
+          wall.cams = m_wall->cams();
+          wall.write(ini);
+        }
         fileFolders::write(ini, Dialogs::lastFolder());
         saveOrReport(prefPath(), [&ini] { return ini.save(prefPath()); });
       },
@@ -552,6 +657,82 @@ void frmTarvel::mnuViewOSize_Click() {
   m_cam->setOriginalSize(m_mnuViewOSize->isChecked());
 }
 
+WallWindow* frmTarvel::wall() const { return m_wall; }
+
+WallWindow* frmTarvel::wallWindow() {
+  if (!m_wall) {
+    // Made with the cams and period it had when the program last ended.
+    const WallPrefs p = WallPrefs::read(IniFile::load(prefPath()), [this](const QString& url) {
+      return camName(camaddress::normalizeUrl(url));
+    });
+    m_wall = new WallWindow(this);
+    m_wall->setPeriod(p.period.value_or(m_cam->RefreshPeriod()));
+    m_wall->setNewOnly(m_cam->NewOnly());
+    m_wall->setCams(p.cams);
+    connect(m_wall, &WallWindow::openInViewer, this, &frmTarvel::openFromWall);
+  }
+  return m_wall;
+}
+
+void frmTarvel::showWall(const QList<WallCam>& cams) {
+  WallWindow* wall = wallWindow();
+  wall->setCams(cams);
+  wall->show();
+  wall->raise();
+  wall->activateWindow();
+}
+
+void frmTarvel::applyWallPreferences() {
+  const WallPrefs p = WallPrefs::read(IniFile::load(prefPath()), {});
+  if (p.open) mnuViewWall_Click();
+}
+
+void frmTarvel::mnuViewWall_Click() {
+  WallWindow* wall = wallWindow();
+  wall->show();
+  wall->raise();
+  wall->activateWindow();
+}
+
+void frmTarvel::mnuFavWall_Click() {
+  QList<WallCam> cams;
+  for (const Favorite& f : m_favorites.compacted()) cams.append({f.name, f.url});
+  showWall(cams);
+}
+
+void frmTarvel::cList_ShowAsWall(const camdrag::Cams& cams) {
+  QList<WallCam> wall;
+  for (const auto& [name, url] : cams) wall.append({name, url});
+  showWall(wall);
+}
+
+void frmTarvel::openFromWall(const QString& url) {
+  m_cam->setUrl(url);
+  m_cam->Refresh();
+  const QString shown = m_cam->Url();
+  setGotoText(hasScheme(shown) ? shown : QStringLiteral("http://") + shown);
+  showFromTray();
+}
+
+void frmTarvel::mnuViewAspect_Click() {
+  m_mnuViewAspect->setChecked(!m_mnuViewAspect->isChecked());
+  m_cam->setKeepAspectRatio(m_mnuViewAspect->isChecked());
+}
+
+void frmTarvel::mnuViewFull_Click() {
+  const bool full = !m_mnuViewFull->isChecked();
+  m_mnuViewFull->setChecked(full);
+  m_actLeaveFull->setEnabled(full);
+  menuBar()->setVisible(!full);
+  if (full) {
+    m_stateBeforeFull = windowState() & ~Qt::WindowFullScreen;
+    setWindowState(windowState() | Qt::WindowFullScreen);
+  } else {
+    setWindowState(m_stateBeforeFull);
+  }
+  layoutWindow();
+}
+
 void frmTarvel::opt_Click(int index) {
   if (index == 1) {
     m_picAdd->hide();
@@ -574,13 +755,24 @@ bool frmTarvel::eventFilter(QObject* watched, QEvent* event) {
 
 void frmTarvel::layoutWindow() {
   if (isMinimized()) return;
+  if (m_mnuViewFull && m_mnuViewFull->isChecked()) {
+    // The viewer alone, over everything else.
+    m_central->setMinimumWidth(0);
+    m_cam->setGeometry(m_central->rect());
+    m_cam->raise();
+    m_splList->hide();
+    return;
+  }
   mainlayout::Input in;
   in.width = m_central->width() * mainlayout::kTwipsPerPixel + mainlayout::kFrameWidth;
   in.height = m_central->height() * mainlayout::kTwipsPerPixel + mainlayout::kFrameHeight;
   in.listShown = m_mnuViewList->isChecked();
   in.gotoShown = m_mnuViewGoto->isChecked();
   in.toolBarShown = m_mnuViewTb->isChecked();
+  in.listWidth = m_listWidth;
   const mainlayout::Result r = mainlayout::place(in);
+  m_splList->setVisible(in.listShown);
+  m_splList->setGeometry(toPixels(r.splitter));
   m_central->setMinimumWidth(r.minWidth > 0 ? toPixels(r.minWidth - mainlayout::kFrameWidth) : 0);
   m_cam->setGeometry(toPixels(r.viewer));
   m_cmbUrl->setGeometry(toPixels(r.gotoBar));

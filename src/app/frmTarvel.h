@@ -6,19 +6,23 @@
 #include <optional>
 
 #include "app/Favorites.h"
+#include "app/WindowPrefs.h"
 #include "camlist/CamList.h"
 #include "common/AtomicSave.h"
 #include "viewer/WebCam.h"
+#include "wall/WallPrefs.h"
 
 class QAction;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class AddCamPanel;
+class ColumnSplitter;
 class GotoBar;
 class TrayIcon;
 class frmInt;
 class frmMan;
+class WallWindow;
 
 // The main window: cam list on the left, viewer on the right, goto bar under
 // it. It owns the program's start-up and its one shutdown sequence.
@@ -45,6 +49,8 @@ class frmTarvel : public QMainWindow {
   CamListWidget* camList() const { return m_cList; }
   const Favorites& favorites() const { return m_favorites; }
   TrayIcon* tray() const { return m_tray; }
+  // The wall, once it has been opened.
+  WallWindow* wall() const;
 
   // Opens web addresses; tests replace it.
   void setUrlOpener(std::function<void(const QString&)> opener) { m_openUrl = std::move(opener); }
@@ -72,9 +78,14 @@ class frmTarvel : public QMainWindow {
   void mnuViewGoto_Click();
   void mnuViewNew_Click();
   void mnuViewOSize_Click();
+  void mnuViewAspect_Click();
+  void mnuViewFull_Click();
 
   void mnuFavGo_Click(int index);
   void mnuFavMan_Click();
+  void mnuFavWall_Click();
+  void mnuViewWall_Click();
+  void cList_ShowAsWall(const camdrag::Cams& cams);
 
   void mnuHelpAb_Click();
   void mnuHelpH_Click();
@@ -99,6 +110,14 @@ class frmTarvel : public QMainWindow {
   // Runs save until it works or the user goes on without it.
   void saveOrReport(const QString& path, const std::function<atomicsave::Result()>& save);
   void layoutWindow();
+  void applyWindowPreferences();
+  WindowPrefs windowPreferences() const;
+  void updateTitle();
+  WallWindow* wallWindow();
+  void showWall(const QList<WallCam>& cams);
+  void applyWallPreferences();
+  void openFromWall(const QString& url);
+  QString camName(const QString& url) const;
   void setTopMost(QWidget* window, bool onTop);
   // Shows a window the main window owns; the first time, centred on it.
   void showOwnedWindow(QWidget* window, bool first);
@@ -114,6 +133,10 @@ class frmTarvel : public QMainWindow {
   QPushButton* m_opt[2];
   QLineEdit* m_txtCom;
   QWidget* m_central;
+  ColumnSplitter* m_splList;
+  int m_listWidth;  // twips; the splitter changes it
+  int m_dragListWidth = 0;
+  Qt::WindowStates m_stateBeforeFull;
 
   QMenu* m_mnuOpt = nullptr;
   QMenu* m_mnuFav = nullptr;
@@ -126,12 +149,17 @@ class frmTarvel : public QMainWindow {
   QAction* m_mnuViewGoto = nullptr;
   QAction* m_mnuViewNew = nullptr;
   QAction* m_mnuViewOSize = nullptr;
+  QAction* m_mnuViewAspect = nullptr;
+  QAction* m_mnuViewFull = nullptr;
+  QAction* m_mnuViewWall = nullptr;
+  QAction* m_actLeaveFull = nullptr;
   QList<QAction*> m_mnuFavGo;
 
   Favorites m_favorites;
   TrayIcon* m_tray;
   QPointer<frmMan> m_manager;
   QPointer<frmInt> m_internetList;
+  QPointer<WallWindow> m_wall;
   std::function<void(const QString&)> m_openUrl;
   bool m_discardListOnExit = false;
   bool m_ended = false;

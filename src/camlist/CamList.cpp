@@ -39,6 +39,8 @@ CamList::CamList(QWidget* parent) : QWidget(parent) {
   tvwCat->setSelectionMode(QAbstractItemView::SingleSelection);
   tvwCat->setIconSize(QSize(16, 16));
   tvwCat->setModel(m_model);
+  tvwCat->setDragEnabled(true);
+  tvwCat->setDragDropMode(QAbstractItemView::DragOnly);
   tvwCat->installEventFilter(this);
   tvwCat->viewport()->installEventFilter(this);
   connect(tvwCat, &QTreeView::pressed, this, &CamList::tvwCat_NodeClick);
@@ -66,6 +68,15 @@ CamList::CamList(QWidget* parent) : QWidget(parent) {
   line("mnuLine45");
   item("mnuEdit", tr("Edit"), &CamList::mnuEdit_Click);
   item("mnuRem", tr("Remove"), &CamList::mnuRem_Click);
+  line("mnuLineWall");
+  item("mnuWall", tr("Show as Wall"), &CamList::mnuWall_Click);
+  // Only a category is shown as a wall.
+  connect(mnu, &QMenu::aboutToShow, this, [this] {
+    const CamNode* n = selectedNode();
+    const bool category = n && !n->isCam();
+    for (const char* name : {"mnuLineWall", "mnuWall"})
+      if (QAction* a = mnu->findChild<QAction*>(QLatin1String(name))) a->setVisible(category);
+  });
 }
 
 CamList::~CamList() {
@@ -231,6 +242,14 @@ void CamList::mnuEdit_Click() {
 }
 
 void CamList::mnuRem_Click() { Remove(); }
+
+void CamList::mnuWall_Click() {
+  const CamNode* n = selectedNode();
+  if (!n || n->isCam()) return;
+  camdrag::Cams cams;
+  for (const CamNode* cam : n->children) cams.append({cam->text, cam->key});
+  Q_EMIT ShowAsWall(cams);
+}
 
 bool CamList::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tvwCat->viewport()) {

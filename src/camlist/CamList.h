@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "camlist/CamDrag.h"
 #include "camlist/CamStore.h"
 #include "common/AtomicSave.h"
 
@@ -56,6 +57,8 @@ class CamList : public QWidget {
  Q_SIGNALS:
   void Click(const QString& Name, const QString& Url);
   void AddFavorite(const QString& Name, const QString& Url);
+  // "Show as Wall" on a category: its cams, as names and URL fields.
+  void ShowAsWall(const camdrag::Cams& cams);
 
  public Q_SLOTS:
   void mnuFav_Click();
@@ -63,6 +66,7 @@ class CamList : public QWidget {
   void mnuCopy_Click();
   void mnuEdit_Click();
   void mnuRem_Click();
+  void mnuWall_Click();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,8 @@
 #include "camlist/CamTreeModel.h"
 
+#include <QMimeData>
+
+#include "camlist/CamDrag.h"
 #include "camlist/CamIcons.h"
 
 CamTreeModel::CamTreeModel(CamStore& store, QObject* parent)
@@ -47,6 +50,16 @@ int CamTreeModel::columnCount(const QModelIndex&) const { return 1; }
 
 bool CamTreeModel::hasChildren(const QModelIndex& parent) const { return rowCount(parent) > 0; }
 
+namespace {
+
+// The picture's address as a browser shows it: with its scheme, without the extra header.
+QString shownAddress(const QString& urlField) {
+  const QString url = CamEntry::fromUrlField(urlField).Url;
+  return url.contains(QLatin1String("://")) ? url : QStringLiteral("http://") + url;
+}
+
+}  // namespace
+
 QVariant CamTreeModel::data(const QModelIndex& index, int role) const {
   const CamNode* n = node(index);
   if (!n) return {};
@@ -56,7 +69,7 @@ QVariant CamTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
       return n->isCam() ? m_camIcon : m_folderIcon;
     case Qt::ToolTipRole:
-      return n->isCam() ? CamEntry::fromUrlField(n->key).Url : QVariant();
+      return n->isCam() ? n->text + QLatin1Char('\n') + shownAddress(n->key) : n->text;
     case KeyRole:
       return n->key;
     case FullPathRole:
@@ -64,6 +77,32 @@ QVariant CamTreeModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+Qt::ItemFlags CamTreeModel::flags(const QModelIndex& index) const {
+  const Qt::ItemFlags base = QAbstractItemModel::flags(index);
+  return index.isValid() ? base | Qt::ItemIsDragEnabled : base;
+}
+
+QStringList CamTreeModel::mimeTypes() const { return {QString::fromLatin1(camdrag::mimeType())}; }
+
+QMimeData* CamTreeModel::mimeData(const QModelIndexList& indexes) const {
+  camdrag::Cams cams;
+  const auto add = [&cams](const CamNode* cam) {
+    const QPair<QString, QString> entry(cam->text, cam->key);
+    if (!cams.contains(entry)) cams.append(entry);
+  };
+  for (const QModelIndex& index : indexes) {
+    const CamNode* n = node(index);
+    if (!n) continue;
+    if (n->isCam())
+      add(n);
+    else
+      for (const CamNode* cam : n->children) add(cam);
+  }
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(camdrag::mimeType()), camdrag::encode(cams));
+  return data;
 }
 
 void CamTreeModel::aboutToInsert(const CamNode* parent, int row) {

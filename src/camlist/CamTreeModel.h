@@ -24,6 +24,10 @@ class CamTreeModel final : public QAbstractItemModel, private CamStore::Listener
   int columnCount(const QModelIndex& parent = {}) const override;
   bool hasChildren(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  // Cams and categories can be dragged out (onto the wall); a category brings its cams.
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
  private:
   void aboutToInsert(const CamNode* parent, int row) override;

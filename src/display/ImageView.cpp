@@ -1,11 +1,14 @@
 #include "display/ImageView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QImageWriter>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
+#include <cmath>
 
 #include "common/AtomicSave.h"
 #include "common/Dialogs.h"
@@ -32,6 +35,20 @@ void ImageView::setOriginalSize(bool value) {
   if (value && !m_picO.isNull()) resize(m_picO.size());
 }
 
+void ImageView::setKeepAspectRatio(bool value) {
+  if (m_keepAspect == value) return;
+  m_keepAspect = value;
+  fillView();
+}
+
+QRectF ImageView::ShownTarget() const {
+  return zoom::target(m_source.size(), size(), m_keepAspect);
+}
+
+bool ImageView::isZoomed() const {
+  return !m_picO.isNull() && m_source != QRectF(QPointF(0, 0), QSizeF(m_picO.size()));
+}
+
 void ImageView::setPicture(const QImage& p) {
   m_picO = p;
   if (m_originalSize && !m_picO.isNull()) resize(m_picO.size());
@@ -46,23 +63,38 @@ void ImageView::fillView() {
 }
 
 void ImageView::render() const {
-  if (!m_dirty && m_shown.size() == size()) return;
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (!m_dirty && m_shown.size() == pixels) return;
   m_dirty = false;
   if (m_picO.isNull() || size().isEmpty()) {
     m_shown = QImage();
     return;
   }
-  if (m_source == QRectF(QPointF(0, 0), QSizeF(m_picO.size()))) {
-    m_shown = m_picO.size() == size()
+  const QRectF to = ShownTarget();
+  const QRectF device(to.topLeft() * ratio, to.size() * ratio);
+  if (!isZoomed() && device == QRectF(QPointF(0, 0), QSizeF(pixels))) {
+    // The whole picture over the whole view: a plain (smooth) scale.
+    m_shown = m_picO.size() == pixels
                   ? m_picO
-                  : m_picO.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                  : m_picO.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    m_shown.setDevicePixelRatio(ratio);
     return;
   }
-  m_shown = QImage(size(), QImage::Format_RGB32);
-  m_shown.fill(Qt::black);
+  m_shown = QImage(pixels, QImage::Format_RGB32);
+  m_shown.fill(palette().window().color());
   QPainter painter(&m_shown);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRectF(rect()), m_picO, m_source);
+  if (!isZoomed()) {
+    // Scaled on its own, which filters far better than a painter shrinking it.
+    const QRect at = device.toRect();
+    painter.drawImage(at.topLeft(),
+                      m_picO.scaled(at.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  } else {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(device, m_picO, m_source);
+  }
+  painter.end();
+  m_shown.setDevicePixelRatio(ratio);
 }
 
 QImage ImageView::ShownImage() const {
@@ -87,18 +119,66 @@ void ImageView::resizeEvent(QResizeEvent* event) {
 void ImageView::mouseMoveEvent(QMouseEvent* event) {
   const QPointF at = event->position();
   Q_EMIT MouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
+  if (!m_pressed || !(event->buttons() & Qt::LeftButton)) return;
+  const QPointF delta = event->globalPosition() - m_dragFrom;
+  if (!m_dragging) {
+    const bool canPan = isZoomed() || m_originalSize;
+    if (!canPan || delta.manhattanLength() < QApplication::startDragDistance()) return;
+    m_dragging = true;
+    setCursor(Qt::ClosedHandCursor);
+  }
+  if (isZoomed()) {
+    m_source = zoom::panned(m_source, ShownTarget(), delta, QSizeF(m_picO.size()));
+    m_dirty = true;
+    update();
+    m_dragFrom = event->globalPosition();
+  } else {
+    // At its own size the whole control moves inside the viewer.
+    const QPoint step = delta.toPoint();
+    move(pos() + step);
+    m_dragFrom += QPointF(step);
+  }
+}
+
+void ImageView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || m_picO.isNull()) return;
+  m_pressed = true;
+  m_dragging = false;
+  m_dragFrom = event->globalPosition();
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* event) {
   if (m_picO.isNull()) return;
   if (event->button() == Qt::LeftButton) {
-    const QRect block = zoom::block(event->position().toPoint(), size());
-    m_source = zoom::zoomedSource(m_source, block, size());
+    const bool dragged = m_dragging;
+    m_pressed = false;
+    m_dragging = false;
+    if (dragged) {
+      setCursor(magnifierCursor());
+      return;
+    }
+    if (m_keepAspect) {
+      const QRectF shown = ShownTarget();
+      m_source = zoom::mapToSource(m_source, shown, zoom::aspectBlock(event->position(), shown));
+    } else {
+      const QRect block = zoom::block(event->position().toPoint(), size());
+      m_source = zoom::zoomedSource(m_source, block, size());
+    }
     m_dirty = true;
     update();
   } else {
     mnuRc->popup(event->globalPosition().toPoint());
   }
+}
+
+void ImageView::wheelEvent(QWheelEvent* event) {
+  const double notches = event->angleDelta().y() / 120.0;
+  if (m_picO.isNull() || notches == 0) return event->ignore();
+  m_source = zoom::zoomAround(m_source, ShownTarget(), event->position(), std::pow(1.25, notches),
+                              QSizeF(m_picO.size()));
+  m_dirty = true;
+  update();
+  event->accept();
 }
 
 void ImageView::mnuRcRe_Click() { fillView(); }

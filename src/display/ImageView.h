@@ -9,8 +9,10 @@ class QAction;
 class QMenu;
 
 // The viewer's picture view: keeps the picture at its natural size and shows it
-// stretched over the whole control. A left click zooms into what is shown; another
-// button opens a menu to restore the picture or make it the desktop background.
+// stretched over the whole control, or as large as fits with its shape kept. A left
+// click zooms into what is shown, the wheel zooms around the pointer and dragging
+// pans; another button opens a menu to restore the picture or make it the desktop
+// background. Drawing is at the screen's device pixel ratio.
 class ImageView : public QWidget {
   Q_OBJECT
   // The host stores this with its other view settings under this name.
@@ -21,6 +23,11 @@ class ImageView : public QWidget {
   // When on, the control takes the picture's natural size so it shows 1:1.
   bool OriginalSize() const { return m_originalSize; }
   void setOriginalSize(bool value);
+
+  // Off stretches the picture over the whole control; on letterboxes it in the
+  // window's background colour.
+  bool KeepAspectRatio() const { return m_keepAspect; }
+  void setKeepAspectRatio(bool value);
 
   // The unscaled picture; setting it shows it whole and raises PictureLoad.
   const QImage& Picture() const { return m_picO; }
@@ -33,6 +40,11 @@ class ImageView : public QWidget {
   QImage ShownImage() const;
   // The part of the picture currently shown, in picture pixels.
   QRectF ShownSource() const { return m_source; }
+  // Where that part is drawn, in view pixels.
+  QRectF ShownTarget() const;
+  bool isZoomed() const;
+  // Shows the whole picture again, undoing any zoom or pan.
+  void Fit() { fillView(); }
 
   // Makes the image file the desktop background with the desktop's own tool.
   void SetWallpaper(const QString& FileName);
@@ -56,7 +68,9 @@ class ImageView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void fillView();
@@ -65,6 +79,12 @@ class ImageView : public QWidget {
   QImage m_picO;
   QRectF m_source;
   bool m_originalSize = false;
+  bool m_keepAspect = false;
+  // A left-button drag: where it was last seen (global), and whether it has
+  // moved far enough to be a drag rather than a click.
+  QPointF m_dragFrom;
+  bool m_pressed = false;
+  bool m_dragging = false;
   mutable QImage m_shown;
   mutable bool m_dirty = true;
 };

@@ -15,12 +15,13 @@ const char* formatOf(const QByteArray& encoded) {
   return nullptr;
 }
 
-QImage read(const QByteArray& encoded, const QSize& fit, const char* format) {
+QImage read(const QByteArray& encoded, const QSize& fit, const char* format, int quality) {
   QBuffer buffer;
   buffer.setData(encoded);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, format);
   reader.setAutoTransform(false);
+  if (quality >= 0) reader.setQuality(quality);
   if (fit.isValid() && !fit.isEmpty()) {
     const QSize full = reader.size();
     if (full.isValid() && (full.width() > fit.width() || full.height() > fit.height()))
@@ -38,15 +39,15 @@ FrameDecoder::~FrameDecoder() {
   m_pool.waitForDone();
 }
 
-QImage FrameDecoder::decode(const QByteArray& encoded, const QSize& fit) {
+QImage FrameDecoder::decode(const QByteArray& encoded, const QSize& fit, int quality) {
   const char* format = formatOf(encoded);
-  QImage image = read(encoded, fit, format);
-  if (image.isNull() && format) image = read(encoded, fit, nullptr);
+  QImage image = read(encoded, fit, format, quality);
+  if (image.isNull() && format) image = read(encoded, fit, nullptr, quality);
   return image;
 }
 
 void FrameDecoder::submit(const QByteArray& encoded, const QSize& fit, quint64 tag) {
-  Job job{encoded, fit, tag};
+  Job job{encoded, fit, tag, m_quality};
   if (!m_running) return run(std::move(job));
   if (m_waiting) Q_EMIT dropped(m_waiting->tag);
   m_waiting = std::move(job);
@@ -57,7 +58,7 @@ void FrameDecoder::run(Job job) {
   // The destructor waits for the worker, so `this` outlives the job; a result
   // still queued when the decoder goes is dropped with its events.
   m_pool.start([this, job = std::move(job)]() {
-    const QImage image = decode(job.encoded, job.fit);
+    const QImage image = decode(job.encoded, job.fit, job.quality);
     QMetaObject::invokeMethod(
         this, [this, image, job]() { jobDone(image, job); }, Qt::QueuedConnection);
   });

@@ -21,9 +21,13 @@ class FrameDecoder : public QObject {
   // valid. The tag comes back with the result.
   void submit(const QByteArray& encoded, const QSize& fit = QSize(), quint64 tag = 0);
   bool busy() const { return m_running || m_waiting.has_value(); }
+  // Quality of the decoding, as QImageReader::setQuality takes it. Below 50 a
+  // JPEG is decoded with the faster DCT and plain chroma upsampling, which small
+  // previews do not show; -1 (the default) is the reader's own.
+  void setQuality(int quality) { m_quality = quality; }
 
   // Decodes on the calling thread, as submit() does on the worker.
-  static QImage decode(const QByteArray& encoded, const QSize& fit = QSize());
+  static QImage decode(const QByteArray& encoded, const QSize& fit = QSize(), int quality = -1);
 
  Q_SIGNALS:
   // Delivered on the thread the decoder lives in. The image is null when the
@@ -37,6 +41,7 @@ class FrameDecoder : public QObject {
     QByteArray encoded;
     QSize fit;
     quint64 tag = 0;
+    int quality = -1;
   };
   void run(Job job);
   void jobDone(const QImage& image, const Job& job);
@@ -45,4 +50,5 @@ class FrameDecoder : public QObject {
   QThreadPool m_pool;
   bool m_running = false;
   std::optional<Job> m_waiting;
+  int m_quality = -1;
 };

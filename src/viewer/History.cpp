@@ -29,15 +29,17 @@ bool History::addLimited(const QByteArray& encoded, const QImage& decoded, const
   }
   append(encoded, decoded, key);
   m_entries.last().source = source;
+  if (!historykey::address(key).isEmpty()) m_entries.last().fetched = QDateTime::currentDateTime();
   return dropped;
 }
 
 void History::append(const QByteArray& encoded, const QImage& decoded, const QString& key) {
-  m_entries.append({encoded, makeThumbnail(decoded), decoded.size(), uniqueKey(key), QString()});
+  m_entries.append(
+      {encoded, makeThumbnail(decoded), decoded.size(), uniqueKey(key), QString(), {}});
 }
 
 void History::appendPrepared(const QByteArray& encoded, const QImage& thumbnail, QSize size) {
-  m_entries.append({encoded, thumbnail, size, QString(), QString()});
+  m_entries.append({encoded, thumbnail, size, QString(), QString(), {}});
 }
 
 QImage History::makeThumbnail(const QImage& picture) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -22,6 +23,8 @@ class History {
     // The URL field the picture was fetched with, port and extra header
     // included; empty for opened files and movie frames.
     QString source;
+    // When a picture with an address was added (fetched); null otherwise.
+    QDateTime fetched;
   };
 
   int count() const { return int(m_entries.size()); }
@@ -48,6 +51,7 @@ class History {
   QSize size(int position) const { return at(position).size; }
   QString key(int position) const { return at(position).key; }
   QString source(int position) const { return at(position).source; }
+  QDateTime fetched(int position) const { return at(position).fetched; }
   QList<QImage> thumbnails() const;
 
   int current() const { return m_current; }

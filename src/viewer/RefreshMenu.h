@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QMenu>
+#include <optional>
 
 class QAction;
 
@@ -15,7 +16,17 @@ class RefreshMenu : public QMenu {
   explicit RefreshMenu(QWidget* parent = nullptr);
 
   QAction* item(int index) const { return m_items.value(index); }
+  // The index of the ticked item; 0 when none is.
+  int ticked() const;
   void tick(int index);
+  // The custom item's caption: "N sec(s)" for a custom period, else "Custom".
+  void showCustom(std::optional<int> seconds);
+  // Ticks the item with that period, or the custom one captioned with it.
+  void tickPeriod(int seconds);
+
+  // Asks for a custom period, saying what is wrong with an answer that is not
+  // one; nothing when cancelled, empty or wrong.
+  static std::optional<int> askCustom(QWidget* parent);
 
  Q_SIGNALS:
   void Selected(int index);

@@ -10,6 +10,7 @@ TextStrip::TextStrip(QWidget* parent) : QWidget(parent) {
 
 void TextStrip::print(const QString& text, bool centred) {
   m_tag = text;
+  m_note.clear();
   m_centred = centred;
   update();
   Q_EMIT Printed(text);
@@ -20,6 +21,16 @@ void TextStrip::paintEvent(QPaintEvent*) {
   const int width = fontMetrics().horizontalAdvance(m_tag);
   const int x = m_centred ? rect().width() / 2 - width / 2 : 0;
   painter.drawText(x, fontMetrics().ascent(), m_tag);
+  if (m_note.isEmpty()) return;
+  const int noteX = rect().width() - fontMetrics().horizontalAdvance(m_note) - 4;
+  if (noteX <= x + width) return;  // no room beside the text
+  painter.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+  painter.drawText(noteX, fontMetrics().ascent(), m_note);
+}
+
+void TextStrip::setNote(const QString& note) {
+  m_note = note;
+  update();
 }
 
 void TextStrip::mouseReleaseEvent(QMouseEvent* event) {

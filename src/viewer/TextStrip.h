@@ -10,8 +10,12 @@ class TextStrip : public QWidget {
  public:
   explicit TextStrip(QWidget* parent = nullptr);
 
+  // Printing clears the note.
   void print(const QString& text, bool centred);
   QString Tag() const { return m_tag; }
+  // A second, dimmer text at the right end; not part of the tag.
+  void setNote(const QString& note);
+  QString note() const { return m_note; }
   bool centred() const { return m_centred; }
 
  Q_SIGNALS:
@@ -25,5 +29,6 @@ class TextStrip : public QWidget {
 
  private:
   QString m_tag;
+  QString m_note;
   bool m_centred = false;
 };

@@ -1,9 +1,13 @@
 #include "viewer/WebCam.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -16,6 +20,7 @@
 #include "display/ThumbView.h"
 #include "net/CamFetch.h"
 #include "net/RetryBackoff.h"
+#include "viewer/DroppedItem.h"
 #include "viewer/HistoryKey.h"
 #include "viewer/PicLabel.h"
 #include "viewer/RefreshMenu.h"
@@ -45,13 +50,24 @@ QTimer* makeTimer(QObject* parent, int ms) {
   return t;
 }
 
+// "fetched 14:03:22", with the date when it was not today.
+QString fetchedNote(const QDateTime& fetched) {
+  if (!fetched.isValid()) return {};
+  const bool today = fetched.date() == QDate::currentDate();
+  return QStringLiteral("fetched ") +
+         fetched.toString(today ? QStringLiteral("HH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
 }  // namespace
 
 WebCam::WebCam(QWidget* parent) : QWidget(parent) {
   raiseImageLimit();
   setFocusPolicy(Qt::StrongFocus);
+  setAcceptDrops(true);
 
   imgMain = new ImageView(this);
+  imgMain->setKeepAspectRatio(true);
+  imgMain->setFocusPolicy(Qt::ClickFocus);  // a click on the picture gives the viewer the keys
   tvMain = new ThumbView(this);
   tvMain->hide();
   txtDebug = new QPlainTextEdit(this);
@@ -65,6 +81,8 @@ WebCam::WebCam(QWidget* parent) : QWidget(parent) {
   lbl->hide();
 
   tbMain = new ViewerToolBar(this);
+  // A picture moved or panned up must not show through the toolbar.
+  tbMain->setAutoFillBackground(true);
   lblPic = new PicLabel(QStringLiteral("Image N/A"), tbMain);
   lblPic->setMinimumWidth(60);
   tbMain->addWidget(lblPic);
@@ -90,6 +108,23 @@ WebCam::WebCam(QWidget* parent) : QWidget(parent) {
   connect(tvMain, &ThumbView::ImageClick, this, &WebCam::tvMain_ImageClick);
   connect(lblURl, &TextStrip::Click, this, &WebCam::lblURl_Click);
   connect(lblPic, &PicLabel::MouseDown, this, &WebCam::lblPic_MouseDown);
+  connect(lbl, &TextStrip::Printed, this, &WebCam::trackStatus);
+  connect(this, &WebCam::Error, this, [this](const QString& err) {
+    if (err != QLatin1String("Not a new image")) m_holdStatus = true;
+  });
+
+  actCopyPicture = new QAction(QStringLiteral("Copy Picture"), this);
+  actCopyPicture->setObjectName(QStringLiteral("actCopyPicture"));
+  actCopyPicture->setShortcut(QKeySequence::Copy);
+  actCopyPicture->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(actCopyPicture, &QAction::triggered, this, &WebCam::CopyPicture);
+  addAction(actCopyPicture);
+  actFitPicture = new QAction(QStringLiteral("Fit Picture"), this);
+  actFitPicture->setObjectName(QStringLiteral("actFitPicture"));
+  actFitPicture->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+  actFitPicture->setShortcutContext(Qt::WindowShortcut);
+  connect(actFitPicture, &QAction::triggered, this, &WebCam::FitPicture);
+  addAction(actFitPicture);
 
   resize(640, 480);
   layoutViewer();
@@ -116,6 +151,10 @@ void WebCam::setOriginalSize(bool value) {
   imgMain->setOriginalSize(value);
   layoutViewer();
 }
+
+bool WebCam::KeepAspectRatio() const { return imgMain->KeepAspectRatio(); }
+
+void WebCam::setKeepAspectRatio(bool value) { imgMain->setKeepAspectRatio(value); }
 
 QVariantMap WebCam::WriteProperties() const {
   QVariantMap out;
@@ -158,6 +197,7 @@ void WebCam::imgMain_MouseMove(Qt::MouseButtons button, Qt::KeyboardModifiers, d
     text = (a.tls ? QStringLiteral("https://") : QStringLiteral("http://")) + a.hostPart;
   }
   PrintText(text, lblURl, true);
+  if (ilHis.isValid(ilHis.current())) lblURl->setNote(fetchedNote(ilHis.fetched(ilHis.current())));
   tmrTop->start();
 }
 
@@ -173,9 +213,24 @@ void WebCam::tmrTop_Timer() {
 }
 
 void WebCam::tmrFalse_Timer() {
-  // While a failed fetch is waited out, its error stays in view.
-  if (!m_fetching && !countdown.retrying()) lbl->hide();
+  // An error stays in view until the next fetch starts, also while a failed
+  // fetch is waited out.
+  if (!m_fetching && !m_holdStatus && !countdown.retrying()) lbl->hide();
   tmrFalse->stop();
+}
+
+void WebCam::trackStatus(const QString& printed) {
+  if (printed.startsWith(QLatin1String("  Connecting to ")))
+    m_holdStatus = false;
+  else if (printed.startsWith(QLatin1String("  Error: ")))
+    m_holdStatus = true;
+}
+
+void WebCam::showNotice(const QString& text) {
+  lbl->show();
+  lbl->raise();
+  PrintText(text, lbl, false);
+  m_holdStatus = true;
 }
 
 // ---- countdown
@@ -189,7 +244,10 @@ void WebCam::TimerButton() {
     tmrRe->stop();
     stopLive();
     m_failures = 0;
-    if (countdown.retrying() && !m_fetching) tmrFalse->start();
+    if (countdown.retrying() && !m_fetching) {
+      m_holdStatus = false;  // stopping the watch dismisses its error
+      tmrFalse->start();
+    }
     countdown.clearRetry();
   }
 }
@@ -226,32 +284,21 @@ void WebCam::tmrRe_Timer() {
 void WebCam::mnuTmrSel_Click(int index) {
   mnuTmr->tick(index);
   if (index != RefreshMenu::kCustom) {
-    mnuTmr->item(RefreshMenu::kCustom)->setText(QStringLiteral("Custom"));
+    mnuTmr->showCustom(std::nullopt);
     countdown.setPeriod(index);
     return;
   }
-  const std::optional<QString> answer =
-      Dialogs::instance().input(this, QStringLiteral("Enter a Refresh rate in seconds."),
-                                QStringLiteral("Custom Refresh"), QStringLiteral("60"));
-  int seconds = 0;
-  switch (RefreshCountdown::parseCustom(answer.value_or(QString()), &seconds)) {
-    case RefreshCountdown::Custom::Empty:
-      break;
-    case RefreshCountdown::Custom::NotANumber:
-      Dialogs::instance().message(this, QStringLiteral("Must be a number!"),
-                                  QStringLiteral("Error"), Dialogs::Icon::Information);
-      break;
-    case RefreshCountdown::Custom::TooLarge:
-      Dialogs::instance().message(
-          this, QStringLiteral("Number is too large, please choose a small number."),
-          QStringLiteral("Error"), Dialogs::Icon::Critical);
-      break;
-    case RefreshCountdown::Custom::Ok:
-      mnuTmr->item(RefreshMenu::kCustom)
-          ->setText(QString::number(seconds) + QStringLiteral(" sec(s)"));
-      countdown.setPeriod(seconds);
-      break;
-  }
+  if (const std::optional<int> seconds = RefreshMenu::askCustom(this)) setCustomPeriod(*seconds);
+}
+
+void WebCam::setCustomPeriod(int seconds) {
+  mnuTmr->showCustom(seconds);
+  countdown.setPeriod(seconds);
+}
+
+void WebCam::SetRefreshPeriod(int seconds) {
+  mnuTmr->tickPeriod(seconds);
+  countdown.setPeriod(seconds);
 }
 
 // ---- toolbar
@@ -444,6 +491,40 @@ void WebCam::keyPressEvent(QKeyEvent* event) {
   m_keyOffsetTwips += step;
   const QPoint after(m_keyOffsetTwips.x() / kTwipsPerPixel, m_keyOffsetTwips.y() / kTwipsPerPixel);
   imgMain->move(imgMain->pos() + after - before);
+}
+
+void WebCam::CopyPicture() {
+  if (imgMain->Picture().isNull()) return;
+  QGuiApplication::clipboard()->setImage(imgMain->Picture());
+}
+
+void WebCam::FitPicture() {
+  imgMain->Fit();
+  layoutViewer();
+}
+
+void WebCam::dragEnterEvent(QDragEnterEvent* event) {
+  const QMimeData* data = event->mimeData();
+  if (data->hasUrls() || data->hasText()) event->acceptProposedAction();
+}
+
+void WebCam::dropEvent(QDropEvent* event) {
+  const QMimeData* data = event->mimeData();
+  const DroppedItem item =
+      DroppedItem::classify(data->hasUrls() ? data->urls() : QList<QUrl>(), data->text());
+  event->acceptProposedAction();
+  switch (item.kind) {
+    case DroppedItem::Kind::WebAddress:
+      setUrl(item.text);
+      Refresh();
+      break;
+    case DroppedItem::Kind::File:
+      if (!OpenImageFile(item.text)) showNotice(QStringLiteral("  Dropped file is not a picture."));
+      break;
+    case DroppedItem::Kind::NotAnAddress:
+      showNotice(QStringLiteral("  Dropped text is not a web address."));
+      break;
+  }
 }
 
 void WebCam::resizeEvent(QResizeEvent* event) {

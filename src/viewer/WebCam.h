@@ -21,6 +21,7 @@ class MoviePlayer;
 class MovieReader;
 class MovieWriter;
 class PicLabel;
+class QAction;
 class QPlainTextEdit;
 class QTimer;
 class RefreshMenu;
@@ -48,6 +49,9 @@ class WebCam : public QWidget {
   void setNewOnly(bool value) { m_newOnly = value; }
   bool OriginalSize() const { return m_originalSize; }
   void setOriginalSize(bool value);
+  // On: the picture keeps its shape, with bars around it; off: stretched.
+  bool KeepAspectRatio() const;
+  void setKeepAspectRatio(bool value);
 
   // Settings a host stores: only values that differ from the defaults.
   QVariantMap WriteProperties() const;
@@ -63,6 +67,12 @@ class WebCam : public QWidget {
   void LoadMovie(const QString& path);
   void Play();
   void CleanUp();
+  // Opens and shows a picture file as Open Image does; false when it is none.
+  bool OpenImageFile(const QString& path);
+  // The shown picture, at its own size, onto the clipboard (Ctrl+C).
+  void CopyPicture();
+  // Undoes zoom, pan and moves (Ctrl+0).
+  void FitPicture();
 
   // History commands, also used by the movie and file commands.
   void ShowHistoryEntry(int position);
@@ -85,6 +95,11 @@ class WebCam : public QWidget {
   // The live stream's feed (frames received and shown, frame rate).
   const LiveFeed& liveFeed() const { return *m_live; }
 
+  // The refresh period in seconds. Setting ticks the menu item with that
+  // period, or the custom one captioned with it.
+  int RefreshPeriod() const { return countdown.period(); }
+  void SetRefreshPeriod(int seconds);
+
   // Milliseconds of silence that end a fetch (10 s; tests shorten it).
   void setInactivityInterval(int ms);
 
@@ -103,6 +118,8 @@ class WebCam : public QWidget {
   QTimer* tmrOut = nullptr;
   QTimer* tmrFalse = nullptr;
   QTimer* tmrTop = nullptr;  // tmrOut is the fetch's own silence timer
+  QAction* actCopyPicture = nullptr;
+  QAction* actFitPicture = nullptr;
 
  Q_SIGNALS:
   void Error(const QString& Err);
@@ -154,6 +171,8 @@ class WebCam : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void connectFetch();
@@ -178,6 +197,10 @@ class WebCam : public QWidget {
   void dropTempFile();
   void showPicture(const QImage& picture);
   void layoutViewer();
+  // A message of the viewer's own on the status line, kept there like an error.
+  void showNotice(const QString& text);
+  void trackStatus(const QString& printed);
+  void setCustomPeriod(int seconds);
 
   // Commands of the file developer's part (WebCamFiles.cpp).
   void OpenImage();
@@ -210,6 +233,8 @@ class WebCam : public QWidget {
   bool m_newOnly = true;
   bool m_originalSize = false;
   bool m_thumbnailMode = false;
+  // An error (or notice) stays on the status line until the next fetch starts.
+  bool m_holdStatus = false;
 
   CamFetch* m_fetch = nullptr;
   LiveFeed* m_live = nullptr;

@@ -96,18 +96,22 @@ void WebCam::closeMovieWindow(QPointer<frmMovie>& window) {
 
 void WebCam::OpenImage() {
   const QString path = Dialogs::instance().openFile(this, QStringLiteral("Open"), kImageFilter);
-  if (path.isEmpty()) return;
+  if (!path.isEmpty()) OpenImageFile(path);
+}
+
+bool WebCam::OpenImageFile(const QString& path) {
   QByteArray bytes;
   QImage picture;
   try {
     bytes = readWhole(path);
     picture = ImageFiles::decode(bytes);
   } catch (const std::bad_alloc&) {
-    return;  // a file too large to hold is no picture we can show
+    return false;  // a file too large to hold is no picture we can show
   }
-  if (picture.isNull()) return;
+  if (picture.isNull()) return false;
   showPicture(picture);
   AddOpenedPicture(bytes, picture);
+  return true;
 }
 
 void WebCam::SaveImage() {

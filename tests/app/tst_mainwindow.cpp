@@ -94,9 +94,12 @@ class TestMainWindow : public QObject {
     m_window->close();
     QCOMPARE(ended.size(), 1);
     QVERIFY(!m_window->tray()->isShown());
-    QCOMPARE(readFile("pref.ini"),
+    // The window's own section comes after the two that were always there.
+    const QByteArray pref = readFile("pref.ini");
+    QCOMPARE(pref.left(pref.indexOf("[WINDOW]")),
              QByteArray("[VIEW]\r\nLIST=True\r\nTB=True\r\nGOTO=True\r\nNEW=True\r\nTRAY=True\r\n"
                         "OSIZE=False\r\nONTOP=False\r\n[FAVORITES]\r\nCOUNT=0\r\n"));
+    QVERIFY(pref.contains("\r\nASPECT=True\r\n"));
     QVERIFY(readFile("list.dat").endsWith("\r\n"));
     // Any further close runs nothing again.
     m_window->endProgram();
@@ -176,7 +179,8 @@ class TestMainWindow : public QObject {
     QVERIFY(action("mnuViewList")->isChecked());
     QVERIFY(m_window->tray()->isShown());
     QCOMPARE(visibleFavorites(), QStringList());
-    QCOMPARE(menu("mnuFav")->actions().size(), 3);  // Manage, separator, hidden item 0
+    // Manage, Favorites as Wall, separator, hidden item 0
+    QCOMPARE(menu("mnuFav")->actions().size(), 4);
     m_window->endProgram();
     QVERIFY(readFile("pref.ini").contains("[VIEW]\r\nLIST=True\r\n"));
   }

@@ -3,12 +3,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeView>
 #include <QtTest>
 #include <functional>
 
+#include "camlist/CamDrag.h"
 #include "camlist/CamList.h"
 #include "camlist/CamTreeModel.h"
 #include "camlist/DefaultCams.h"
@@ -471,9 +473,48 @@ class TestCamList : public QObject {
     QStringList names;
     for (const QAction* a : list.findChild<QMenu*>(QStringLiteral("mnu"))->actions())
       names << a->objectName() + (a->isSeparator() ? QString() : QLatin1Char(':') + a->text());
-    QCOMPARE(names,
-             (QStringList{"mnuFav:Add to Favorites", "mnuLine43", "mnuSel:Select",
-                          "mnuCopy:Copy Url", "mnuLine45", "mnuEdit:Edit", "mnuRem:Remove"}));
+    QCOMPARE(names, (QStringList{"mnuFav:Add to Favorites", "mnuLine43", "mnuSel:Select",
+                                 "mnuCopy:Copy Url", "mnuLine45", "mnuEdit:Edit", "mnuRem:Remove",
+                                 "mnuLineWall", "mnuWall:Show as Wall"}));
+  }
+
+  // "Show as Wall" is offered for a category only, and hands over its cams.
+  void showAsWallForACategory() {
+    CamList list;
+    list.LoadFile();
+    QSignalSpy wall(&list, &CamList::ShowAsWall);
+    QMenu* menu = list.menu();
+    QAction* item = menu->findChild<QAction*>(QStringLiteral("mnuWall"));
+    QVERIFY(item);
+    const CamNode* category = list.store().categories().front();
+    list.select(category->children.front());
+    Q_EMIT menu->aboutToShow();
+    QVERIFY(!item->isVisible());
+    list.select(category);
+    Q_EMIT menu->aboutToShow();
+    QVERIFY(item->isVisible());
+    item->trigger();
+    QCOMPARE(wall.size(), 1);
+    const auto cams = wall.at(0).at(0).value<camdrag::Cams>();
+    QCOMPARE(cams.size(), qsizetype(category->children.size()));
+    QCOMPARE(cams.front(),
+             qMakePair(category->children.front()->text, category->children.front()->key));
+  }
+
+  // Dragged out of the tree, a cam brings itself and a category all its cams, once each.
+  void dragsCarryCams() {
+    CamList list;
+    list.LoadFile();
+    CamTreeModel* model = list.model();
+    const QModelIndex category = model->index(0, 0);
+    const QModelIndex first = model->index(0, 0, category);
+    QVERIFY(model->flags(first).testFlag(Qt::ItemIsDragEnabled));
+    std::unique_ptr<QMimeData> data(model->mimeData({first, category}));
+    const camdrag::Cams cams = camdrag::decode(data->data(camdrag::mimeType()));
+    QCOMPARE(cams.size(), model->rowCount(category));
+    QCOMPARE(cams.front().second, model->data(first, CamTreeModel::KeyRole).toString());
+    QCOMPARE(camdrag::decode("not ours"), camdrag::Cams());
+    QCOMPARE(camdrag::decode(camdrag::encode(cams).left(20)), camdrag::Cams());
   }
 
   void copyUrlTakesTheWholeUrlField() {

@@ -1,5 +1,8 @@
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QImageReader>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSslSocket>
@@ -17,6 +20,7 @@
 #include "net/ReplyParser.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
+#include "viewer/DroppedItem.h"
 #include "viewer/HistoryKey.h"
 #include "viewer/PicLabel.h"
 #include "viewer/RefreshMenu.h"
@@ -37,6 +41,24 @@ QByteArray picture(const char* format, QColor colour, QSize size = {8, 6}) {
 }
 
 using Srv = TestHttpServer;
+
+// Drops the data onto the widget as a window system would.
+void dropOnto(QWidget* target, QMimeData* data) {
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QVERIFY(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  QVERIFY(drop.isAccepted());
+  delete data;
+}
+
+quint16 closedPort() {
+  QTcpServer closed;
+  closed.listen(QHostAddress::LocalHost, 0);
+  return closed.serverPort();
+}
 
 }  // namespace
 
@@ -772,6 +794,204 @@ class TestWebCam : public QObject {
     QCOMPARE(dialogs.messages(), message.isEmpty() ? QStringList() : QStringList{message});
     QVERIFY(cam->mnuTmr->item(99)->isChecked());
     QVERIFY(!cam->mnuTmr->item(30)->isChecked());
+  }
+
+  // The status line hides a second after a fetch, but an error stays until
+  // the next fetch starts.
+  void errorStaysOnTheStatusLine_data() {
+    QTest::addColumn<int>("kind");  // 0 reply, 1 refused, 2 bad port
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("picture") << 0 << Srv::response(200, red) << false;
+    QTest::newRow("not modified") << 0 << Srv::response(304, {}) << false;
+    QTest::newRow("not found") << 0 << Srv::response(404, "gone", "text/html") << true;
+    QTest::newRow("not a picture") << 0 << Srv::response(200, "<html>", "text/html") << true;
+    QTest::newRow("refused") << 1 << QByteArray() << true;
+    QTest::newRow("bad port") << 2 << QByteArray() << true;
+  }
+  void errorStaysOnTheStatusLine() {
+    QFETCH(int, kind);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, stays);
+    cam->show();
+    if (kind == 0) {
+      server->enqueue(Srv::chunked(reply, {}));
+      fetch("/x.jpg");
+    } else if (kind == 1) {
+      QSignalSpy error(cam.get(), &WebCam::Error);
+      cam->Refresh(QString("127.0.0.1:%1/x.jpg").arg(closedPort()));
+      QTRY_COMPARE(error.count(), 1);
+    } else {
+      cam->Refresh("127.0.0.1:0/x.jpg");
+    }
+    const QString shown = status();
+    QVERIFY(cam->lbl->isVisible());
+    cam->tmrFalse_Timer();
+    QCOMPARE(cam->lbl->isVisible(), stays);
+    QCOMPARE(status(), shown);
+    // The next fetch starts afresh and, when it succeeds, hides the line again.
+    server->enqueue(Srv::chunked(Srv::response(200, blue), {}));
+    fetch("/y.jpg");
+    QCOMPARE(events.last(), QString("Done"));
+    cam->tmrFalse_Timer();
+    QVERIFY(!cam->lbl->isVisible());
+  }
+
+  void urlStripTellsWhenThePictureWasFetched() {
+    cam->show();
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    fetch("/x.jpg");
+    cam->imgMain_MouseMove(Qt::NoButton, Qt::NoModifier, 5, 5);
+    QCOMPARE(cam->lblURl->Tag(), QString("http://127.0.0.1:%1").arg(server->port()));
+    const QString note = cam->lblURl->note();
+    QVERIFY2(note.startsWith("fetched "), qPrintable(note));
+    const QTime at = QTime::fromString(note.mid(8), "HH:mm:ss");
+    QVERIFY(at.isValid());
+    QVERIFY(QDateTime(QDate::currentDate(), at) >= before.addSecs(-1));
+    // An opened picture has no fetch time.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.png");
+    QVERIFY(decodePicture(picture("PNG", Qt::green)).save(path));
+    QVERIFY(cam->OpenImageFile(path));
+    cam->tmrTop_Timer();
+    cam->lblURl->print(QString(), false);
+    cam->imgMain_MouseMove(Qt::NoButton, Qt::NoModifier, 5, 5);
+    QCOMPARE(cam->lblURl->note(), QString());
+  }
+
+  void copyAndFitShortcuts() {
+    cam->resize(500, 400);
+    cam->show();
+    QVERIFY(QTest::qWaitForWindowExposed(cam.get()));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(cam->imgMain, Qt::Key_C, Qt::ControlModifier);  // nothing shown yet
+    QVERIFY(QGuiApplication::clipboard()->image().isNull());
+    const QImage shown = decodePicture(picture("PNG", Qt::red, {320, 200}));
+    QVERIFY(cam->AddFetchedPicture(picture("PNG", Qt::red, {320, 200}), "cam.example/a.png"));
+    cam->imgMain->setFocus();
+    QTest::keyClick(cam->imgMain, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+             shown.convertToFormat(QImage::Format_RGB32));
+
+    QTest::mouseClick(cam->imgMain, Qt::LeftButton, {}, QPoint(30, 30));
+    QVERIFY(cam->imgMain->isZoomed());
+    QTest::keyClick(cam.get(), Qt::Key_0, Qt::ControlModifier);
+    QVERIFY(!cam->imgMain->isZoomed());
+    // In Original Size it also puts a moved picture back in its place.
+    cam->setOriginalSize(true);
+    const QPoint placed = cam->imgMain->pos();
+    QTest::keyClick(cam.get(), Qt::Key_Left);
+    QVERIFY(cam->imgMain->pos() != placed);
+    QTest::keyClick(cam.get(), Qt::Key_0, Qt::ControlModifier);
+    QCOMPARE(cam->imgMain->pos(), placed);
+  }
+
+  void keepAspectRatioIsTheViewersDefault() {
+    QVERIFY(cam->KeepAspectRatio());
+    QVERIFY(cam->imgMain->KeepAspectRatio());
+    cam->setKeepAspectRatio(false);
+    QVERIFY(!cam->imgMain->KeepAspectRatio());
+    QVERIFY(!cam->WriteProperties().contains("KeepAspectRatio"));
+  }
+
+  // In Original Size a picture moved up goes under the toolbar, which stays opaque.
+  void toolbarStaysOpaqueOverAMovedPicture() {
+    cam->resize(600, 400);
+    cam->show();
+    QVERIFY(QTest::qWaitForWindowExposed(cam.get()));
+    cam->setOriginalSize(true);
+    cam->imgMain->setPicture(decodePicture(picture("PNG", Qt::red, {500, 300})));
+    for (int i = 0; i < 40; ++i) QTest::keyClick(cam.get(), Qt::Key_Up);
+    QVERIFY(cam->imgMain->y() < 0);
+    const QImage grabbed = cam->grab().toImage();
+    const int barHeight = cam->tbMain->height();
+    for (const int x : {260, 300, 500})
+      for (const int y : {1, barHeight / 2, barHeight - 2})
+        QVERIFY2(grabbed.pixelColor(x, y) != QColor(Qt::red),
+                 qPrintable(QString("picture shows at %1,%2").arg(x).arg(y)));
+    QCOMPARE(grabbed.pixelColor(300, barHeight + 20), QColor(Qt::red));
+  }
+
+  void droppedItems_data() {
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("result");
+    using K = DroppedItem::Kind;
+    QTest::newRow("http url") << QList<QUrl>{QUrl("http://cam.example:8080/a.jpg")} << ""
+                              << int(K::WebAddress) << "http://cam.example:8080/a.jpg";
+    QTest::newRow("https url") << QList<QUrl>{QUrl("https://cam.example/a.jpg")} << ""
+                               << int(K::WebAddress) << "https://cam.example/a.jpg";
+    QTest::newRow("local file") << QList<QUrl>{QUrl::fromLocalFile("/tmp/a b.jpg")} << ""
+                                << int(K::File) << "/tmp/a b.jpg";
+    QTest::newRow("ftp url") << QList<QUrl>{QUrl("ftp://cam.example/a.jpg")} << ""
+                             << int(K::NotAnAddress) << "";
+    QTest::newRow("text with scheme") << QList<QUrl>{} << "  HTTP://cam.example/a.jpg\n"
+                                      << int(K::WebAddress) << "HTTP://cam.example/a.jpg";
+    QTest::newRow("text without scheme") << QList<QUrl>{} << "cam.example:81/img/now.jpg"
+                                         << int(K::WebAddress) << "cam.example:81/img/now.jpg";
+    QTest::newRow("a sentence") << QList<QUrl>{} << "look at this cam" << int(K::NotAnAddress)
+                                << "";
+    QTest::newRow("a word") << QList<QUrl>{} << "camera" << int(K::NotAnAddress) << "";
+    QTest::newRow("text with a line break inside")
+        << QList<QUrl>{} << "cam.example/a.jpg\r\nHost: evil" << int(K::NotAnAddress) << "";
+    QTest::newRow("text with the header separator")
+        << QList<QUrl>{} << QString("cam.example/a.jpg") + QChar(1) + "Cookie: x"
+        << int(K::NotAnAddress) << "";
+    QTest::newRow("empty") << QList<QUrl>{} << "" << int(K::NotAnAddress) << "";
+  }
+  void droppedItems() {
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QFETCH(QString, result);
+    const DroppedItem item = DroppedItem::classify(urls, text);
+    QCOMPARE(int(item.kind), kind);
+    QCOMPARE(item.text, result);
+  }
+
+  void dropOntoTheViewer() {
+    cam->show();
+    QTemporaryDir dir;
+    const QString png = dir.filePath("shot.png");
+    QVERIFY(decodePicture(picture("PNG", Qt::green, {30, 20})).save(png));
+    const QString notes = dir.filePath("notes.txt");
+    {
+      QFile f(notes);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("just text");
+    }
+
+    auto* file = new QMimeData;
+    file->setUrls({QUrl::fromLocalFile(png)});
+    dropOnto(cam.get(), file);
+    QCOMPARE(cam->imgMain->Picture().size(), QSize(30, 20));
+    QCOMPARE(cam->ilHis.count(), 1);
+
+    auto* other = new QMimeData;
+    other->setUrls({QUrl::fromLocalFile(notes)});
+    dropOnto(cam.get(), other);
+    QCOMPARE(status(), QString("  Dropped file is not a picture."));
+    QCOMPARE(cam->ilHis.count(), 1);
+    cam->tmrFalse_Timer();
+    QVERIFY(cam->lbl->isVisible());
+
+    auto* words = new QMimeData;
+    words->setText("not an address");
+    dropOnto(cam.get(), words);
+    QCOMPARE(status(), QString("  Dropped text is not a web address."));
+    QCOMPARE(cam->Url(), QString());
+
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    QSignalSpy done(cam.get(), &WebCam::Done);
+    auto* address = new QMimeData;
+    address->setText("http://" + server->hostPort() + "/dropped.jpg");
+    dropOnto(cam.get(), address);
+    QCOMPARE(cam->Url(), server->hostPort() + "/dropped.jpg");
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(cam->ilHis.count(), 2);
+    QVERIFY(server->requests().at(0).startsWith("GET /dropped.jpg HTTP/1.0\r\n"));
   }
 };
 

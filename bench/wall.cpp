@@ -1,0 +1,148 @@
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <ctime>
+
+#include "Bench.h"
+#include "viewer/WebCam.h"
+#include "wall/TileFeed.h"
+#include "wall/WallGrid.h"
+#include "wall/WallTile.h"
+#include "wall/WallWindow.h"
+
+namespace {
+
+// Process CPU time, every thread included (the decoders run on their own).
+qint64 cpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+QString fixed(double value, int decimals = 3) { return QString::number(value, 'f', decimals); }
+
+// The CPU one refresh of the single viewer costs, fetched and shown the same way
+// (New Images Only off, so every refresh is decoded), as a yardstick.
+double viewerCpuMsPerRefresh(const QString& field, int count) {
+  WebCam cam;
+  cam.resize(960, 540);
+  cam.setNewOnly(false);
+  cam.setUrl(field);
+  QEventLoop loop;
+  QObject::connect(&cam, &WebCam::Done, &loop, &QEventLoop::quit);
+  QObject::connect(&cam, &WebCam::Error, &loop, &QEventLoop::quit);
+  cam.Refresh();  // warms up the connection path and the image plugins
+  loop.exec();
+  const qint64 before = cpuNs();
+  for (int i = 0; i < count; ++i) {
+    cam.Refresh();
+    if (cam.fetching()) loop.exec();
+  }
+  return (cpuNs() - before) / 1e6 / count;
+}
+
+int wall(const QStringList& args) {
+  if (args.isEmpty())
+    return bench::badArgs(
+        QStringLiteral("usage: wall URLFIELD --tiles N --seconds S [--size WxH]"));
+  const QString field = args.first();
+  int tiles = 0;
+  int seconds = 0;
+  QSize size(480, 270);
+  for (int i = 1; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return bench::badArgs(QStringLiteral("missing value for ") + args[i]);
+    const QString& value = args[i + 1];
+    bool ok = false;
+    if (args[i] == QLatin1String("--tiles")) {
+      tiles = value.toInt(&ok);
+      if (!ok || tiles < 1 || tiles > WallWindow::kMaxTiles)
+        return bench::badArgs(QStringLiteral("bad --tiles (1 to 64): ") + value);
+    } else if (args[i] == QLatin1String("--seconds")) {
+      seconds = value.toInt(&ok);
+      if (!ok || seconds < 1) return bench::badArgs(QStringLiteral("bad --seconds: ") + value);
+    } else if (args[i] == QLatin1String("--size")) {
+      const QStringList wh = value.split(QLatin1Char('x'));
+      const int w = wh.size() == 2 ? wh[0].toInt() : 0;
+      const int h = wh.size() == 2 ? wh[1].toInt() : 0;
+      if (w < 16 || h < 16) return bench::badArgs(QStringLiteral("bad --size: ") + value);
+      size = QSize(w, h);
+    } else {
+      return bench::badArgs(QStringLiteral("unknown option: ") + args[i]);
+    }
+  }
+  if (tiles == 0 || seconds == 0)
+    return bench::badArgs(QStringLiteral("--tiles and --seconds are needed"));
+
+  const double viewerMs = viewerCpuMsPerRefresh(field, 30);
+
+  WallWindow window;
+  window.setPeriod(1);
+  window.setNewOnly(false);  // every refresh fetched and decoded, as in the yardstick
+  QList<WallCam> cams;
+  for (int i = 0; i < tiles; ++i) cams.append({QStringLiteral("Tile %1").arg(i + 1), field});
+  window.setCams(cams);
+  const QSize grid = wallgrid::shape(tiles);
+  window.resize(grid.width() * size.width() + (grid.width() - 1) * WallWindow::kGap,
+                grid.height() * size.height() + (grid.height() - 1) * WallWindow::kGap);
+
+  // The worst lateness of a 10 ms timer on the user-interface thread.
+  QElapsedTimer sinceTick;
+  qint64 maxLagNs = 0;
+  QTimer ticker;
+  ticker.setTimerType(Qt::PreciseTimer);
+  ticker.setInterval(10);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    maxLagNs = std::max(maxLagNs, sinceTick.nsecsElapsed() - 10000000);
+    sinceTick.start();
+  });
+
+  // The longest time a tile went without a new picture, after its first.
+  QElapsedTimer clock;
+  QList<qint64> lastRefresh(tiles, -1);
+  qint64 maxGapNs = 0;
+  for (int i = 0; i < tiles; ++i)
+    QObject::connect(window.tiles().at(i)->feed(), &TileFeed::refreshed, [&, i] {
+      const qint64 now = clock.nsecsElapsed();
+      if (lastRefresh[i] >= 0) maxGapNs = std::max(maxGapNs, now - lastRefresh[i]);
+      lastRefresh[i] = now;
+    });
+
+  QEventLoop loop;
+  QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+  clock.start();
+  const qint64 cpuBefore = cpuNs();
+  window.show();
+  sinceTick.start();
+  ticker.start();
+  loop.exec();
+  const qint64 cpu = cpuNs() - cpuBefore;
+  ticker.stop();
+
+  int fetches = 0;
+  int refreshes = 0;
+  int fewest = std::numeric_limits<int>::max();
+  for (WallTile* tile : window.tiles()) {
+    fetches += tile->feed()->fetches();
+    refreshes += tile->feed()->refreshes();
+    fewest = std::min(fewest, tile->feed()->refreshes());
+  }
+  // A tile that never refreshed went the whole run without a picture.
+  for (qint64 last : lastRefresh)
+    if (last < 0) maxGapNs = std::max(maxGapNs, clock.nsecsElapsed());
+  const double perRefresh = refreshes > 0 ? cpu / 1e6 / refreshes : 0;
+  bench::out() << "fetches " << fetches << Qt::endl;
+  bench::out() << "cpu-ms-per-tile-refresh " << fixed(perRefresh) << Qt::endl;
+  bench::out() << "min-refreshes-per-tile " << fewest << Qt::endl;
+  bench::out() << "max-lag-ms " << bench::ms(std::max<qint64>(0, maxLagNs)) << Qt::endl;
+  bench::out() << "rss " << fixed(bench::rssMb(), 1) << Qt::endl;
+  // Beyond the figures above: the yardstick and the worst wait for a new picture.
+  bench::out() << "viewer-cpu-ms-per-refresh " << fixed(viewerMs) << Qt::endl;
+  bench::out() << "ratio " << fixed(viewerMs > 0 ? perRefresh / viewerMs : 0) << Qt::endl;
+  bench::out() << "max-refresh-gap-ms " << bench::ms(maxGapNs) << Qt::endl;
+  window.hide();
+  return 0;
+}
+
+BenchRegistrar reg("wall", wall);
+
+}  // namespace

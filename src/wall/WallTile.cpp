@@ -1,0 +1,84 @@
+#include "wall/WallTile.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "wall/TileFeed.h"
+#include "wall/WallGrid.h"
+
+namespace {
+constexpr int kStrip = 18;  // height of the name and state strips
+}
+
+WallTile::WallTile(TileFeed* feed, QWidget* parent) : QWidget(parent), m_feed(feed) {
+  setObjectName(QStringLiteral("wallTile"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  feed->setParent(this);
+  // A new state redraws the texts; only a new picture redraws the whole tile.
+  connect(feed, &TileFeed::changed, this, &WallTile::updateTexts);
+  connect(feed, &TileFeed::refreshed, this, qOverload<>(&QWidget::update));
+
+  mnuTile = new QMenu(this);
+  mnuTileRemove = mnuTile->addAction(QStringLiteral("Remove"));
+  mnuTileRemove->setObjectName(QStringLiteral("mnuTileRemove"));
+  mnuTileRefresh = mnuTile->addAction(QStringLiteral("Refresh"));
+  mnuTileRefresh->setObjectName(QStringLiteral("mnuTileRefresh"));
+  mnuTile->addSeparator();
+  mnuTileOpen = mnuTile->addAction(QStringLiteral("Open in Viewer"));
+  mnuTileOpen->setObjectName(QStringLiteral("mnuTileOpen"));
+  connect(mnuTileRemove, &QAction::triggered, this, &WallTile::removeRequested);
+  connect(mnuTileRefresh, &QAction::triggered, feed, &TileFeed::start);
+  connect(mnuTileOpen, &QAction::triggered, this, &WallTile::openRequested);
+}
+
+QString WallTile::ageText() const { return tilestatus::age(m_feed->pictureAge()); }
+
+QString WallTile::stateText() const { return m_feed->stateText(); }
+
+void WallTile::updateTexts() {
+  update(QRect(0, 0, width(), kStrip));
+  update(QRect(0, height() - kStrip, width(), kStrip));
+}
+
+void WallTile::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.setClipRegion(event->region());
+  painter.fillRect(event->rect(), QColor(24, 24, 24));
+  const QImage& picture = m_feed->picture();
+  if (!picture.isNull()) {
+    const QRect at = wallgrid::fitted(picture.size(), rect());
+    // Decoded to the tile already; scaled here only when the tile has changed since.
+    if (at.size() != picture.size()) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(at, picture);
+  }
+  const QColor shade(0, 0, 0, 150);
+  painter.fillRect(QRect(0, 0, width(), kStrip), shade);
+  painter.fillRect(QRect(0, height() - kStrip, width(), kStrip), shade);
+  painter.setPen(Qt::white);
+  const QRect top(4, 0, width() - 8, kStrip);
+  const QString age = ageText();
+  const int ageWidth = age.isEmpty() ? 0 : fontMetrics().horizontalAdvance(age) + 8;
+  painter.drawText(
+      top.adjusted(0, 0, -ageWidth, 0), Qt::AlignVCenter | Qt::AlignLeft,
+      fontMetrics().elidedText(m_feed->name(), Qt::ElideRight, top.width() - ageWidth));
+  painter.drawText(top, Qt::AlignVCenter | Qt::AlignRight, age);
+  const QColor stateColour = m_feed->phase() == tilestatus::Phase::Failed ? QColor(255, 120, 100)
+                             : m_feed->phase() == tilestatus::Phase::Live ? QColor(140, 230, 140)
+                                                                          : QColor(Qt::white);
+  painter.setPen(stateColour);
+  painter.drawText(QRect(4, height() - kStrip, width() - 8, kStrip),
+                   Qt::AlignVCenter | Qt::AlignLeft, stateText());
+}
+
+void WallTile::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Decoded straight to the tile's size, never larger.
+  m_feed->setFit((QSizeF(size()) * devicePixelRatioF()).toSize());
+}
+
+void WallTile::contextMenuEvent(QContextMenuEvent* event) { mnuTile->popup(event->globalPos()); }
+
+void WallTile::mouseDoubleClickEvent(QMouseEvent*) { Q_EMIT openRequested(); }

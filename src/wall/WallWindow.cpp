@@ -1,0 +1,174 @@
+#include "wall/WallWindow.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QTimer>
+
+#include "camlist/CamDrag.h"
+#include "net/CamAddress.h"
+#include "viewer/RefreshMenu.h"
+#include "wall/TileFeed.h"
+#include "wall/WallGrid.h"
+#include "wall/WallTile.h"
+
+WallWindow::WallWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window), m_hint(new QLabel(this)), m_clock(new QTimer(this)) {
+  setObjectName(QStringLiteral("frmWall"));
+  setWindowTitle(QStringLiteral("Ovisto - Wall"));
+  setAcceptDrops(true);
+  setAutoFillBackground(true);
+  QPalette dark = palette();
+  dark.setColor(QPalette::Window, QColor(12, 12, 12));
+  dark.setColor(QPalette::WindowText, QColor(200, 200, 200));
+  setPalette(dark);
+  resize(960, 540);
+
+  m_hint->setObjectName(QStringLiteral("lblWallHint"));
+  m_hint->setAlignment(Qt::AlignCenter);
+  m_hint->setText(QStringLiteral("Drag cams or a category here from the cam list."));
+
+  m_clock->setInterval(1000);
+  connect(m_clock, &QTimer::timeout, this, [this] {
+    for (WallTile* tile : std::as_const(m_tiles)) tile->updateTexts();
+  });
+
+  m_full = new QAction(QStringLiteral("Full Screen"), this);
+  m_full->setObjectName(QStringLiteral("actWallFull"));
+  m_full->setShortcut(QKeySequence(Qt::Key_F11));
+  connect(m_full, &QAction::triggered, this, &WallWindow::toggleFullScreen);
+  addAction(m_full);
+  m_leaveFull = new QAction(this);
+  m_leaveFull->setObjectName(QStringLiteral("actWallLeaveFull"));
+  m_leaveFull->setShortcut(QKeySequence(Qt::Key_Escape));
+  connect(m_leaveFull, &QAction::triggered, this, [this] {
+    if (isFullScreen()) toggleFullScreen();
+  });
+  addAction(m_leaveFull);
+  mnuWallPeriod = new RefreshMenu(this);
+  mnuWallPeriod->setObjectName(QStringLiteral("mnuWallPeriod"));
+  mnuWallPeriod->setTitle(QStringLiteral("Refresh Every"));
+  connect(mnuWallPeriod, &RefreshMenu::Selected, this, [this](int index) {
+    if (index != RefreshMenu::kCustom) return setPeriod(index);
+    if (const std::optional<int> seconds = RefreshMenu::askCustom(this)) setPeriod(*seconds);
+    mnuWallPeriod->tickPeriod(m_period);
+  });
+  reflow();
+}
+
+WallWindow::~WallWindow() { stopAll(); }
+
+void WallWindow::toggleFullScreen() { setWindowState(windowState() ^ Qt::WindowFullScreen); }
+
+WallTile* WallWindow::makeTile(const WallCam& cam) {
+  auto* feed = new TileFeed(cam.name, cam.url, m_limiter);
+  feed->setPeriod(m_period);
+  feed->setNewOnly(m_newOnly);
+  auto* tile = new WallTile(feed, this);
+  connect(tile, &WallTile::removeRequested, this, [this, tile] { removeTile(tile); });
+  connect(tile, &WallTile::openRequested, this,
+          [this, tile] { Q_EMIT openInViewer(tile->feed()->url()); });
+  tile->show();
+  return tile;
+}
+
+void WallWindow::setCams(const QList<WallCam>& cams) {
+  stopAll();
+  qDeleteAll(m_tiles);
+  m_tiles.clear();
+  for (const WallCam& cam : cams) {
+    if (m_tiles.size() >= kMaxTiles) break;
+    m_tiles.append(makeTile(cam));
+  }
+  reflow();
+  if (isVisible()) startAll();
+}
+
+bool WallWindow::addCam(const WallCam& cam) {
+  if (m_tiles.size() >= kMaxTiles) return false;
+  WallTile* tile = makeTile(cam);
+  m_tiles.append(tile);
+  reflow();
+  if (isVisible()) tile->feed()->start();
+  return true;
+}
+
+void WallWindow::removeTile(WallTile* tile) {
+  if (!m_tiles.removeOne(tile)) return;
+  tile->feed()->stop();
+  tile->hide();
+  tile->deleteLater();
+  reflow();
+}
+
+QList<WallCam> WallWindow::cams() const {
+  QList<WallCam> out;
+  for (const WallTile* tile : m_tiles) out.append({tile->feed()->name(), tile->feed()->url()});
+  return out;
+}
+
+void WallWindow::setPeriod(int seconds) {
+  m_period = std::max(1, seconds);
+  mnuWallPeriod->tickPeriod(m_period);
+  for (WallTile* tile : std::as_const(m_tiles)) tile->feed()->setPeriod(m_period);
+}
+
+void WallWindow::setNewOnly(bool value) {
+  m_newOnly = value;
+  for (WallTile* tile : std::as_const(m_tiles)) tile->feed()->setNewOnly(value);
+}
+
+void WallWindow::reflow() {
+  m_hint->setGeometry(rect());
+  m_hint->setVisible(m_tiles.isEmpty());
+  const QList<QRect> cells = wallgrid::cells(int(m_tiles.size()), size(), kGap);
+  for (qsizetype i = 0; i < m_tiles.size(); ++i) m_tiles[i]->setGeometry(cells[i]);
+}
+
+void WallWindow::startAll() {
+  for (WallTile* tile : std::as_const(m_tiles)) tile->feed()->start();
+  m_clock->start();
+}
+
+void WallWindow::stopAll() {
+  m_clock->stop();
+  for (WallTile* tile : std::as_const(m_tiles)) tile->feed()->stop();
+}
+
+void WallWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  reflow();
+}
+
+void WallWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) startAll();
+}
+
+void WallWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!event->spontaneous()) stopAll();
+}
+
+void WallWindow::contextMenuEvent(QContextMenuEvent* event) {
+  mnuWallPeriod->popup(event->globalPos());
+}
+
+void WallWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasFormat(QString::fromLatin1(camdrag::mimeType())))
+    event->acceptProposedAction();
+}
+
+void WallWindow::dropEvent(QDropEvent* event) {
+  const camdrag::Cams dropped =
+      camdrag::decode(event->mimeData()->data(QString::fromLatin1(camdrag::mimeType())));
+  const QList<WallCam> present = cams();
+  for (const auto& [name, url] : dropped) {
+    const WallCam cam{name, camaddress::normalizeUrl(url)};
+    if (present.contains(cam)) continue;  // already watched
+    if (!addCam(cam)) break;
+  }
+  event->acceptProposedAction();
+}
