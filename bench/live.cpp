@@ -47,10 +47,8 @@ int live(const QStringList& args) {
   QList<double> latencies;
   double rssPeak = bench::rssMb();
   const double rssStart = rssPeak;
-  QObject::connect(&cam, &WebCam::LiveFrame, [&](double ms) {
-    latencies.append(ms);
-    rssPeak = qMax(rssPeak, bench::rssMb());
-  });
+  QObject::connect(&cam, &WebCam::LiveFrame, [&](double ms) { latencies.append(ms); });
+  // Ten looks a second: reading /proc for every frame would be the bench's own cost.
   QTimer sampler;
   QObject::connect(&sampler, &QTimer::timeout, [&] { rssPeak = qMax(rssPeak, bench::rssMb()); });
   sampler.start(100);
