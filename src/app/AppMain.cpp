@@ -71,7 +71,7 @@ int runOvisto(int argc, char** argv) {
   if (!problem.isEmpty())
     print(stderr, QStringLiteral("Ovisto: no hand-off between copies: %1\n").arg(problem));
   const QString name =
-      folder.isEmpty() ? QString() : handoff::socketPath(folder, ProgramDir::path());
+      folder.isEmpty() ? QString() : handoff::socketPath(folder, programdir::path());
   // A second copy hands its command line over and ends, saving nothing. One
   // that cannot be sure the running copy has it must not start beside it:
   // both would write the same files.

@@ -78,6 +78,6 @@ QString usage() {
       "  --             end of options: the rest is a PATH\n");
 }
 
-QString versionText() { return QStringLiteral("Ovisto ") + BuildInfo::version(); }
+QString versionText() { return QStringLiteral("Ovisto ") + buildinfo::version(); }
 
 }  // namespace commandline

@@ -288,7 +288,7 @@ void frmTarvel::buildFavoritesMenu() {
 void frmTarvel::Form_Load(const std::optional<QString>& command) {
   runSteps({
       // Left by a save that was cut off; a minute old, so no other copy is still writing it.
-      [] { atomicsave::removeLeftOvers(ProgramDir::path()); },
+      [] { atomicsave::removeLeftOvers(programdir::path()); },
       [this] { m_cList->LoadFile(); },
       [this, &command] {
         if (command) dispatch(*command, handoff::isMovieAtStartup(*command));

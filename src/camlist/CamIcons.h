@@ -10,6 +10,3 @@ QIcon cam();     // a page with a small camera in front
 QIcon folder();  // a category
 
 }  // namespace camicons
-
-// The former spelling, for code written before the rename (other branches).
-namespace CamIcons = camicons;

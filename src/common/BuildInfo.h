@@ -15,6 +15,3 @@ inline QString directoryHost() {
 }
 
 }  // namespace buildinfo
-
-// The former spelling, for code written before the rename (other branches).
-namespace BuildInfo = buildinfo;

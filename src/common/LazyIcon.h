@@ -23,6 +23,3 @@ QIcon themed(const QString& name, const QString& fallbackXpm);
 QImage fromXpmText(QByteArrayView text);
 
 }  // namespace lazyicon
-
-// The former spelling, for code written before the rename (other branches).
-namespace LazyIcon = lazyicon;

@@ -16,6 +16,3 @@ QString file(const QString& name);
 
 // True when the file's length can be read.
 bool FileExists(const QString& path);
-
-// The former spelling, for code written before the rename (other branches).
-namespace ProgramDir = programdir;

@@ -239,7 +239,7 @@ void frmInt::cmdAdd_Click() {
                                 Dialogs::Icon::Information);
     return;
   }
-  const QString path = ProgramDir::file(QStringLiteral("icl.zip"));
+  const QString path = programdir::file(QStringLiteral("icl.zip"));
   if (const atomicsave::Result saved = listfile::write(path, list); !saved) {
     Dialogs::instance().message(this, atomicsave::failureText(path, saved),
                                 QStringLiteral("Ovisto"), Dialogs::Icon::Critical);

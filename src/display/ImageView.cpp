@@ -185,7 +185,7 @@ void ImageView::mnuRcRe_Click() { fillView(); }
 
 void ImageView::mnuRcDesk_Click() {
   if (m_picO.isNull()) return;
-  const QString path = ProgramDir::file(QStringLiteral("Ovisto.bmp"));
+  const QString path = programdir::file(QStringLiteral("Ovisto.bmp"));
   // Encoded in memory and written whole, so the desktop never reads half a file.
   QByteArray bitmap;
   QBuffer buffer(&bitmap);

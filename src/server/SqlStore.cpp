@@ -529,5 +529,5 @@ std::unique_ptr<DirectoryStore> openStore(const StoreOptions& o) {
 }
 
 QString defaultDatabaseUrl() {
-  return QStringLiteral("sqlite:") + ProgramDir::file("directory.db");
+  return QStringLiteral("sqlite:") + programdir::file("directory.db");
 }

@@ -11,6 +11,3 @@ namespace gifwriter {
 QByteArray encode(const QImage& picture);
 
 }  // namespace gifwriter
-
-// The former spelling, for code written before the rename (other branches).
-namespace GifWriter = gifwriter;

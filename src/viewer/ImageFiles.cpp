@@ -47,7 +47,7 @@ atomicsave::Result saveEncoded(const QString& path, const QByteArray& bytes) {
 
 atomicsave::Result SaveCompressed(const QString& path, const QImage& picture, const QString& type) {
   return saveEncoded(
-      path, type == QLatin1String("jpg") ? encodeJpeg(picture) : GifWriter::encode(picture));
+      path, type == QLatin1String("jpg") ? encodeJpeg(picture) : gifwriter::encode(picture));
 }
 
 QByteArray encodeBitmap(const QImage& picture) {

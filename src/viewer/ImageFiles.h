@@ -38,6 +38,3 @@ atomicsave::Result saveByName(const QString& path, const QImage& picture);
 atomicsave::Result writeFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace imagefiles
-
-// The former spelling, for code written before the rename (other branches).
-namespace ImageFiles = imagefiles;

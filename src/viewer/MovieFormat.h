@@ -17,6 +17,3 @@ QByteArray join(const QList<QByteArray>& frames);
 QList<QByteArray> split(const QByteArray& content);
 
 }  // namespace movieformat
-
-// The former spelling, for code written before the rename (other branches).
-namespace MovieFormat = movieformat;

@@ -54,8 +54,8 @@ void MovieWriter::writeMovie() {
   // ovm.jpg in the program directory keeps the last frame written; a frame
   // that cannot be written stops the save.
   if (!m_frames.isEmpty()) {
-    const QString frameFile = ProgramDir::file(QStringLiteral("ovm.jpg"));
-    if (const atomicsave::Result saved = ImageFiles::writeFile(frameFile, m_frames.last());
+    const QString frameFile = programdir::file(QStringLiteral("ovm.jpg"));
+    if (const atomicsave::Result saved = imagefiles::writeFile(frameFile, m_frames.last());
         !saved) {
       fail(atomicsave::failureText(frameFile, saved));
       return;
@@ -63,7 +63,7 @@ void MovieWriter::writeMovie() {
   }
   atomicsave::Result saved;
   try {
-    const QByteArray movie = MovieFormat::join(m_frames);
+    const QByteArray movie = movieformat::join(m_frames);
     m_frames.clear();
     saved = atomicsave::save(m_path, movie);
   } catch (const std::bad_alloc&) {

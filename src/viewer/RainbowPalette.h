@@ -15,6 +15,3 @@ const std::array<QRgb, kSize>& colours();
 uchar nearest(QRgb rgb);
 
 }  // namespace rainbowpalette
-
-// The former spelling, for code written before the rename (other branches).
-namespace RainbowPalette = rainbowpalette;

@@ -49,6 +49,3 @@ using twips::toPixels;
 using twips::toTwips;
 
 }  // namespace viewerlayout
-
-// The former spelling, for code written before the rename (other branches).
-namespace ViewerLayout = viewerlayout;

@@ -55,7 +55,7 @@ QToolButton* ViewerToolBar::addButton(int index, const QString& tip, const QStri
   b->setToolTip(tip);
   b->setFocusPolicy(Qt::TabFocus);
   b->installEventFilter(this);
-  b->setIcon(LazyIcon::themed(themeIcon, QStringLiteral(":/viewer/icons/%1.xpm").arg(ownIcon)));
+  b->setIcon(lazyicon::themed(themeIcon, QStringLiteral(":/viewer/icons/%1.xpm").arg(ownIcon)));
   b->setAutoRaise(true);
   if (!menuItems.isEmpty()) {
     auto* menu = new QMenu(b);

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kTwipsPerPixel = ViewerLayout::kTwipsPerPixel;
+constexpr int kTwipsPerPixel = viewerlayout::kTwipsPerPixel;
 
 // A 64 MiB body holds a JPEG of 12000 x 12000 pixels; decoded at four bytes
 // a pixel that needs far more than Qt's default allocation limit.
@@ -191,7 +191,7 @@ void WebCam::imgMain_MouseMove(Qt::MouseButtons button, Qt::KeyboardModifiers, d
   if (!lblURl->Tag().isEmpty()) return;
   QString text;
   if (m_url.isEmpty()) {
-    text = BuildInfo::website();
+    text = buildinfo::website();
   } else {
     const CamAddress a = CamAddress::parse(m_url);
     text = (a.tls ? QStringLiteral("https://") : QStringLiteral("http://")) + a.hostPart;
@@ -538,28 +538,28 @@ void WebCam::layoutViewer() {
   m_keyOffsetTwips = {};
   const int tbH = tbMain->sizeHint().height();
   tbMain->setGeometry(0, 0, width(), tbH);
-  ViewerLayout::Input in;
-  in.width = ViewerLayout::toTwips(width());
-  in.height = ViewerLayout::toTwips(height());
+  viewerlayout::Input in;
+  in.width = viewerlayout::toTwips(width());
+  in.height = viewerlayout::toTwips(height());
   in.toolBarVisible = m_showToolBar;
-  in.toolBarHeight = ViewerLayout::toTwips(tbH);
+  in.toolBarHeight = viewerlayout::toTwips(tbH);
   in.originalSize = m_originalSize;
   const QSize natural = imgMain->Picture().isNull() ? imgMain->size() : imgMain->Picture().size();
-  in.pictureWidth = ViewerLayout::toTwips(natural.width());
-  in.pictureHeight = ViewerLayout::toTwips(natural.height());
+  in.pictureWidth = viewerlayout::toTwips(natural.width());
+  in.pictureHeight = viewerlayout::toTwips(natural.height());
   in.thumbnailMode = m_thumbnailMode;
   in.debugShown = txtDebug->isVisible();
-  const ViewerLayout::Result r = ViewerLayout::compute(in);
+  const viewerlayout::Result r = viewerlayout::compute(in);
 
-  imgMain->setGeometry(ViewerLayout::toPixels(r.picture));
-  lblURl->setGeometry(ViewerLayout::toPixels(r.urlStrip));
-  txtDebug->setGeometry(ViewerLayout::toPixels(r.debugLog));
-  tvMain->setGeometry(ViewerLayout::toPixels(r.thumbnails));
-  const QRect status = ViewerLayout::toPixels(r.status);
+  imgMain->setGeometry(viewerlayout::toPixels(r.picture));
+  lblURl->setGeometry(viewerlayout::toPixels(r.urlStrip));
+  txtDebug->setGeometry(viewerlayout::toPixels(r.debugLog));
+  tvMain->setGeometry(viewerlayout::toPixels(r.thumbnails));
+  const QRect status = viewerlayout::toPixels(r.status);
   lbl->setGeometry(status.x(), status.y(), status.width(), lbl->height());
   m_frame.clear();
   if (r.linesVisible)
-    for (const QLine& line : r.lines) m_frame.append(ViewerLayout::toPixels(line));
+    for (const QLine& line : r.lines) m_frame.append(viewerlayout::toPixels(line));
   lbl->raise();
   tbMain->raise();
   update();

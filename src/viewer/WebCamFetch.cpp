@@ -109,7 +109,7 @@ void WebCam::endFetch() {
 }
 
 QString WebCam::tempFileName() const {
-  return ProgramDir::file(QStringLiteral("tt.") + camaddress::imageExtension(m_address.path));
+  return programdir::file(QStringLiteral("tt.") + camaddress::imageExtension(m_address.path));
 }
 
 void WebCam::writeTempFile(const QByteArray& body) {

@@ -104,7 +104,7 @@ bool WebCam::OpenImageFile(const QString& path) {
   QImage picture;
   try {
     bytes = readWhole(path);
-    picture = ImageFiles::decode(bytes);
+    picture = imagefiles::decode(bytes);
   } catch (const std::bad_alloc&) {
     return false;  // a file too large to hold is no picture we can show
   }
@@ -123,7 +123,7 @@ void WebCam::SaveImage() {
   if (choice.path.isEmpty()) return;
   const QString path =
       Dialogs::withFilterExtension(choice.path, kSaveImageFilter, choice.filterIndex);
-  if (const atomicsave::Result saved = ImageFiles::saveByName(path, imgMain->GetOriginalPic());
+  if (const atomicsave::Result saved = imagefiles::saveByName(path, imgMain->GetOriginalPic());
       !saved)
     Dialogs::instance().message(this, atomicsave::failureText(path, saved),
                                 QStringLiteral("Save Image"), Dialogs::Icon::Critical);
@@ -215,7 +215,7 @@ void WebCam::CleanUp() {
   // every spelling of the names goes.
   static const QStringList kNames{QStringLiteral("ovm.bmp"), QStringLiteral("tt.jpg"),
                                   QStringLiteral("tt.gif"), QStringLiteral("tt.bmp")};
-  const QDir dir(ProgramDir::path());
+  const QDir dir(programdir::path());
   const QStringList present = dir.entryList(QDir::Files | QDir::Hidden);
   for (const QString& name : kNames)
     for (const QString& file : present)

@@ -213,7 +213,7 @@ class TestEndToEnd : public QObject {
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
     const QByteArray usage = "Usage: ovisto [URL | PATH]\n";
-    const QByteArray version = "Ovisto " + BuildInfo::version().toLatin1() + "\n";
+    const QByteArray version = "Ovisto " + buildinfo::version().toLatin1() + "\n";
     QTest::newRow("--help") << QStringList{"--help"} << 0 << usage << QByteArray();
     QTest::newRow("-h, then a path") << QStringList{"-h", "a.ovm"} << 0 << usage << QByteArray();
     QTest::newRow("--version") << QStringList{"--version"} << 0 << version << QByteArray();

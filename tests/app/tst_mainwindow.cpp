@@ -814,7 +814,7 @@ class TestMainWindow : public QObject {
     QVERIFY(label && label->isVisible());
     QTest::mouseClick(label, Qt::MouseButton(button));
     QCOMPARE(m_opened, opens
-                           ? QStringList{BuildInfo::website() + QStringLiteral("/ovisto/http.html")}
+                           ? QStringList{buildinfo::website() + QStringLiteral("/ovisto/http.html")}
                            : QStringList());
   }
 

@@ -45,10 +45,10 @@ class TestPasswordTrail : public QObject {
     server->put("a.jpg", jpeg(Qt::darkGreen));
     server->put("b.jpg", jpeg(Qt::darkBlue));
 
-    QDir(ProgramDir::path()).removeRecursively();
-    QDir().mkpath(ProgramDir::path());
+    QDir(programdir::path()).removeRecursively();
+    QDir().mkpath(programdir::path());
     {
-      QFile list(ProgramDir::file("list.dat"));
+      QFile list(programdir::file("list.dat"));
       QVERIFY(list.open(QIODevice::WriteOnly));
       list.write("Cams\xffGarden\xffhttp://viewer:" + secret.toUtf8() + "@" +
                  server->hostPort().toUtf8() + "/a.jpg\r\n");
@@ -96,7 +96,7 @@ class TestPasswordTrail : public QObject {
     const QByteArray utf16(reinterpret_cast<const char*>(secret.utf16()), secret.size() * 2);
     const QList<QByteArray> forms = {secret.toUtf8(), utf16,
                                      QByteArray("viewer:" + secret.toUtf8()).toBase64()};
-    QDirIterator it(ProgramDir::path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(programdir::path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     int files = 0;
     while (it.hasNext()) {
       QFile f(it.next());
@@ -107,7 +107,7 @@ class TestPasswordTrail : public QObject {
       ++files;
     }
     QVERIFY(files >= 2);  // list.dat and pref.ini at least
-    QFile list(ProgramDir::file("list.dat"));
+    QFile list(programdir::file("list.dat"));
     QVERIFY(list.open(QIODevice::ReadOnly));
     QVERIFY(list.readAll().contains("viewer@" + server->hostPort().toUtf8() + "/a.jpg"));
     for (const QString& line : std::as_const(g_output))

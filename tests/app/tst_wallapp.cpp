@@ -12,7 +12,7 @@
 
 namespace {
 
-QString home(const char* name) { return ProgramDir::file(QString::fromLatin1(name)); }
+QString home(const char* name) { return programdir::file(QString::fromLatin1(name)); }
 
 void writeFile(const char* name, const QByteArray& bytes) {
   QFile f(home(name));
@@ -43,8 +43,8 @@ class TestWallApp : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void init() {
-    QDir(ProgramDir::path()).removeRecursively();
-    QDir().mkpath(ProgramDir::path());
+    QDir(programdir::path()).removeRecursively();
+    QDir().mkpath(programdir::path());
     writeFile("list.dat", kList);
     m_dialogs = std::make_unique<ScriptedDialogs>();
   }

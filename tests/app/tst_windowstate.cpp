@@ -24,7 +24,7 @@ Q_DECLARE_METATYPE(OptInt)
 
 namespace {
 
-QString prefPath() { return ProgramDir::file(QStringLiteral("pref.ini")); }
+QString prefPath() { return programdir::file(QStringLiteral("pref.ini")); }
 
 void writePref(const QByteArray& bytes) {
   QFile f(prefPath());
@@ -33,7 +33,7 @@ void writePref(const QByteArray& bytes) {
 }
 
 void writeList() {
-  QFile f(ProgramDir::file(QStringLiteral("list.dat")));
+  QFile f(programdir::file(QStringLiteral("list.dat")));
   QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   f.write(
       "Cities\xff"
@@ -69,8 +69,8 @@ class TestWindowState : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void init() {
-    QDir(ProgramDir::path()).removeRecursively();
-    QDir().mkpath(ProgramDir::path());
+    QDir(programdir::path()).removeRecursively();
+    QDir().mkpath(programdir::path());
     m_dialogs = std::make_unique<ScriptedDialogs>();
   }
   void cleanup() {

@@ -16,7 +16,7 @@ using Step = atomicsave::StepHook::Step;
 
 namespace {
 
-QString path(const QString& name) { return ProgramDir::file(name); }
+QString path(const QString& name) { return programdir::file(name); }
 
 void put(const QString& file, const QByteArray& bytes) {
   QFile f(file);
@@ -67,8 +67,8 @@ class TestAtomicSave : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void init() {
-    QDir(ProgramDir::path()).removeRecursively();
-    QDir().mkpath(ProgramDir::path());
+    QDir(programdir::path()).removeRecursively();
+    QDir().mkpath(programdir::path());
   }
 
   void replacesTheWholeFile_data() {
@@ -87,7 +87,7 @@ class TestAtomicSave : public QObject {
     const atomicsave::Result result = atomicsave::save(file, bytes);
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(contents(file), bytes);
-    QCOMPARE(SaveFaults::leftOvers(ProgramDir::path()), QStringList());
+    QCOMPARE(SaveFaults::leftOvers(programdir::path()), QStringList());
   }
 
   void failedStepKeepsTheOldFile_data() {
@@ -112,7 +112,7 @@ class TestAtomicSave : public QObject {
     QCOMPARE(faults.failed(), 1);
     QCOMPARE(result.error, qt_error_string(code));
     QCOMPARE(contents(file), old);
-    QCOMPARE(SaveFaults::leftOvers(ProgramDir::path()), QStringList());
+    QCOMPARE(SaveFaults::leftOvers(programdir::path()), QStringList());
   }
 
   void laterWriteFailsToo() {
@@ -130,7 +130,7 @@ class TestAtomicSave : public QObject {
     atomicsave::setStepHook(nullptr);
     QCOMPARE(result.error, QStringLiteral("No space left on device"));
     QCOMPARE(contents(file), QByteArray("old movie"));
-    QCOMPARE(SaveFaults::leftOvers(ProgramDir::path()), QStringList());
+    QCOMPARE(SaveFaults::leftOvers(programdir::path()), QStringList());
   }
 
   void reasonsFromTheSystem_data() {
@@ -138,7 +138,7 @@ class TestAtomicSave : public QObject {
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing folder")
         << path(QStringLiteral("no/such/list.dat")) << "No such file or directory";
-    QTest::newRow("a folder") << ProgramDir::path() << "Is a directory";
+    QTest::newRow("a folder") << programdir::path() << "Is a directory";
     QTest::newRow("no name") << QString() << "No such file or directory";
     QTest::newRow("a pipe") << path(QStringLiteral("pipe")) << "Not a regular file";
   }
@@ -146,7 +146,7 @@ class TestAtomicSave : public QObject {
     QFETCH(QString, target);
     QVERIFY(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600) == 0);
     QTEST(atomicsave::save(target, "x").error, "reason");
-    QVERIFY(QFileInfo(ProgramDir::path()).isDir());
+    QVERIFY(QFileInfo(programdir::path()).isDir());
     QVERIFY(!QFileInfo(path(QStringLiteral("pipe"))).isFile());  // still the pipe
   }
 
@@ -207,7 +207,7 @@ class TestAtomicSave : public QObject {
   }
 
   void leftOversOlderThanAMinuteGo() {
-    const QString dir = ProgramDir::path();
+    const QString dir = programdir::path();
     const QString old = dir + QStringLiteral("/list.dat.ovisto-save-OLD123");
     const QString fresh = dir + QStringLiteral("/pref.ini.ovisto-save-NEW123");
     const QString other = dir + QStringLiteral("/notes.txt");
@@ -227,7 +227,7 @@ class TestAtomicSave : public QObject {
   }
 
   void fullFileSystem() {
-    const QString dir = ProgramDir::path() + QStringLiteral("/small");
+    const QString dir = programdir::path() + QStringLiteral("/small");
     TmpfsMount disk(dir, 256);
     if (!disk.available()) QSKIP(qPrintable(disk.whyNot()));
     const QString file = dir + QStringLiteral("/list.dat");

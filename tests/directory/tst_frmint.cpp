@@ -307,7 +307,7 @@ class TestFrmInt : public QObject {
     FailingDisk failing(disk);
     if (!failing.whyNot().isEmpty()) QSKIP(qPrintable(failing.whyNot()));
     ScriptedDialogs dialogs;
-    const QString zip = ProgramDir::file("icl.zip");
+    const QString zip = programdir::file("icl.zip");
     QFile old(zip);
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("CAMZ left from before\r\n");

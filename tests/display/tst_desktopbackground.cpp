@@ -181,7 +181,7 @@ class TestDesktopBackground : public QObject {
     ScriptedDialogs dialogs;
     writeTool(m_tools.path(), QStringLiteral("feh"));
     qputenv("XDG_CURRENT_DESKTOP", "i3");
-    const QString path = ProgramDir::file(QStringLiteral("Ovisto.bmp"));
+    const QString path = programdir::file(QStringLiteral("Ovisto.bmp"));
     QFile old(path);
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("the last background");

@@ -27,7 +27,7 @@ class FailingDisk {
   }
 
   explicit FailingDisk(Kind kind) : m_kind(kind) {
-    if (kind == Kind::Full) m_mount = std::make_unique<TmpfsMount>(ProgramDir::path(), 512);
+    if (kind == Kind::Full) m_mount = std::make_unique<TmpfsMount>(programdir::path(), 512);
   }
 
   // Empty when the test can run; otherwise why not.
@@ -47,10 +47,10 @@ class FailingDisk {
   // The program directory has room again.
   void stopFailing() {
     m_faults.reset();
-    if (m_mount) QFile::remove(ProgramDir::file(QStringLiteral("filler")));
+    if (m_mount) QFile::remove(programdir::file(QStringLiteral("filler")));
   }
 
-  static QStringList leftOvers() { return SaveFaults::leftOvers(ProgramDir::path()); }
+  static QStringList leftOvers() { return SaveFaults::leftOvers(programdir::path()); }
 
  private:
   Kind m_kind;

@@ -133,7 +133,7 @@ class TestWebCam : public QObject {
     fetch("/x.jpg");
     QCOMPARE(events.last(), QString("Done"));
     QCOMPARE(cam->ilHis.bytes(1), red);
-    QFile file(ProgramDir::file("tt.jpg"));
+    QFile file(programdir::file("tt.jpg"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), red);
   }
@@ -250,7 +250,7 @@ class TestWebCam : public QObject {
     QCOMPARE(cam->imgMain->Picture().pixelColor(0, 0).red() > 200, true);
     QVERIFY(!cam->fetching());
     QVERIFY(cam->tmrFalse->isActive());
-    QVERIFY(!QFile::exists(ProgramDir::file("tt.jpg")));  // no partial picture stays
+    QVERIFY(!QFile::exists(programdir::file("tt.jpg")));  // no partial picture stays
     // The countdown goes on: after a 304 with the period, after a failure
     // with twice the period.
     QVERIFY(cam->tmrRe->isActive());
@@ -310,7 +310,7 @@ class TestWebCam : public QObject {
     QCOMPARE(status(), QString("  Error: Timed out."));
     QCOMPARE(events, QStringList{"Error Timed out"});
     QCOMPARE(cam->ilHis.count(), 0);
-    QVERIFY(!QFile::exists(ProgramDir::file("tt.jpg")));
+    QVERIFY(!QFile::exists(programdir::file("tt.jpg")));
   }
 
   void timeOutFinishesAReplyWithoutLength() {
@@ -439,7 +439,7 @@ class TestWebCam : public QObject {
     QCOMPARE(status(), QString("  Stopped"));
     QCOMPARE(events, QStringList{"Done"});
     QVERIFY(!cam->fetching());
-    QVERIFY(!QFile::exists(ProgramDir::file("tt.jpg")));
+    QVERIFY(!QFile::exists(programdir::file("tt.jpg")));
     QVERIFY(cam->tmrFalse->isActive());
     cam->tmrFalse_Timer();
     QVERIFY(!cam->lbl->isVisible());

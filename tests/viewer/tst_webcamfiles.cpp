@@ -149,9 +149,9 @@ class TestWebCamFiles : public QObject {
     FailingDisk failing(disk);
     if (!failing.whyNot().isEmpty()) QSKIP(qPrintable(failing.whyNot()));
     openPictures(1, 40, 30);
-    const QString file = ProgramDir::file(name);
+    const QString file = programdir::file(name);
     const QByteArray old = "an older picture";
-    QVERIFY(ImageFiles::writeFile(file, old));
+    QVERIFY(imagefiles::writeFile(file, old));
     QVERIFY(failing.startFailing());
     dialogs->files << file;
     cam->tbMain_ButtonClick(TB::Save);
@@ -164,7 +164,7 @@ class TestWebCamFiles : public QObject {
     failing.stopFailing();
     dialogs->files << file;
     cam->tbMain_ButtonClick(TB::Save);
-    QCOMPARE(ImageFiles::decode(readAll(file)).size(), QSize(40, 30));
+    QCOMPARE(imagefiles::decode(readAll(file)).size(), QSize(40, 30));
   }
 
   void failedSaveMovieKeepsTheOldFilesAndSaysWhy_data() {
@@ -183,10 +183,10 @@ class TestWebCamFiles : public QObject {
     FailingDisk failingDisk(disk);
     if (!failingDisk.whyNot().isEmpty()) QSKIP(qPrintable(failingDisk.whyNot()));
     openPictures(3);
-    const QString movie = ProgramDir::file(QStringLiteral("m.ovm"));
-    const QString frame = ProgramDir::file(QStringLiteral("ovm.jpg"));
-    QVERIFY(ImageFiles::writeFile(movie, "an older movie"));
-    QVERIFY(ImageFiles::writeFile(frame, "an older frame"));
+    const QString movie = programdir::file(QStringLiteral("m.ovm"));
+    const QString frame = programdir::file(QStringLiteral("ovm.jpg"));
+    QVERIFY(imagefiles::writeFile(movie, "an older movie"));
+    QVERIFY(imagefiles::writeFile(frame, "an older frame"));
     QVERIFY(failingDisk.startFailing(onlyName));
     runMovieCommand(TB::Save, movie);
     QCOMPARE(readAll(movie), QByteArray("an older movie"));
@@ -195,7 +195,7 @@ class TestWebCamFiles : public QObject {
     QVERIFY(!cam->findChild<frmMovie*>());
     const ScriptedDialogs::Call told = dialogs->calls.last();
     QCOMPARE(told.text, QStringLiteral("Could not save %1: No space left on device.")
-                            .arg(ProgramDir::file(failing)));
+                            .arg(programdir::file(failing)));
     QCOMPARE(told.title, QStringLiteral("Save Movie"));
     QCOMPARE(told.icon, Dialogs::Icon::Critical);
   }
@@ -254,7 +254,7 @@ class TestWebCamFiles : public QObject {
     cam->tbMain_ButtonMenuClick(TB::Save, 2);
     QVERIFY(finished.wait(20000));
     QVERIFY(!QFileInfo::exists(path("clip")));
-    QCOMPARE(MovieFormat::split(readAll(path("clip.ovm"))).size(), 2);
+    QCOMPARE(movieformat::split(readAll(path("clip.ovm"))).size(), 2);
   }
 
   void saveMovieShowsProgressAndWritesFrames() {
