@@ -25,25 +25,13 @@
 #include "directory/frmInt.h"
 #include "support/BinaryLiteral.h"
 #include "support/FailingDisk.h"
+#include "support/HomeFiles.h"
 #include "support/ScriptedDialogs.h"
 #include "viewer/History.h"
 #include "viewer/TestPictures.h"
 #include "viewer/ViewerToolBar.h"
 
 namespace {
-
-QString home(const char* name) { return programdir::file(QString::fromLatin1(name)); }
-
-void writeFile(const char* name, const QByteArray& bytes) {
-  QFile f(home(name));
-  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
-
-QByteArray readFile(const char* name) {
-  QFile f(home(name));
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A list of two cams as list.dat holds it.
 const QByteArray kList =

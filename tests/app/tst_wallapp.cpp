@@ -4,6 +4,7 @@
 #include "app/frmTarvel.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
+#include "support/HomeFiles.h"
 #include "support/ScriptedDialogs.h"
 #include "viewer/TextStrip.h"
 #include "wall/TileFeed.h"
@@ -11,19 +12,6 @@
 #include "wall/WallWindow.h"
 
 namespace {
-
-QString home(const char* name) { return programdir::file(QString::fromLatin1(name)); }
-
-void writeFile(const char* name, const QByteArray& bytes) {
-  QFile f(home(name));
-  QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
-
-QByteArray readFile(const char* name) {
-  QFile f(home(name));
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Two categories; no cam answers (port 9 on loopback), which the wall shows as errors.
 const QByteArray kList =
