@@ -26,6 +26,7 @@
 #include "support/BinaryLiteral.h"
 #include "support/FailingDisk.h"
 #include "support/HomeFiles.h"
+#include "support/MainWindowTest.h"
 #include "support/ScriptedDialogs.h"
 #include "viewer/History.h"
 #include "viewer/TestPictures.h"
@@ -993,11 +994,7 @@ class TestMainWindow : public QObject {
   }
 
  private:
-  QAction* action(const char* name) {
-    auto* a = m_window->menuBar()->findChild<QAction*>(QString::fromLatin1(name));
-    if (!a) qFatal("no action %s", name);
-    return a;
-  }
+  QAction* action(const char* name) { return menuAction(*m_window, name); }
   QMenu* menu(const char* name) {
     return m_window->menuBar()->findChild<QMenu*>(QString::fromLatin1(name));
   }

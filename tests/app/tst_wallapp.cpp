@@ -5,6 +5,7 @@
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
 #include "support/HomeFiles.h"
+#include "support/MainWindowTest.h"
 #include "support/ScriptedDialogs.h"
 #include "viewer/TextStrip.h"
 #include "wall/TileFeed.h"
@@ -124,17 +125,8 @@ class TestWallApp : public QObject {
   }
 
  private:
-  void start() {
-    m_window = std::make_unique<frmTarvel>();
-    m_window->Form_Load(std::nullopt);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-  }
-  QAction* action(const char* name) {
-    auto* a = m_window->menuBar()->findChild<QAction*>(QString::fromLatin1(name));
-    if (!a) qFatal("no action %s", name);
-    return a;
-  }
+  void start() { startMainWindow(m_window); }
+  QAction* action(const char* name) { return menuAction(*m_window, name); }
   QStringList names() const {
     QStringList out;
     for (const WallCam& c : m_window->wall()->cams()) out << c.name;

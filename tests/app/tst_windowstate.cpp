@@ -13,6 +13,7 @@
 #include "camlist/CamTreeModel.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
+#include "support/MainWindowTest.h"
 #include "support/ScriptedDialogs.h"
 #include "viewer/RefreshMenu.h"
 #include "viewer/TextStrip.h"
@@ -300,17 +301,8 @@ class TestWindowState : public QObject {
   }
 
  private:
-  void start() {
-    m_window = std::make_unique<frmTarvel>();
-    m_window->Form_Load(std::nullopt);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-  }
-  QAction* action(const char* name) {
-    auto* a = m_window->menuBar()->findChild<QAction*>(QString::fromLatin1(name));
-    if (!a) qFatal("no action %s", name);
-    return a;
-  }
+  void start() { startMainWindow(m_window); }
+  QAction* action(const char* name) { return menuAction(*m_window, name); }
   QWidget* widget(const char* name) {
     auto* w = m_window->findChild<QWidget*>(QString::fromLatin1(name));
     if (!w) qFatal("no widget %s", name);
