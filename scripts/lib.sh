@@ -4,7 +4,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
-          libgif-dev libfontconfig-dev libqt6dbus6 libqt6network6 ca-certificates libjpeg-turbo-progs
+          libgif-dev libjpeg-dev libfontconfig-dev libqt6dbus6 libqt6network6 ca-certificates libjpeg-turbo-progs
           librsvg2-bin dpkg-dev desktop-file-utils appstream libxml2-utils shared-mime-info
           xdg-utils libfile-mimeinfo-perl mandoc man-db nginx clang-format
           libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql postgresql-common postgresql-15 wrk

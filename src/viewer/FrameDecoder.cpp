@@ -4,6 +4,8 @@
 #include <QImageReader>
 #include <QMetaObject>
 
+#include "viewer/JpegReader.h"
+
 namespace {
 
 // Naming the format spares probing every image plugin.
@@ -41,6 +43,9 @@ FrameDecoder::~FrameDecoder() {
 
 QImage FrameDecoder::decode(const QByteArray& encoded, const QSize& fit, int quality) {
   const char* format = formatOf(encoded);
+  if (format && qstrcmp(format, "jpeg") == 0) {
+    if (std::optional<QImage> image = jpegreader::read(encoded, fit, quality)) return *image;
+  }
   QImage image = read(encoded, fit, format, quality);
   if (image.isNull() && format) image = read(encoded, fit, nullptr, quality);
   return image;

@@ -1,0 +1,139 @@
+#include "viewer/JpegReader.h"
+
+#include <QColorSpace>
+#include <QImageReader>
+#include <csetjmp>
+#include <cstdio>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+namespace jpegreader {
+
+namespace {
+
+constexpr int kHighQuality = 50;
+
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void onError(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+// Warnings (damaged data, a short file) are not errors: what decoded is shown.
+void onMessage(j_common_ptr) {}
+
+// The largest of JPEG's own reductions that still gives at least `wanted`.
+unsigned denominatorFor(const QSize& full, const QSize& wanted) {
+  unsigned denom = 8;
+  while (denom > 1 && (int((full.width() + denom - 1) / denom) < wanted.width() ||
+                       int((full.height() + denom - 1) / denom) < wanted.height()))
+    denom /= 2;
+  return denom;
+}
+
+// Comments as QImageReader gives them: "Key: value", else a Description.
+void addComment(QImage& image, const QByteArray& comment) {
+  const QString text = QString::fromUtf8(comment);
+  const int colon = int(text.indexOf(QLatin1String(": ")));
+  if (colon == -1 || text.indexOf(QLatin1Char(' ')) < colon)
+    image.setText(QStringLiteral("Description"), text);
+  else
+    image.setText(text.left(colon), text.mid(colon + 2));
+}
+
+// Every local the jump can cross lives here, outside the function that sets it.
+struct Decode {
+  jpeg_decompress_struct info{};
+  ErrorManager errors{};
+  QImage image;
+  QByteArray icc;
+  QList<QByteArray> comments;
+};
+
+bool run(Decode& d, const QByteArray& encoded, const QSize& fit, int quality, QSize& scaled) {
+  d.info.err = jpeg_std_error(&d.errors.base);
+  d.errors.base.error_exit = onError;
+  d.errors.base.output_message = onMessage;
+  if (setjmp(d.errors.jump)) return false;
+  jpeg_create_decompress(&d.info);
+  jpeg_mem_src(&d.info, reinterpret_cast<const unsigned char*>(encoded.constData()),
+               static_cast<unsigned long>(encoded.size()));
+  jpeg_save_markers(&d.info, JPEG_COM, 0xFFFF);
+  jpeg_save_markers(&d.info, JPEG_APP0 + 2, 0xFFFF);
+  if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;
+  // Saved markers go with the image's memory at the end, so they are read now.
+  for (jpeg_saved_marker_ptr m = d.info.marker_list; m; m = m->next) {
+    if (m->marker == JPEG_COM) {
+      d.comments.append(QByteArray(reinterpret_cast<const char*>(m->data), int(m->data_length)));
+    } else if (m->marker == JPEG_APP0 + 2 && m->data_length > 14 &&
+               qstrncmp(reinterpret_cast<const char*>(m->data), "ICC_PROFILE", 12) == 0) {
+      // Chunks arrive in order in every file seen in practice.
+      d.icc.append(reinterpret_cast<const char*>(m->data) + 14, int(m->data_length) - 14);
+    }
+  }
+  const J_COLOR_SPACE source = d.info.jpeg_color_space;
+  if (source != JCS_YCbCr && source != JCS_RGB && source != JCS_GRAYSCALE) return false;
+
+  const QSize full(int(d.info.image_width), int(d.info.image_height));
+  if (fit.isValid() && !fit.isEmpty() &&
+      (full.width() > fit.width() || full.height() > fit.height())) {
+    scaled = full.scaled(fit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    d.info.scale_num = 1;
+    d.info.scale_denom = denominatorFor(full, scaled);
+  }
+  const bool fast = quality >= 0 && quality < kHighQuality;
+  d.info.dct_method = fast ? JDCT_IFAST : JDCT_ISLOW;
+  d.info.do_fancy_upsampling = fast ? FALSE : TRUE;
+  // RGB32 is 0xffRRGGBB in native order.
+  d.info.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+  // The same ceiling QImageReader keeps, so a header cannot ask for gigabytes;
+  // a progressive picture also holds all its coefficients at full size.
+  jpeg_calc_output_dimensions(&d.info);
+  const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+  const qint64 output = qint64(d.info.output_width) * d.info.output_height * 4;
+  const qint64 whole = qint64(d.info.image_width) * d.info.image_height * 4;
+  if (limit > 0 && (output > limit || (jpeg_has_multiple_scans(&d.info) && whole > limit)))
+    return false;
+  jpeg_start_decompress(&d.info);
+
+  d.image = QImage(int(d.info.output_width), int(d.info.output_height), QImage::Format_RGB32);
+  if (d.image.isNull()) return false;
+  while (d.info.output_scanline < d.info.output_height) {
+    JSAMPROW row = d.image.scanLine(int(d.info.output_scanline));
+    if (jpeg_read_scanlines(&d.info, &row, 1) != 1) break;
+  }
+  jpeg_finish_decompress(&d.info);
+
+  if (d.info.density_unit == 1) {
+    d.image.setDotsPerMeterX(int(100. * d.info.X_density / 2.54));
+    d.image.setDotsPerMeterY(int(100. * d.info.Y_density / 2.54));
+  } else if (d.info.density_unit == 2) {
+    d.image.setDotsPerMeterX(int(100. * d.info.X_density));
+    d.image.setDotsPerMeterY(int(100. * d.info.Y_density));
+  }
+  for (const QByteArray& comment : d.comments) addComment(d.image, comment);
+  if (!d.icc.isEmpty()) d.image.setColorSpace(QColorSpace::fromIccProfile(d.icc));
+  return true;
+}
+
+}  // namespace
+
+std::optional<QImage> read(const QByteArray& encoded, const QSize& fit, int quality) {
+  Decode d;
+  QSize scaled;
+  const bool ok = run(d, encoded, fit, quality, scaled);
+  jpeg_destroy_decompress(&d.info);
+  if (!ok) return std::nullopt;
+  if (scaled.isValid() && d.image.size() != scaled) {
+    const bool fast = quality >= 0 && quality < kHighQuality;
+    d.image = d.image.scaled(scaled, Qt::IgnoreAspectRatio,
+                             fast ? Qt::FastTransformation : Qt::SmoothTransformation);
+  }
+  return d.image;
+}
+
+}  // namespace jpegreader
