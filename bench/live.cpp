@@ -53,19 +53,29 @@ int live(const QStringList& args) {
   QObject::connect(&sampler, &QTimer::timeout, [&] { rssPeak = qMax(rssPeak, bench::rssMb()); });
   sampler.start(100);
 
+  // The S seconds run from the first frame shown, so the frame rate is the
+  // stream's and not the connection's set-up; the CPU time includes both.
+  QEventLoop loop;
+  qint64 shownBefore = -1;
+  QObject::connect(&cam, &WebCam::LiveFrame, &loop, [&] {
+    if (shownBefore >= 0) return;
+    shownBefore = cam.liveFeed().framesShown() - 1;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+  });
+  // A stream that never starts still ends the run.
+  QTimer::singleShot((seconds + 10) * 1000, &loop, &QEventLoop::quit);
   const qint64 cpuStart = cpuNs();
   cam.tbMain->setTimerPressed(true);
   cam.tbMain_ButtonClick(ViewerToolBar::Timer);
   cam.Refresh();
-  QEventLoop loop;
-  QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
   loop.exec();
   const double cpuMs = double(cpuNs() - cpuStart) / 1e6;
 
   const qint64 shown = cam.liveFeed().framesShown();
+  const qint64 shownInRun = shownBefore < 0 ? 0 : shown - shownBefore;
   bench::out() << "frames-received " << cam.liveFeed().framesReceived() << Qt::endl;
   bench::out() << "frames-shown " << shown << Qt::endl;
-  bench::out() << "fps " << fixed(double(shown) / seconds) << Qt::endl;
+  bench::out() << "fps " << fixed(double(shownInRun) / seconds) << Qt::endl;
   bench::out() << "cpu-ms-per-frame " << fixed(shown ? cpuMs / double(shown) : 0) << Qt::endl;
   bench::out() << "latency-ms-median " << fixed(percentile(latencies, 0.5)) << Qt::endl;
   bench::out() << "latency-ms-p95 " << fixed(percentile(latencies, 0.95)) << Qt::endl;

@@ -557,12 +557,27 @@ void WebCam::layoutViewer() {
   tvMain->setGeometry(viewerlayout::toPixels(r.thumbnails));
   const QRect status = viewerlayout::toPixels(r.status);
   lbl->setGeometry(status.x(), status.y(), status.width(), lbl->height());
-  m_frame.clear();
+  QList<QLine> frame;
   if (r.linesVisible)
-    for (const QLine& line : r.lines) m_frame.append(viewerlayout::toPixels(line));
-  lbl->raise();
-  tbMain->raise();
-  update();
+    for (const QLine& line : r.lines) frame.append(viewerlayout::toPixels(line));
+  // Every live frame comes through here: raising or repainting what has not
+  // changed would redraw the toolbar and the status line each time.
+  if (!onTop(lbl, tbMain)) {
+    lbl->raise();
+    tbMain->raise();
+  }
+  if (frame != m_frame) {
+    m_frame = frame;
+    update();
+  }
+}
+
+bool WebCam::onTop(const QWidget* below, const QWidget* top) const {
+  QList<const QWidget*> last;
+  const QObjectList& all = children();
+  for (auto it = all.crbegin(); it != all.crend() && last.size() < 2; ++it)
+    if ((*it)->isWidgetType()) last.prepend(static_cast<const QWidget*>(*it));
+  return last == QList<const QWidget*>{below, top};
 }
 
 void WebCam::paintEvent(QPaintEvent*) {

@@ -197,6 +197,8 @@ class WebCam : public QWidget {
   void dropTempFile();
   void showPicture(const QImage& picture);
   void layoutViewer();
+  // Whether these two are the topmost child widgets, in this order.
+  bool onTop(const QWidget* below, const QWidget* top) const;
   // A message of the viewer's own on the status line, kept there like an error.
   void showNotice(const QString& text);
   void trackStatus(const QString& printed);

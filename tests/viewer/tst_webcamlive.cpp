@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "TestPictures.h"
+#include "display/ImageView.h"
 #include "net/CamFetch.h"
 #include "support/FfmpegStream.h"
 #include "support/TestHttpServer.h"
@@ -10,6 +11,20 @@
 #include "viewer/WebCam.h"
 
 using Srv = TestHttpServer;
+
+namespace {
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+  int count = 0;
+};
+
+}  // namespace
 
 class TestWebCamLive : public QObject {
   Q_OBJECT
@@ -49,6 +64,37 @@ class TestWebCamLive : public QObject {
     const int after = int(frames.size());
     QTest::qWait(200);
     QCOMPARE(int(frames.size()), after);
+  }
+
+  // A frame of the same size repaints the picture only: at 25 frames a second
+  // the toolbar must not be redrawn with each one.
+  void framesLeaveTheToolBarAlone_data() {
+    QTest::addColumn<bool>("originalSize");
+    QTest::newRow("fitted") << false;
+    QTest::newRow("original size") << true;
+  }
+  void framesLeaveTheToolBarAlone() {
+    QFETCH(bool, originalSize);
+    FfmpegStream stream("320x240", 25);
+    QString why;
+    QVERIFY2(stream.ready(&why), qPrintable(why));
+    WebCam cam;
+    cam.resize(480, 400);
+    cam.setOriginalSize(originalSize);
+    cam.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cam));
+    cam.setUrl(stream.url());
+    QSignalSpy frames(&cam, &WebCam::LiveFrame);
+    press(cam, true);
+    cam.Refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 5, 20000);
+    PaintCounter toolBar(cam.tbMain);
+    PaintCounter picture(cam.imgMain);
+    const qsizetype from = frames.size();
+    QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= from + 20, 20000);
+    QTRY_VERIFY(picture.count >= 10);
+    QCOMPARE(toolBar.count, 0);
+    press(cam, false);
   }
 
   // Without the Timer an MJPEG cam shows its first part and closes.
