@@ -73,7 +73,9 @@ int wall(const QStringList& args) {
   if (tiles == 0 || seconds == 0)
     return bench::badArgs(QStringLiteral("--tiles and --seconds are needed"));
 
-  const double viewerMs = viewerCpuMsPerRefresh(field, 30);
+  // The yardstick is taken before and after the wall and averaged, so a machine
+  // whose speed drifts during the run does not tilt the ratio.
+  const double viewerBefore = viewerCpuMsPerRefresh(field, 15);
 
   WallWindow window;
   window.setPeriod(1);
@@ -130,16 +132,18 @@ int wall(const QStringList& args) {
   for (qint64 last : lastRefresh)
     if (last < 0) maxGapNs = std::max(maxGapNs, clock.nsecsElapsed());
   const double perRefresh = refreshes > 0 ? cpu / 1e6 / refreshes : 0;
+  const double rss = bench::rssMb();
+  window.hide();  // stops the tiles
+  const double viewerMs = (viewerBefore + viewerCpuMsPerRefresh(field, 15)) / 2;
   bench::out() << "fetches " << fetches << Qt::endl;
   bench::out() << "cpu-ms-per-tile-refresh " << fixed(perRefresh) << Qt::endl;
   bench::out() << "min-refreshes-per-tile " << fewest << Qt::endl;
   bench::out() << "max-lag-ms " << bench::ms(std::max<qint64>(0, maxLagNs)) << Qt::endl;
-  bench::out() << "rss " << fixed(bench::rssMb(), 1) << Qt::endl;
+  bench::out() << "rss " << fixed(rss, 1) << Qt::endl;
   // Beyond the figures above: the yardstick and the worst wait for a new picture.
   bench::out() << "viewer-cpu-ms-per-refresh " << fixed(viewerMs) << Qt::endl;
   bench::out() << "ratio " << fixed(viewerMs > 0 ? perRefresh / viewerMs : 0) << Qt::endl;
   bench::out() << "max-refresh-gap-ms " << bench::ms(maxGapNs) << Qt::endl;
-  window.hide();
   return 0;
 }
 

@@ -2,7 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "viewer/JpegReader.h"
 
@@ -34,11 +34,19 @@ QImage read(const QByteArray& encoded, const QSize& fit, const char* format, int
 
 }  // namespace
 
-FrameDecoder::FrameDecoder(QObject* parent) : QObject(parent) { m_pool.setMaxThreadCount(1); }
+FrameDecoder::FrameDecoder(QObject* parent) : FrameDecoder(nullptr, parent) {}
+
+FrameDecoder::FrameDecoder(QThreadPool* pool, QObject* parent)
+    : QObject(parent), m_pool(pool ? pool : &m_ownPool) {
+  m_ownPool.setMaxThreadCount(1);
+  connect(&m_watcher, &QFutureWatcherBase::finished, this, &FrameDecoder::jobDone);
+}
 
 FrameDecoder::~FrameDecoder() {
   m_waiting.reset();
-  m_pool.waitForDone();
+  // Only this decoder's job: a shared pool's other work is not ours to wait for.
+  m_watcher.disconnect(this);
+  m_watcher.waitForFinished();
 }
 
 QImage FrameDecoder::decode(const QByteArray& encoded, const QSize& fit, int quality) {
@@ -60,16 +68,15 @@ void FrameDecoder::submit(const QByteArray& encoded, const QSize& fit, quint64 t
 
 void FrameDecoder::run(Job job) {
   m_running = true;
-  // The destructor waits for the worker, so `this` outlives the job; a result
-  // still queued when the decoder goes is dropped with its events.
-  m_pool.start([this, job = std::move(job)]() {
-    const QImage image = decode(job.encoded, job.fit, job.quality);
-    QMetaObject::invokeMethod(
-        this, [this, image, job]() { jobDone(image, job); }, Qt::QueuedConnection);
-  });
+  m_current = std::move(job);
+  m_watcher.setFuture(QtConcurrent::run(
+      m_pool, [job = m_current]() { return decode(job.encoded, job.fit, job.quality); }));
 }
 
-void FrameDecoder::jobDone(const QImage& image, const Job& job) {
+void FrameDecoder::jobDone() {
+  const QImage image = m_watcher.result();
+  const Job job = std::move(m_current);
+  m_current = Job();
   m_running = false;
   if (m_waiting) {
     Job next = std::move(*m_waiting);

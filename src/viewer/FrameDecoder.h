@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -13,7 +14,11 @@
 class FrameDecoder : public QObject {
   Q_OBJECT
  public:
+  // Decodes on a worker of its own.
   explicit FrameDecoder(QObject* parent = nullptr);
+  // Decodes on the pool's workers, which many decoders can share: a wall of
+  // tiles decodes on a few warm threads instead of one per tile.
+  explicit FrameDecoder(QThreadPool* pool, QObject* parent = nullptr);
   ~FrameDecoder() override;
 
   // Decodes the bytes scaled to fit `fit` with the aspect ratio kept (JPEG
@@ -44,10 +49,15 @@ class FrameDecoder : public QObject {
     int quality = -1;
   };
   void run(Job job);
-  void jobDone(const QImage& image, const Job& job);
+  void jobDone();
 
-  // One private worker, so decoders never wait behind other pool work.
-  QThreadPool m_pool;
+  // A private worker unless a pool is shared, so decoders never wait behind
+  // unrelated pool work.
+  QThreadPool m_ownPool;
+  QThreadPool* m_pool;
+  // Declared after the pool: it is gone, its job finished, before the pool goes.
+  QFutureWatcher<QImage> m_watcher;
+  Job m_current;
   bool m_running = false;
   std::optional<Job> m_waiting;
   int m_quality = -1;

@@ -12,14 +12,14 @@ constexpr int kTileQuality = 40;
 }  // namespace
 
 TileFeed::TileFeed(const QString& name, const QString& urlField, HostLimiter& limiter,
-                   QObject* parent)
+                   QThreadPool* decoders, QObject* parent)
     : QObject(parent),
       m_name(name),
       m_url(camaddress::normalizeUrl(urlField)),
       m_host(CamAddress::parse(m_url).host),
       m_limiter(limiter),
       m_fetch(new CamFetch(this)),
-      m_decoder(new FrameDecoder(this)),
+      m_decoder(new FrameDecoder(decoders, this)),
       m_next(new QTimer(this)) {
   // Tiles are small: the fast DCT does not show there, and costs less.
   m_decoder->setQuality(kTileQuality);

@@ -11,6 +11,7 @@
 
 class CamFetch;
 class FrameDecoder;
+class QThreadPool;
 class QTimer;
 
 // What keeps one wall tile fed, with no widget: its own fetch on its own
@@ -19,8 +20,9 @@ class QTimer;
 class TileFeed : public QObject {
   Q_OBJECT
  public:
+  // decoders: worker threads shared with other tiles (nullptr: one of its own).
   TileFeed(const QString& name, const QString& urlField, HostLimiter& limiter,
-           QObject* parent = nullptr);
+           QThreadPool* decoders = nullptr, QObject* parent = nullptr);
   ~TileFeed() override;
 
   QString name() const { return m_name; }

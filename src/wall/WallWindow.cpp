@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QThread>
 #include <QTimer>
 
 #include "camlist/CamDrag.h"
@@ -18,6 +19,7 @@ WallWindow::WallWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), m_hint(new QLabel(this)), m_clock(new QTimer(this)) {
   setObjectName(QStringLiteral("frmWall"));
   setWindowTitle(QStringLiteral("Ovisto - Wall"));
+  m_decoders.setMaxThreadCount(QThread::idealThreadCount() > 1 ? 2 : 1);
   setAcceptDrops(true);
   setAutoFillBackground(true);
   QPalette dark = palette();
@@ -58,12 +60,16 @@ WallWindow::WallWindow(QWidget* parent)
   reflow();
 }
 
-WallWindow::~WallWindow() { stopAll(); }
+WallWindow::~WallWindow() {
+  stopAll();
+  // The tiles' decoders use m_decoders, which goes before the child widgets do.
+  qDeleteAll(findChildren<WallTile*>(Qt::FindDirectChildrenOnly));
+}
 
 void WallWindow::toggleFullScreen() { setWindowState(windowState() ^ Qt::WindowFullScreen); }
 
 WallTile* WallWindow::makeTile(const WallCam& cam) {
-  auto* feed = new TileFeed(cam.name, cam.url, m_limiter);
+  auto* feed = new TileFeed(cam.name, cam.url, m_limiter, &m_decoders);
   feed->setPeriod(m_period);
   feed->setNewOnly(m_newOnly);
   auto* tile = new WallTile(feed, this);

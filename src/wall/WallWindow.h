@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QThreadPool>
 #include <QWidget>
 
 #include "wall/HostLimiter.h"
@@ -65,6 +66,9 @@ class WallWindow : public QWidget {
   void stopAll();
 
   HostLimiter m_limiter;
+  // The tiles decode on a few shared threads: warm caches cost less CPU than a
+  // cold thread per tile, and 64 tiles need no 64 threads.
+  QThreadPool m_decoders;
   QList<WallTile*> m_tiles;
   QLabel* m_hint;
   QTimer* m_clock;  // redraws ages and countdowns once a second

@@ -1,6 +1,7 @@
 #include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include "viewer/FrameDecoder.h"
 
@@ -71,6 +72,30 @@ class TestFrameDecoder : public QObject {
     QCOMPARE(decoded.at(0).at(2).toULongLong(), quint64(1));
     QCOMPARE(decoded.at(1).at(2).toULongLong(), quint64(4));
     QVERIFY(!decoder.busy());
+  }
+
+  // Decoders sharing a pool each get their own frames back, and one going away
+  // mid-decode leaves the others' work alone.
+  void sharedPoolKeepsDecodersApart() {
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    FrameDecoder red(&pool);
+    FrameDecoder blue(&pool);
+    auto* leaving = new FrameDecoder(&pool);
+    QSignalSpy redSpy(&red, &FrameDecoder::decoded);
+    QSignalSpy blueSpy(&blue, &FrameDecoder::decoded);
+    leaving->submit(jpegOf(QSize(1920, 1080), qRgb(0, 255, 0)));
+    red.submit(jpegOf(QSize(64, 48), qRgb(255, 0, 0)), QSize(), 1);
+    blue.submit(jpegOf(QSize(64, 48), qRgb(0, 0, 255)), QSize(), 2);
+    delete leaving;
+    QTRY_COMPARE(redSpy.count(), 1);
+    QTRY_COMPARE(blueSpy.count(), 1);
+    const QImage r = redSpy.at(0).at(0).value<QImage>();
+    const QImage b = blueSpy.at(0).at(0).value<QImage>();
+    QVERIFY(qRed(r.pixel(10, 10)) > 200 && qBlue(r.pixel(10, 10)) < 50);
+    QVERIFY(qBlue(b.pixel(10, 10)) > 200 && qRed(b.pixel(10, 10)) < 50);
+    QCOMPARE(redSpy.at(0).at(2).toULongLong(), quint64(1));
+    QCOMPARE(blueSpy.at(0).at(2).toULongLong(), quint64(2));
   }
 
   // Going away mid-decode neither crashes nor delivers to a dead object.
