@@ -70,8 +70,13 @@ void TileFeed::requestFetch() {
   if (!m_running) return;
   m_next->stop();
   if (m_fetch->isRunning() || m_ticket) return;  // one fetch at a time
-  m_phase = tilestatus::Phase::Connecting;
-  Q_EMIT changed();
+  // A live tile stays "Live" through its routine refreshes: a "Connecting"
+  // flashing by every period would say nothing and cost a redraw.
+  if (m_phase != tilestatus::Phase::Live) {
+    m_phase = tilestatus::Phase::Connecting;
+    Q_EMIT changed();
+  }
+  m_phaseAtStart = m_phase;
   // The ticket is stored before the fetch can end, even at once.
   m_limiter.request(m_host, [this](HostLimiter::Ticket ticket) { beginFetch(ticket); });
 }
@@ -124,7 +129,10 @@ void TileFeed::onFinished() {
   releaseTicket();
   if (m_phase == tilestatus::Phase::Connecting) m_phase = tilestatus::Phase::Live;
   scheduleNext();
-  Q_EMIT changed();
+  // A routine refresh that went well changes nothing shown until its picture
+  // is decoded, which redraws the tile anyway.
+  if (m_phase != tilestatus::Phase::Live || m_phaseAtStart != tilestatus::Phase::Live)
+    Q_EMIT changed();
 }
 
 void TileFeed::scheduleNext() {

@@ -90,6 +90,7 @@ class TileFeed : public QObject {
   QByteArray m_lastBody;
   QString m_lastModified;
   tilestatus::Phase m_phase = tilestatus::Phase::Waiting;
+  tilestatus::Phase m_phaseAtStart = tilestatus::Phase::Waiting;  // of the fetch under way
   QString m_error;
   int m_failures = 0;
   int m_refreshes = 0;

@@ -46,10 +46,11 @@ void WallTile::updateTexts() {
 void WallTile::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setClipRegion(event->region());
-  painter.fillRect(event->rect(), QColor(24, 24, 24));
   const QImage& picture = m_feed->picture();
+  const QRect at = picture.isNull() ? QRect() : wallgrid::fitted(picture.size(), rect());
+  // Only the bars around the picture need the background.
+  for (const QRect& bar : event->region().subtracted(at)) painter.fillRect(bar, QColor(24, 24, 24));
   if (!picture.isNull()) {
-    const QRect at = wallgrid::fitted(picture.size(), rect());
     // Decoded to the tile already; scaled here only when the tile has changed since.
     if (at.size() != picture.size()) painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(at, picture);

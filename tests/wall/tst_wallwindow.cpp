@@ -136,8 +136,15 @@ class TestWallWindow : public QObject {
     wall.setPeriod(1);
     wall.setNewOnly(false);
     wall.setCams({{"Small", smallUrl}});
+    // Once live, a tile stays "Live" through its refreshes: no "Connecting"
+    // flashing by each period.
+    QStringList statesAfterFirst;
+    connect(feed(wall, 0), &TileFeed::changed, this, [&] {
+      if (feed(wall, 0)->refreshes() > 0) statesAfterFirst << wall.tiles().at(0)->stateText();
+    });
     wall.show();
     QTRY_VERIFY_WITH_TIMEOUT(feed(wall, 0)->refreshes() >= 2, 10000);
+    QVERIFY2(!statesAfterFirst.contains("Connecting"), qPrintable(statesAfterFirst.join(", ")));
     // Hidden, the wall stops watching.
     wall.hide();
     const int seen = feed(wall, 0)->refreshes();
