@@ -53,16 +53,27 @@ int live(const QStringList& args) {
   QObject::connect(&sampler, &QTimer::timeout, [&] { rssPeak = qMax(rssPeak, bench::rssMb()); });
   sampler.start(100);
 
-  // The S seconds run from the first frame shown, so the frame rate is the
-  // stream's and not the connection's set-up; the CPU time includes both.
+  // The S seconds run from the first frame shown, and the frame rate is taken
+  // from the first frame shown to the last: the stream's own rate, without the
+  // connection's set-up or where the window happens to cut the frames.
   QEventLoop loop;
-  qint64 shownBefore = -1;
+  QElapsedTimer clock;
+  clock.start();
+  qint64 firstNs = -1;
+  qint64 lastNs = -1;
+  qint64 inRun = 0;
+  bool running = true;
   QObject::connect(&cam, &WebCam::LiveFrame, &loop, [&] {
-    if (shownBefore >= 0) return;
-    shownBefore = cam.liveFeed().framesShown() - 1;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    if (!running) return;
+    lastNs = clock.nsecsElapsed();
+    ++inRun;
+    if (firstNs >= 0) return;
+    firstNs = lastNs;
+    QTimer::singleShot(seconds * 1000, &loop, [&] {
+      running = false;
+      loop.quit();
+    });
   });
-  // A stream that never starts still ends the run.
   QTimer::singleShot((seconds + 10) * 1000, &loop, &QEventLoop::quit);
   const qint64 cpuStart = cpuNs();
   cam.tbMain->setTimerPressed(true);
@@ -72,10 +83,11 @@ int live(const QStringList& args) {
   const double cpuMs = double(cpuNs() - cpuStart) / 1e6;
 
   const qint64 shown = cam.liveFeed().framesShown();
-  const qint64 shownInRun = shownBefore < 0 ? 0 : shown - shownBefore;
+  const double span = double(lastNs - firstNs) / 1e9;
+  const double fps = inRun > 1 && span > 0 ? double(inRun - 1) / span : 0;
   bench::out() << "frames-received " << cam.liveFeed().framesReceived() << Qt::endl;
   bench::out() << "frames-shown " << shown << Qt::endl;
-  bench::out() << "fps " << fixed(double(shownInRun) / seconds) << Qt::endl;
+  bench::out() << "fps " << fixed(fps) << Qt::endl;
   bench::out() << "cpu-ms-per-frame " << fixed(shown ? cpuMs / double(shown) : 0) << Qt::endl;
   bench::out() << "latency-ms-median " << fixed(percentile(latencies, 0.5)) << Qt::endl;
   bench::out() << "latency-ms-p95 " << fixed(percentile(latencies, 0.95)) << Qt::endl;
