@@ -17,7 +17,6 @@ namespace jpegreader {
 // invalid fit keeps the picture's own size. quality as QImageReader::setQuality
 // takes it: below 50 uses the fast DCT, plain chroma upsampling and a plain
 // final scale.
-std::optional<QImage> read(const QByteArray& encoded, const QSize& fit = QSize(),
-                           int quality = -1);
+std::optional<QImage> read(const QByteArray& encoded, const QSize& fit = QSize(), int quality = -1);
 
 }  // namespace jpegreader
