@@ -56,6 +56,19 @@ void ImageView::setPicture(const QImage& p) {
   Q_EMIT PictureLoad();
 }
 
+void ImageView::setFrame(const QImage& p) {
+  if (!isZoomed() || p.isNull()) return setPicture(p);
+  const qreal sx = qreal(p.width()) / m_picO.width();
+  const qreal sy = qreal(p.height()) / m_picO.height();
+  m_source =
+      QRectF(m_source.x() * sx, m_source.y() * sy, m_source.width() * sx, m_source.height() * sy);
+  m_picO = p;
+  if (m_originalSize) resize(m_picO.size());
+  m_dirty = true;
+  update();
+  Q_EMIT PictureLoad();
+}
+
 void ImageView::fillView() {
   m_source = QRectF(QPointF(0, 0), QSizeF(m_picO.size()));
   m_dirty = true;

@@ -32,6 +32,10 @@ class ImageView : public QWidget {
   // The unscaled picture; setting it shows it whole and raises PictureLoad.
   const QImage& Picture() const { return m_picO; }
   void setPicture(const QImage& p);
+  // The next frame of the same scene, as from a live stream: a zoom or pan
+  // stays on the same part of the scene (the frame may come at another size);
+  // otherwise as setPicture.
+  void setFrame(const QImage& p);
   const QImage& GetOriginalPic() const { return m_picO; }
   int IWidth() const { return m_picO.width(); }
   int IHeight() const { return m_picO.height(); }

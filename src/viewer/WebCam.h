@@ -183,9 +183,15 @@ class WebCam : public QWidget {
   void liveFrame(const QImage& image, const QByteArray& encoded, bool sample, double latencyMs);
   void liveEnded(const QString& status, const QString& event);
   void stopLive();
+  // The size live frames are decoded to; invalid for their own.
+  QSize liveFit() const;
+  // Shows a fetched picture and adds it to the history.
   void addFetchedPicture(const QByteArray& encoded, const QImage& picture, const QString& address,
                          const QString& lastModified, const QString& eventAddress,
                          const QString& source = QString());
+  void addToHistory(const QByteArray& encoded, const QImage& picture, const QString& address,
+                    const QString& lastModified, const QString& eventAddress,
+                    const QString& source);
   void endFetch();
   // "tt." plus the address's extension: the fetched picture as a file. A fetch
   // that ends without a picture leaves none.

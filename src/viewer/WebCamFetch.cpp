@@ -166,6 +166,12 @@ void WebCam::addFetchedPicture(const QByteArray& encoded, const QImage& picture,
                                const QString& address, const QString& lastModified,
                                const QString& eventAddress, const QString& source) {
   imgMain->setPicture(picture);
+  addToHistory(encoded, picture, address, lastModified, eventAddress, source);
+}
+
+void WebCam::addToHistory(const QByteArray& encoded, const QImage& picture, const QString& address,
+                          const QString& lastModified, const QString& eventAddress,
+                          const QString& source) {
   if (ilHis.addLimited(encoded, picture, historykey::forFetch(address, lastModified), source))
     tvMain->RemImage(1);
   Q_EMIT ImageChange(QString(), eventAddress);

@@ -41,17 +41,23 @@ void WebCam::livePart(const QByteArray& encoded, const QString& address,
   m_liveAddress = address;
   m_liveEventAddress = eventAddress;
   m_liveLastModified = lastModified;
-  m_live->part(encoded, m_originalSize ? QSize() : imgMain->size());
+  m_live->part(encoded, liveFit());
+}
+
+QSize WebCam::liveFit() const {
+  // Zoomed in, the detail is wanted; otherwise the view's own device pixels,
+  // so a high-DPI screen gets a sharp frame.
+  if (m_originalSize || imgMain->isZoomed()) return {};
+  return (QSizeF(imgMain->size()) * imgMain->devicePixelRatioF()).toSize();
 }
 
 void WebCam::liveFrame(const QImage& image, const QByteArray& encoded, bool sample,
                        double latencyMs) {
+  // Frames keep the user's zoom; a history sample is shown the same way.
+  imgMain->setFrame(image);
   if (sample) {
-    addFetchedPicture(encoded, image, m_liveAddress, m_liveLastModified, m_liveEventAddress,
-                      m_fetchUrl);
+    addToHistory(encoded, image, m_liveAddress, m_liveLastModified, m_liveEventAddress, m_fetchUrl);
     m_previousBody = encoded;
-  } else {
-    imgMain->setPicture(image);
   }
   if (!m_liveStatus.isValid() || m_liveStatus.elapsed() >= 500) {
     m_liveStatus.start();

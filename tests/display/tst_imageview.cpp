@@ -223,6 +223,28 @@ class TestImageView : public QObject {
     QCOMPARE(view.ShownSource(), QRectF(40, 120, 400, 400));
   }
 
+  // A live frame keeps the zoom on the same part of the scene, at whatever size
+  // it comes; a new picture shows whole.
+  void framesKeepTheZoom() {
+    ImageView view;
+    view.resize(400, 300);
+    view.show();
+    view.setPicture(halves(QSize(800, 600)));
+    view.setFrame(halves(QSize(800, 600)));
+    QVERIFY(!view.isZoomed());
+    turnWheel(&view, QPointF(200, 150), 2);
+    const QRectF zoomed = view.ShownSource();
+    QVERIFY(view.isZoomed());
+    QSignalSpy loaded(&view, &ImageView::PictureLoad);
+    view.setFrame(halves(QSize(800, 600)));
+    QCOMPARE(view.ShownSource(), zoomed);
+    view.setFrame(halves(QSize(1600, 1200)));
+    QCOMPARE(view.ShownSource(), QRectF(zoomed.topLeft() * 2, zoomed.size() * 2));
+    QCOMPARE(loaded.count(), 2);
+    view.setPicture(halves(QSize(800, 600)));
+    QCOMPARE(view.ShownSource(), QRectF(0, 0, 800, 600));
+  }
+
   void dragMovesAnOriginalSizePicture() {
     QWidget host;
     host.resize(600, 500);

@@ -97,6 +97,34 @@ class TestWebCamLive : public QObject {
     press(cam, false);
   }
 
+  // Zoomed in on a live view, the zoom stays and the frames come at full size,
+  // so the detail is there; unzoomed they are decoded to the view.
+  void zoomStaysWhileLive() {
+    FfmpegStream stream("640x480", 25);
+    QString why;
+    QVERIFY2(stream.ready(&why), qPrintable(why));
+    WebCam cam;
+    cam.resize(420, 360);
+    cam.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cam));
+    cam.setUrl(stream.url());
+    QSignalSpy frames(&cam, &WebCam::LiveFrame);
+    press(cam, true);
+    cam.Refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 3, 20000);
+    QVERIFY(cam.imgMain->Picture().width() < 640);
+    const QPointF centre = QRectF(cam.imgMain->rect()).center();
+    QWheelEvent wheel(centre, cam.imgMain->mapToGlobal(centre), QPoint(), QPoint(0, 240),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(cam.imgMain, &wheel);
+    QVERIFY(cam.imgMain->isZoomed());
+    const qsizetype from = frames.size();
+    QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= from + 5, 20000);
+    QVERIFY(cam.imgMain->isZoomed());
+    QCOMPARE(cam.imgMain->Picture().size(), QSize(640, 480));
+    press(cam, false);
+  }
+
   // Without the Timer an MJPEG cam shows its first part and closes.
   void timerReleasedShowsTheFirstPart() {
     FfmpegStream stream("320x240", 25);
