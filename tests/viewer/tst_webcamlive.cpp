@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "LiveViewer.h"
 #include "TestPictures.h"
 #include "display/ImageView.h"
 #include "net/CamFetch.h"
@@ -75,54 +76,33 @@ class TestWebCamLive : public QObject {
   }
   void framesLeaveTheToolBarAlone() {
     QFETCH(bool, originalSize);
-    FfmpegStream stream("320x240", 25);
+    LiveViewer live("320x240");
+    live.cam.setOriginalSize(originalSize);
     QString why;
-    QVERIFY2(stream.ready(&why), qPrintable(why));
-    WebCam cam;
-    cam.resize(480, 400);
-    cam.setOriginalSize(originalSize);
-    cam.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&cam));
-    cam.setUrl(stream.url());
-    QSignalSpy frames(&cam, &WebCam::LiveFrame);
-    press(cam, true);
-    cam.Refresh();
-    QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 5, 20000);
-    PaintCounter toolBar(cam.tbMain);
-    PaintCounter picture(cam.imgMain);
-    const qsizetype from = frames.size();
-    QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= from + 20, 20000);
+    QVERIFY2(live.start(QSize(480, 400), 5, &why), qPrintable(why));
+    PaintCounter toolBar(live.cam.tbMain);
+    PaintCounter picture(live.cam.imgMain);
+    QVERIFY(live.waitForFrames(20));
     QTRY_VERIFY(picture.count >= 10);
     QCOMPARE(toolBar.count, 0);
-    press(cam, false);
   }
 
   // Zoomed in on a live view, the zoom stays and the frames come at full size,
   // so the detail is there; unzoomed they are decoded to the view.
   void zoomStaysWhileLive() {
-    FfmpegStream stream("640x480", 25);
+    LiveViewer live("640x480");
     QString why;
-    QVERIFY2(stream.ready(&why), qPrintable(why));
-    WebCam cam;
-    cam.resize(420, 360);
-    cam.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&cam));
-    cam.setUrl(stream.url());
-    QSignalSpy frames(&cam, &WebCam::LiveFrame);
-    press(cam, true);
-    cam.Refresh();
-    QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 3, 20000);
-    QVERIFY(cam.imgMain->Picture().width() < 640);
-    const QPointF centre = QRectF(cam.imgMain->rect()).center();
-    QWheelEvent wheel(centre, cam.imgMain->mapToGlobal(centre), QPoint(), QPoint(0, 240),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(cam.imgMain, &wheel);
-    QVERIFY(cam.imgMain->isZoomed());
-    const qsizetype from = frames.size();
-    QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= from + 5, 20000);
-    QVERIFY(cam.imgMain->isZoomed());
-    QCOMPARE(cam.imgMain->Picture().size(), QSize(640, 480));
-    press(cam, false);
+    QVERIFY2(live.start(QSize(420, 360), 3, &why), qPrintable(why));
+    ImageView* view = live.cam.imgMain;
+    QVERIFY(view->Picture().width() < 640);
+    const QPointF centre = QRectF(view->rect()).center();
+    QWheelEvent wheel(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+    QVERIFY(view->isZoomed());
+    QVERIFY(live.waitForFrames(5));
+    QVERIFY(view->isZoomed());
+    QCOMPARE(view->Picture().size(), QSize(640, 480));
   }
 
   // Without the Timer an MJPEG cam shows its first part and closes.

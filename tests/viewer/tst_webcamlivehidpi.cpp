@@ -1,11 +1,8 @@
 #include <QApplication>
-#include <QSignalSpy>
 #include <QtTest>
 
+#include "LiveViewer.h"
 #include "display/ImageView.h"
-#include "support/FfmpegStream.h"
-#include "viewer/ViewerToolBar.h"
-#include "viewer/WebCam.h"
 
 // Runs with the whole program scaled by two, as on a 2x screen.
 class TestWebCamLiveHiDpi : public QObject {
@@ -13,26 +10,14 @@ class TestWebCamLiveHiDpi : public QObject {
  private Q_SLOTS:
   // Live frames are decoded to the view's device pixels, not its logical size.
   void framesAreSharpOnAHighDpiScreen() {
-    FfmpegStream stream("1280x960", 25);
+    LiveViewer live("1280x960");
     QString why;
-    QVERIFY2(stream.ready(&why), qPrintable(why));
-    WebCam cam;
-    cam.resize(420, 360);
-    cam.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&cam));
-    QCOMPARE(cam.imgMain->devicePixelRatioF(), 2.0);
-    cam.setUrl(stream.url());
-    QSignalSpy frames(&cam, &WebCam::LiveFrame);
-    cam.tbMain->setTimerPressed(true);
-    cam.tbMain_ButtonClick(ViewerToolBar::Timer);
-    cam.Refresh();
-    QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 3, 20000);
-    const QSize device = cam.imgMain->size() * 2;
-    const QSize frame = cam.imgMain->Picture().size();
-    QVERIFY2(frame == QSize(1280, 960).scaled(device, Qt::KeepAspectRatio),
+    QVERIFY2(live.start(QSize(420, 360), 3, &why), qPrintable(why));
+    const ImageView* view = live.cam.imgMain;
+    QCOMPARE(view->devicePixelRatioF(), 2.0);
+    const QSize frame = view->Picture().size();
+    QVERIFY2(frame == QSize(1280, 960).scaled(view->size() * 2, Qt::KeepAspectRatio),
              qPrintable(QStringLiteral("%1x%2").arg(frame.width()).arg(frame.height())));
-    cam.tbMain->setTimerPressed(false);
-    cam.tbMain_ButtonClick(ViewerToolBar::Timer);
   }
 };
 
