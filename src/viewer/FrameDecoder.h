@@ -17,7 +17,7 @@ class FrameDecoder : public QObject {
   // Decodes on a worker of its own.
   explicit FrameDecoder(QObject* parent = nullptr);
   // Decodes on the pool's workers, which many decoders can share: a wall of
-  // tiles decodes on a few warm threads instead of one per tile.
+  // tiles decodes on a few threads instead of one per tile.
   explicit FrameDecoder(QThreadPool* pool, QObject* parent = nullptr);
   ~FrameDecoder() override;
 

@@ -12,7 +12,8 @@ namespace jpegreader {
 
 namespace {
 
-constexpr int kHighQuality = 50;
+// Below QImageReader's high-quality threshold: fast DCT, plain upsampling and scaling.
+bool fastFor(int quality) { return quality >= 0 && quality < 50; }
 
 struct ErrorManager {
   jpeg_error_mgr base;
@@ -85,7 +86,7 @@ bool run(Decode& d, const QByteArray& encoded, const QSize& fit, int quality, QS
     d.info.scale_num = 1;
     d.info.scale_denom = denominatorFor(full, scaled);
   }
-  const bool fast = quality >= 0 && quality < kHighQuality;
+  const bool fast = fastFor(quality);
   d.info.dct_method = fast ? JDCT_IFAST : JDCT_ISLOW;
   d.info.do_fancy_upsampling = fast ? FALSE : TRUE;
   // RGB32 is 0xffRRGGBB in native order.
@@ -129,9 +130,8 @@ std::optional<QImage> read(const QByteArray& encoded, const QSize& fit, int qual
   jpeg_destroy_decompress(&d.info);
   if (!ok) return std::nullopt;
   if (scaled.isValid() && d.image.size() != scaled) {
-    const bool fast = quality >= 0 && quality < kHighQuality;
     d.image = d.image.scaled(scaled, Qt::IgnoreAspectRatio,
-                             fast ? Qt::FastTransformation : Qt::SmoothTransformation);
+                             fastFor(quality) ? Qt::FastTransformation : Qt::SmoothTransformation);
   }
   return d.image;
 }

@@ -66,8 +66,8 @@ class WallWindow : public QWidget {
   void stopAll();
 
   HostLimiter m_limiter;
-  // The tiles decode on a few shared threads: warm caches cost less CPU than a
-  // cold thread per tile, and 64 tiles need no 64 threads.
+  // The tiles decode on a few shared threads: 64 tiles need no 64 threads, nor
+  // 64 heaps of decoded pictures.
   QThreadPool m_decoders;
   QList<WallTile*> m_tiles;
   QLabel* m_hint;
