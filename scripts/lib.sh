@@ -8,7 +8,11 @@ PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
           librsvg2-bin dpkg-dev desktop-file-utils appstream libxml2-utils shared-mime-info
           xdg-utils libfile-mimeinfo-perl mandoc man-db nginx clang-format
           libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql postgresql-common postgresql-15 wrk
-          qtkeychain-qt6-dev apache2 apache2-utils ffmpeg)
+          qtkeychain-qt6-dev apache2 apache2-utils ffmpeg
+          libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+          gir1.2-gst-rtsp-server-1.0 python3-gi gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+          gstreamer1.0-plugins-ugly gstreamer1.0-tools dbus-daemon chromium feh xvfb xauth
+          clang-tidy strace ccache)
 
 ensure_packages() {
   local missing=()
@@ -19,13 +23,17 @@ ensure_packages() {
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${missing[@]}"
 }
 
 # build DIR [extra cmake args...]
 build() {
   local dir=$1; shift
-  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  local launcher=()
+  # Many build folders share one cache; paths below the checkout's parent compare equal.
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$ROOT")}
+  cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" --parallel "$(nproc)"
 }
