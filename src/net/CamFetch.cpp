@@ -175,6 +175,8 @@ void CamFetch::onReceived(const QByteArray& chunk) {
       return fail(Kind::NotFound);
     case ReplyParser::Result::TooLarge:
       return fail(Kind::PictureTooLarge);
+    case ReplyParser::Result::BadReply:
+      return fail(Kind::BadReply);
   }
 }
 

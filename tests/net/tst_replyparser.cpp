@@ -284,10 +284,20 @@ class TestReplyParser : public QObject {
     QCOMPARE(p.location(), QString("http://o/b.jpg"));
   }
 
+  // A head of 64 KiB is read; one byte more is a bad reply, ended or not.
   void headerBlockCap() {
-    ReplyParser p;
-    QCOMPARE(p.feed("HTTP/1.0 200 OK\r\n"), R::NeedMore);
-    QCOMPARE(p.feed(QByteArray("X: ") + QByteArray(ReplyParser::kMaxHeader, 'a')), R::NotFound);
+    const QByteArray start = "HTTP/1.0 200 OK\r\nX: ";
+    const auto head = [&](int size) {
+      return start + QByteArray(size - start.size() - 4, 'a') + "\r\n\r\n";
+    };
+    ReplyParser atCap;
+    QCOMPARE(atCap.feed(head(64 * 1024) + "body"), R::NeedMore);
+    QCOMPARE(atCap.body(), QByteArray("body"));
+    ReplyParser over;
+    QCOMPARE(over.feed(head(64 * 1024 + 1)), R::BadReply);
+    ReplyParser unended;
+    QCOMPARE(unended.feed(start), R::NeedMore);
+    QCOMPARE(unended.feed(QByteArray(64 * 1024, 'a')), R::BadReply);
   }
 
   void noStatusLineIsBody() {
