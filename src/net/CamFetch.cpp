@@ -74,6 +74,7 @@ void CamFetch::hop(const QString& urlField, const QString& lastModified) {
   Q_EMIT statusText(QStringLiteral("  Connecting to ") + m_address.hostPart);
   if (generation != m_generation) return;
 
+  if (m_address.isRtsp()) return fail(Kind::UnsupportedScheme, QStringLiteral("RTSP"));
   if (m_address.host.isEmpty()) return fail(Kind::NoHostName);
   const quint16 port = m_address.port();
   if (port == 0) return fail(Kind::InvalidPort);

@@ -109,6 +109,10 @@ class TestCamFetch : public QObject {
     QTest::newRow("port") << "h:99999/x"
                           << "  Error: Invalid port number";
     // The user part belongs to the authority only: here it is part of the path.
+    QTest::newRow("rtsp") << "rtsp://127.0.0.1:8554/live"
+                          << "  Error: RTSP is not supported.";
+    QTest::newRow("rtsps, no port") << "RTSPS://cam/live"
+                                    << "  Error: RTSP is not supported.";
     QTest::newRow("at sign in the path") << "///x@127.0.0.1:9/a.jpg"
                                          << "  Error: No host name";
   }

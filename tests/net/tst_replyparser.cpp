@@ -48,6 +48,17 @@ class TestReplyParser : public QObject {
                                   << "81"
                                   << "/p"
                                   << "";
+    // RTSP is a scheme of its own, never a host called "rtsp".
+    QTest::newRow("rtsp") << "rtsp://cam/live" << false << "cam"
+                          << "cam"
+                          << "554"
+                          << "/live"
+                          << "";
+    QTest::newRow("rtsps with port") << "RTSPS://cam:8322/live" << true << "cam:8322"
+                                     << "cam"
+                                     << "8322"
+                                     << "/live"
+                                     << "";
   }
   void addresses() {
     QFETCH(QString, field);
