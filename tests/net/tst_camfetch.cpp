@@ -227,6 +227,43 @@ class TestCamFetch : public QObject {
     QVERIFY(server.requests().at(0).contains("\r\nCookie: mine\r\n"));
   }
 
+  // A live part of 16 MiB is shown; one byte more ends the stream.
+  void livePartCap_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("16 MiB") << 16 * 1024 * 1024 << "picture";
+    QTest::newRow("16 MiB and a byte")
+        << 16 * 1024 * 1024 + 1 << "failed  Error: Picture too large.|Picture too large";
+  }
+  void livePartCap() {
+    QFETCH(int, size);
+    QFETCH(QString, outcome);
+    Srv server;
+    server.enqueue(
+        Srv::chunked("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=b\r\n\r\n"
+                     "--b\r\nContent-Type: image/jpeg\r\n\r\n" +
+                         QByteArray(size, 'p') + "\r\n--b\r\n",
+                     {}, true));
+    CamFetch fetch;
+    Recorder r(fetch);
+    QSignalSpy ended(&fetch, &CamFetch::finished);
+    QSignalSpy picture(&fetch, &CamFetch::picture);
+    CamFetch::Request live = request(server.hostPort() + "/live");
+    live.stream = true;
+    fetch.start(live);
+    QTRY_VERIFY_WITH_TIMEOUT(!picture.isEmpty() || !ended.isEmpty(), 20000);
+    if (outcome == "picture") {
+      QCOMPARE(r.body.size(), size);
+      QVERIFY(fetch.isRunning());
+    } else {
+      QCOMPARE(r.log.at(r.log.size() - 2), outcome);
+      QCOMPARE(picture.size(), 0);
+    }
+  }
+
+  // The whole fetch has 60 seconds by default, redirects included.
+  void defaultDeadline() { QCOMPARE(CamFetch().deadlineMs(), 60000); }
+
   // The request line carries the path percent-encoded.
   void requestLine() {
     Srv server;
