@@ -227,22 +227,30 @@ class TestCamFetch : public QObject {
     QVERIFY(server.requests().at(0).contains("\r\nCookie: mine\r\n"));
   }
 
-  // A live part of 16 MiB is shown; one byte more ends the stream.
+  // A live part of 16 MiB is shown; one byte more ends the stream, unless
+  // its length was announced: then it is skipped and the stream goes on.
   void livePartCap_data() {
     QTest::addColumn<int>("size");
-    QTest::addColumn<QString>("outcome");
-    QTest::newRow("16 MiB") << 16 * 1024 * 1024 << "picture";
+    QTest::addColumn<bool>("announced");
+    QTest::addColumn<QString>("outcome");  // what comes first
+    QTest::newRow("16 MiB") << 16 * 1024 * 1024 << false << "picture 16777216";
     QTest::newRow("16 MiB and a byte")
-        << 16 * 1024 * 1024 + 1 << "failed  Error: Picture too large.|Picture too large";
+        << 16 * 1024 * 1024 + 1 << false << "failed  Error: Picture too large.|Picture too large";
+    QTest::newRow("announced 16 MiB") << 16 * 1024 * 1024 << true << "picture 16777216";
+    QTest::newRow("announced 16 MiB and a byte") << 16 * 1024 * 1024 + 1 << true << "picture 4";
   }
   void livePartCap() {
     QFETCH(int, size);
+    QFETCH(bool, announced);
     QFETCH(QString, outcome);
+    const QByteArray length =
+        announced ? "Content-Length: " + QByteArray::number(size) + "\r\n" : QByteArray();
     Srv server;
     server.enqueue(
         Srv::chunked("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=b\r\n\r\n"
-                     "--b\r\nContent-Type: image/jpeg\r\n\r\n" +
-                         QByteArray(size, 'p') + "\r\n--b\r\n",
+                     "--b\r\nContent-Type: image/jpeg\r\n" +
+                         length + "\r\n" + QByteArray(size, 'p') +
+                         "\r\n--b\r\nContent-Length: 4\r\n\r\nNEXT\r\n--b\r\n",
                      {}, true));
     CamFetch fetch;
     Recorder r(fetch);
@@ -252,12 +260,11 @@ class TestCamFetch : public QObject {
     live.stream = true;
     fetch.start(live);
     QTRY_VERIFY_WITH_TIMEOUT(!picture.isEmpty() || !ended.isEmpty(), 20000);
-    if (outcome == "picture") {
-      QCOMPARE(r.body.size(), size);
+    if (!picture.isEmpty()) {
+      QCOMPARE("picture " + QString::number(picture.first().first().toByteArray().size()), outcome);
       QVERIFY(fetch.isRunning());
     } else {
       QCOMPARE(r.log.at(r.log.size() - 2), outcome);
-      QCOMPARE(picture.size(), 0);
     }
   }
 
