@@ -51,7 +51,8 @@ QString CamAddress::historyAddress() const { return schemePrefix() + userPrefix 
 QString CamAddress::eventAddress() const {
   const SchemeInfo info = infoOf(scheme);
   const bool standard = port() == QLatin1String(info.port).toUShort();
-  const QString portPart = standard ? QString() : QLatin1Char(':') + portText;
+  // The port as written after the host, so a host that keeps its own ":" reads the same.
+  const QString portPart = standard ? QString() : hostPart.mid(userPrefix.size() + host.size());
   return *info.written + userPrefix + host + portPart + path;
 }
 

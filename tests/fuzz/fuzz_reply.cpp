@@ -29,6 +29,7 @@ struct Outcome {
 Outcome run(const QByteArray& reply, const QByteArray& sizes, bool streaming, qint64 cap) {
   ReplyParser p(cap);
   p.setStreaming(streaming);
+  p.setMaxPart(cap);
   Outcome o;
   qsizetype at = 0;
   for (int i = 0; at < reply.size(); ++i) {

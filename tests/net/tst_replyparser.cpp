@@ -168,6 +168,13 @@ class TestReplyParser : public QObject {
     QTest::newRow("ipv6") << "[::1]:81/p"
                           << "http://[::1]:81/p"
                           << "[::1]/p";
+    // A host the port cannot be split from keeps its ":" once, not twice.
+    QTest::newRow("colon in an odd host") << "[]x:/p"
+                                          << "http://[]x:/p"
+                                          << "[]x:/p";
+    QTest::newRow("rtsp's own port") << "rtsp://h:8554/live"
+                                     << "rtsp://h:8554/live"
+                                     << "rtsp://h/live";
   }
   void eventAddresses() {
     QFETCH(QString, field);
