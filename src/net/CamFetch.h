@@ -10,6 +10,7 @@
 
 #include "common/UserInfo.h"
 #include "net/CamAddress.h"
+#include "net/FetchError.h"
 #include "net/HttpExchange.h"
 
 class QTimer;
@@ -56,12 +57,12 @@ class CamFetch : public QObject {
   // Answers loginNeeded(): the same request goes again with the login. The
   // password is kept for this run, and in the keyring when `remember`.
   void provideLogin(const QString& user, const QString& password, bool remember);
-  // Answers loginNeeded(): the fetch ends with "  Error: Login refused.".
+  // Answers loginNeeded(): the fetch fails with FetchError::Kind::LoginRefused.
   void cancelLogin();
   bool awaitingLogin() const { return m_awaitingLogin; }
 
   static constexpr int kMaxRedirects = 10;
-  // One part of a live stream; more ends it with "  Error: Picture too large.".
+  // One part of a live stream; more ends it with FetchError::Kind::PictureTooLarge.
   static constexpr qint64 kMaxPart = 16 * 1024 * 1024;
   // Requests with a login in one fetch, so a server that refuses forever is asked twice.
   static constexpr int kMaxLoginAttempts = 2;
@@ -77,9 +78,8 @@ class CamFetch : public QObject {
   void picture(const QByteArray& encoded, const QString& address, const QString& eventAddress,
                const QString& lastModified);
   void notModified();  // 304
-  // statusText as shown ("  Error: Timed out."), eventText as the Error event carries it
-  // ("Timed out"); eventText is empty for a fetch that could not start.
-  void failed(const QString& statusText, const QString& eventText);
+  // The fetch came to nothing; fetchErrorStatusText() and fetchErrorEventText() word it.
+  void failed(const FetchError& error);
   void finished();  // once per start(), always last (not after abort())
   // A redirect is being followed; urlField is the new target (no extra header).
   void redirected(const QString& urlField);
@@ -95,12 +95,11 @@ class CamFetch : public QObject {
   void onReceived(const QByteArray& chunk);
   void onEnded(HttpExchange::End how);
   void onFailed(HttpExchange::Failure failure, const QString& description);
-  void fail(const QString& status, const QString& event);
+  void fail(FetchError::Kind kind, const QString& detail = {});
   void follow();
   void deliverParts();
   void end();
   void onUnauthorized();
-  void failLogin(const QString& event);  // "  Error: <event>."
 
   void askLogin(bool retry);
   void resend() { hop(m_hopField, m_hopDate); }

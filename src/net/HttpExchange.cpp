@@ -101,6 +101,7 @@ void HttpExchange::onDisconnected() {
 void HttpExchange::onError(QAbstractSocket::SocketError error) {
   // The server closing is the normal end of a reply, reported by disconnected().
   if (error == QAbstractSocket::RemoteHostClosedError || !m_socket) return;
+  m_socketError = error;
   failWith(Failure::Socket, m_socket->errorString());
 }
 

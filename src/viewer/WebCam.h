@@ -140,7 +140,7 @@ class WebCam : public QWidget {
   // A new picture, decoded: a still or a live frame.
   void sckMain_Close(const FeedPicture& picture);
   void sckMain_NotModified();
-  void sckMain_Error(const FeedError& error);
+  void sckMain_Error(const FetchError& error);
   // The server wants a login the fetch does not know: ask the user.
   void sckMain_Login(const CamFetch::LoginRequest& request);
 

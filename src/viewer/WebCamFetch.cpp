@@ -90,12 +90,12 @@ void WebCam::sckMain_Redirect(const QString& urlField) {
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 
-void WebCam::sckMain_Error(const FeedError& error) {
+void WebCam::sckMain_Error(const FetchError& error) {
   dropTempFile();
-  PrintText(error.status, lbl, false);
+  PrintText(fetchErrorStatusText(error), lbl, false);
   endFetch();
   // A fetch that could not start raises no event.
-  if (!error.event.isEmpty()) Q_EMIT Error(error.event);
+  if (!error.beforeStart()) Q_EMIT Error(fetchErrorEventText(error));
 }
 
 void WebCam::unchanged(CamFeed::Unchanged why) {
