@@ -127,6 +127,19 @@ WebCam::WebCam(QWidget* parent) : QWidget(parent) {
   connect(actFitPicture, &QAction::triggered, this, &WebCam::FitPicture);
   addAction(actFitPicture);
 
+  // Tests and the language file find the parts by these names.
+  imgMain->setObjectName(QStringLiteral("imgMain"));
+  tvMain->setObjectName(QStringLiteral("tvMain"));
+  txtDebug->setObjectName(QStringLiteral("txtDebug"));
+  lblURl->setObjectName(QStringLiteral("lblURl"));
+  lbl->setObjectName(QStringLiteral("lbl"));
+  tbMain->setObjectName(QStringLiteral("tbMain"));
+  lblPic->setObjectName(QStringLiteral("lblPic"));
+  mnuTmr->setObjectName(QStringLiteral("mnuTmr"));
+  tmrRe->setObjectName(QStringLiteral("tmrRe"));
+  tmrFalse->setObjectName(QStringLiteral("tmrFalse"));
+  tmrTop->setObjectName(QStringLiteral("tmrTop"));
+
   resize(640, 480);
   layoutViewer();
 }
