@@ -92,3 +92,12 @@ print("ffmpeg-cpu-ms-per-fetch-%s %.2f" % (name, ffmpeg))
 print("ratio-%s %.2f" % (name, ours / ffmpeg if ffmpeg > 0 else 0))
 PY
 done
+
+# The wall: CPU per tile refresh over that of a single viewer's refresh, the
+# median of WALL_RUNS runs of 16 tiles on the 1080p cam.
+ratios=()
+for _ in $(seq "${WALL_RUNS:-5}"); do
+  ratios+=("$(bench wall "$url/1080p.jpg" --tiles 16 --seconds 10 | awk '$1 == "ratio" { print $2 }')")
+done
+echo "wall-ratios ${ratios[*]}"
+echo "wall-ratio-median $(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')"
