@@ -1,8 +1,10 @@
 #include "net/CamFetch.h"
 
+#include <QHostInfo>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QSslSocket>
+#include <QTimer>
 
 #include "common/Cp1252.h"
 #include "common/PasswordStore.h"
@@ -13,14 +15,23 @@
 using Kind = FetchError::Kind;
 
 // The exchange is a child, so a fetch moves to another thread whole.
-CamFetch::CamFetch(QObject* parent) : QObject(parent), m_exchange(this) {
+CamFetch::CamFetch(QObject* parent)
+    : QObject(parent), m_exchange(this), m_lookupDeadline(new QTimer(this)) {
+  m_lookupDeadline->setSingleShot(true);
+  connect(m_lookupDeadline, &QTimer::timeout, this, [this] {
+    dropLookup();
+    fail(Kind::TimedOut);
+  });
   connect(&m_exchange, &HttpExchange::connected, this, &CamFetch::onConnected);
   connect(&m_exchange, &HttpExchange::received, this, &CamFetch::onReceived);
   connect(&m_exchange, &HttpExchange::ended, this, &CamFetch::onEnded);
   connect(&m_exchange, &HttpExchange::failed, this, &CamFetch::onFailed);
 }
 
-CamFetch::~CamFetch() { m_exchange.abort(); }
+CamFetch::~CamFetch() {
+  dropLookup();
+  m_exchange.abort();
+}
 
 void CamFetch::start(const Request& request) {
   abort();
@@ -35,6 +46,7 @@ void CamFetch::start(const Request& request) {
 
 void CamFetch::abort() {
   ++m_generation;
+  dropLookup();
   m_exchange.abort();
   m_running = false;
   m_awaitingLogin = false;
@@ -62,6 +74,7 @@ void CamFetch::hop(const QString& urlField, const QString& lastModified) {
   Q_EMIT statusText(QStringLiteral("  Connecting to ") + m_address.hostPart);
   if (generation != m_generation) return;
 
+  if (m_address.isRtsp()) return fail(Kind::UnsupportedScheme, QStringLiteral("RTSP"));
   if (m_address.host.isEmpty()) return fail(Kind::NoHostName);
   const quint16 port = m_address.port();
   if (port == 0) return fail(Kind::InvalidPort);
@@ -87,7 +100,49 @@ void CamFetch::hop(const QString& urlField, const QString& lastModified) {
   const QByteArray request =
       BuildRequest(QStringLiteral("GET ") + target, m_address.host, lastModified, m_request.newOnly,
                    m_address.extraHeader, authorization);
-  m_exchange.start({m_address.host, port, m_address.tls}, request, rules);
+  const HttpExchange::Target peer{m_address.host, port, m_address.tls, {}};
+  if (m_request.pickAddress) return lookUp(peer, request, rules);
+  m_exchange.start(peer, request, rules);
+}
+
+void CamFetch::lookUp(const HttpExchange::Target& target, const QByteArray& request,
+                      const HttpExchange::Rules& rules) {
+  dropLookup();
+  QString host = target.host;  // a bracketed IPv6 literal is taken bare
+  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+    host = host.mid(1, host.size() - 2);
+  // A literal needs no lookup; QHostInfo would look its name up instead.
+  const QHostAddress literal(host);
+  if (!literal.isNull()) return connectVia(host, {literal}, target, request, rules);
+  if (rules.deadlineMs > 0) m_lookupDeadline->start(rules.deadlineMs);
+  m_lookupId = QHostInfo::lookupHost(
+      host, this, [this, host, target, request, rules](const QHostInfo& info) {
+        if (info.lookupId() != m_lookupId) return;  // dropped
+        m_lookupId = -1;
+        m_lookupDeadline->stop();
+        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+          return fail(Kind::HostNotFound, info.errorString());
+        connectVia(host, info.addresses(), target, request, rules);
+      });
+}
+
+void CamFetch::connectVia(const QString& host, const QList<QHostAddress>& resolved,
+                          HttpExchange::Target target, const QByteArray& request,
+                          HttpExchange::Rules rules) {
+  const std::optional<QHostAddress> address = m_request.pickAddress(host, resolved);
+  if (!address) return fail(Kind::AddressRefused);
+  // The name stays what certificates and the Host header speak of.
+  target.peerName = host;
+  target.host = address->toString();
+  if (rules.deadlineMs > 0)
+    rules.deadlineMs = int(qMax<qint64>(1, m_deadlineMs - m_sinceStart.elapsed()));
+  m_exchange.start(target, request, rules);
+}
+
+void CamFetch::dropLookup() {
+  m_lookupDeadline->stop();
+  if (m_lookupId < 0) return;
+  QHostInfo::abortHostLookup(std::exchange(m_lookupId, -1));
 }
 
 void CamFetch::onConnected() { Q_EMIT statusText(QStringLiteral("  Connected!")); }
@@ -121,6 +176,8 @@ void CamFetch::onReceived(const QByteArray& chunk) {
       return fail(Kind::NotFound);
     case ReplyParser::Result::TooLarge:
       return fail(Kind::PictureTooLarge);
+    case ReplyParser::Result::BadReply:
+      return fail(Kind::BadReply);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -29,6 +31,12 @@ class CamFetch : public QObject {
     bool stream = false;  // keep a multipart/x-mixed-replace reply open, one picture() per part
     // Asked for the date of a redirect's target, by its history address; none when unset.
     std::function<QString(const QString& historyAddress)> lastModifiedFor;
+    // When set, every hop resolves its host first and connects to exactly the
+    // address this returns; none fails the fetch with Kind::AddressRefused.
+    // The Host header and the TLS peer name stay the host name.
+    std::function<std::optional<QHostAddress>(const QString& host,
+                                              const QList<QHostAddress>& resolved)>
+        pickAddress;
   };
   // A server asks for a login the fetch cannot answer from what it knows.
   struct LoginRequest {
@@ -91,6 +99,13 @@ class CamFetch : public QObject {
 
  private:
   void hop(const QString& urlField, const QString& lastModified);
+  // Asks the address policy, then connects where it says.
+  void lookUp(const HttpExchange::Target& target, const QByteArray& request,
+              const HttpExchange::Rules& rules);
+  void connectVia(const QString& host, const QList<QHostAddress>& resolved,
+                  HttpExchange::Target target, const QByteArray& request,
+                  HttpExchange::Rules rules);
+  void dropLookup();
   void onConnected();
   void onReceived(const QByteArray& chunk);
   void onEnded(HttpExchange::End how);
@@ -109,6 +124,8 @@ class CamFetch : public QObject {
   std::optional<QString> passwordFor(const QString& user) const;
 
   HttpExchange m_exchange;
+  QTimer* m_lookupDeadline;  // the deadline while the host is being resolved
+  int m_lookupId = -1;       // of the running host lookup
   std::unique_ptr<ReplyParser> m_parser;
   Request m_request;
   CamAddress m_address;

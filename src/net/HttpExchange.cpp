@@ -37,7 +37,8 @@ void HttpExchange::start(const Target& target, const QByteArray& request, const 
   connect(socket, &QTcpSocket::connected, &m_silence, qOverload<>(&QTimer::start));
   if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
     connect(tls, &QSslSocket::encrypted, this, &HttpExchange::onConnected);
-    tls->connectToHostEncrypted(host, target.port);
+    tls->connectToHostEncrypted(host, target.port,
+                                target.peerName.isEmpty() ? host : target.peerName);
   } else {
     connect(socket, &QTcpSocket::connected, this, &HttpExchange::onConnected);
     socket->connectToHost(host, target.port);

@@ -23,6 +23,7 @@ class HttpExchange : public QObject {
     QString host;  // a bracketed IPv6 literal is taken without its brackets
     quint16 port = 80;
     bool tls = false;
+    QString peerName;  // the name the TLS certificate must carry; empty: host
   };
   // How a reply ends, besides the server closing the connection.
   struct Rules {
