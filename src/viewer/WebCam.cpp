@@ -503,11 +503,17 @@ void WebCam::keyPressEvent(QKeyEvent* event) {
 
 void WebCam::CopyPicture() {
   if (imgMain->Picture().isNull()) return;
-  // The view may hold a reduced decoding; the clipboard gets the picture's own size.
-  const QImage whole = ilHis.isValid(ilHis.current()) && !m_feed->isLive()
-                           ? ilHis.picture(ilHis.current())
-                           : QImage();
-  QGuiApplication::clipboard()->setImage(whole.isNull() ? imgMain->Picture() : whole);
+  QGuiApplication::clipboard()->setImage(wholePicture());
+}
+
+QImage WebCam::wholePicture() const {
+  // The view may hold a reduced decoding of the current entry: that entry's
+  // bytes give the picture at its own size. A live frame is taken as shown.
+  const int n = ilHis.current();
+  const QImage& shown = imgMain->Picture();
+  if (m_feed->isLive() || !ilHis.isValid(n) || ilHis.size(n) == shown.size()) return shown;
+  const QImage whole = ilHis.picture(n);
+  return whole.isNull() ? shown : whole;
 }
 
 void WebCam::FitPicture() {

@@ -197,6 +197,8 @@ class WebCam : public QWidget {
   void writeTempFile(const QByteArray& body);
   void dropTempFile();
   void showPicture(const QImage& picture);
+  // The shown picture at its own size, for saving and copying.
+  QImage wholePicture() const;
   void layoutViewer();
   // Whether these two are the topmost child widgets, in this order.
   bool onTop(const QWidget* below, const QWidget* top) const;
