@@ -1,5 +1,7 @@
 // The fetch: Refresh and what the viewer does with its feed's reports.
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -143,7 +145,10 @@ bool WebCam::AddFetchedPicture(const QByteArray& encoded, const QString& address
   picture.image = FrameDecoder::decode(encoded, viewFit());
   if (picture.image.isNull()) return false;
   picture.encoded = encoded;
-  picture.fullSize = decodePicture(encoded).size();
+  QBuffer buffer;
+  buffer.setData(encoded);
+  buffer.open(QIODevice::ReadOnly);
+  picture.fullSize = QImageReader(&buffer).size();
   picture.thumbnail = History::makeThumbnail(picture.image);
   picture.address = address;
   picture.lastModified = lastModified;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "common/BuildInfo.h"
@@ -312,6 +313,36 @@ class TestWebCam : public QObject {
     // The same cam again keeps what it shows.
     cam->setUrl(server->hostPort() + "/second.jpg");
     QCOMPARE(view->Picture().isNull(), !shows);
+  }
+
+  // A picture larger than the view is decoded at the view's size; zooming in
+  // or Original Size bring its full size, decoded off the user-interface thread.
+  void fullSizeWhenTheDetailIsWanted_data() {
+    QTest::addColumn<bool>("zoom");
+    QTest::newRow("zoomed in") << true;
+    QTest::newRow("original size") << false;
+  }
+  void fullSizeWhenTheDetailIsWanted() {
+    QFETCH(bool, zoom);
+    auto* view = cam->findChild<ImageView*>("imgMain");
+    QVERIFY(view);
+    server->enqueue(Srv::chunked(Srv::response(200, picture("JPG", Qt::red, {2400, 1800})), {}));
+    fetch("/big.jpg");
+    QCOMPARE(events.last(), QString("Done"));
+    QVERIFY(view->Picture().width() <= view->width() * view->devicePixelRatioF());
+    QCOMPARE(cam->ilHis.size(1), QSize(2400, 1800));
+    if (zoom) {
+      const QPointF centre = QRectF(view->rect()).center();
+      QWheelEvent wheel(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(view, &wheel);
+      QVERIFY(view->isZoomed());
+    } else {
+      cam->setOriginalSize(true);
+    }
+    QTRY_COMPARE(view->Picture().size(), QSize(2400, 1800));
+    // A zoom stays on the same part of the scene.
+    QCOMPARE(view->isZoomed(), zoom);
   }
 
   // A progressive JPEG of 10,000 scans is no picture; the next fetch works.
