@@ -101,3 +101,12 @@ for _ in $(seq "${WALL_RUNS:-5}"); do
 done
 echo "wall-ratios ${ratios[*]}"
 echo "wall-ratio-median $(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')"
+
+# Fetchers at once: half the cores, each fetching the 1080p cam 20 times, beside
+# one fetcher alone (mostly the fetch engine's figure).
+half=$(( $(nproc) / 2 ))
+one=$(bench fetchmany "$url/1080p.jpg" --fetchers 1 --count 20 | awk '$1 == "per-fetch-ms" { print $2 }')
+many=$(bench fetchmany "$url/1080p.jpg" --fetchers "$half" --count 20 | awk '$1 == "per-fetch-ms" { print $2 }')
+echo "fetchmany-1-per-fetch-ms $one"
+echo "fetchmany-$half-per-fetch-ms $many"
+python3 -c "import sys; print('fetchmany-ratio %.2f' % (float(sys.argv[2]) / float(sys.argv[1])))" "$one" "$many"
