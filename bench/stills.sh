@@ -43,7 +43,7 @@ user_line=""
 [ "$(id -u)" -eq 0 ] && user_line="user root;"
 cat >"$work/nginx.conf" <<CONF
 $user_line
-worker_processes 1;
+worker_processes auto;
 pid $work/nginx.pid;
 error_log $work/nginx.err;
 events { worker_connections 256; }
