@@ -57,6 +57,7 @@ class CamFetch : public QObject {
   qint64 received() const;     // body bytes of the current or last fetch
   void setSilenceMs(int ms);   // 10 s by default; tests shorten it
   void setDeadlineMs(int ms);  // 60 s by default
+  int deadlineMs() const { return m_deadlineMs; }
 
   // The silence timer of the running fetch, and its expiry run by hand.
   QTimer* silenceTimer() { return m_exchange.silenceTimer(); }

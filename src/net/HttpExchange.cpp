@@ -1,5 +1,7 @@
 #include "net/HttpExchange.h"
 
+#include <sys/socket.h>
+
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -57,6 +59,12 @@ void HttpExchange::dropSocket() {
   QTcpSocket* old = m_socket;
   m_socket = nullptr;
   old->disconnect(this);
+  // Dropped at once, without a TIME_WAIT socket left behind for each fetch:
+  // on a busy host those fill the port range and every connect() slows.
+  if (const qintptr fd = old->socketDescriptor(); fd >= 0) {
+    const linger now{1, 0};
+    ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  }
   old->abort();
   old->deleteLater();
 }

@@ -276,9 +276,23 @@ ReplyParser::Result ReplyParser::scanParts() {
           return lineTooLong(m_partStart, end < 0 ? m_stream.size() : end) ? Result::TooLarge
                                                                            : waiting();
         m_partLength = lengthValue(QByteArrayView(m_stream).sliced(m_partStart, end - m_partStart));
-        if (m_partLength > partCap()) return Result::TooLarge;
         m_partStart = m_search = end;
         m_part = Part::Body;
+        if (m_partLength > partCap()) {
+          if (!m_streaming) return Result::TooLarge;
+          // The stream goes on at the next boundary after it.
+          m_skipLeft = m_partLength;
+          m_part = Part::Skip;
+        }
+        break;
+      }
+      case Part::Skip: {
+        const qint64 take = qMin<qint64>(m_stream.size() - m_partStart, m_skipLeft);
+        m_skipLeft -= take;
+        m_partStart += qsizetype(take);
+        m_streamAt = m_search = m_partStart;
+        if (m_skipLeft > 0) return waiting();
+        m_part = Part::FindDelimiter;
         break;
       }
       case Part::Body: {

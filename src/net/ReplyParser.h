@@ -33,7 +33,9 @@ class ReplyParser {
   // Streaming: a multipart reply goes on after its first part; each part
   // completed is queued for takeParts().
   void setStreaming(bool on) { m_streaming = on; }
-  // Streaming: the cap of one part, instead of maxBody.
+  // Streaming: the cap of one part, instead of maxBody. A part whose length
+  // says it is larger is skipped unread; one without a length that grows
+  // past it ends the stream.
   void setMaxPart(qint64 bytes) { m_maxPart = bytes; }
 
   Result feed(QByteArrayView chunk);
@@ -66,7 +68,7 @@ class ReplyParser {
   QString finishText() const;
 
  private:
-  enum class Part { FindName, NameLine, FindDelimiter, DelimiterLine, Headers, Body };
+  enum class Part { FindName, NameLine, FindDelimiter, DelimiterLine, Headers, Body, Skip };
 
   Result parseHeaderBlock(qsizetype headerEnd);
   // Body bytes as they came, through the chunked decoder when the reply uses it.
@@ -108,5 +110,6 @@ class ReplyParser {
   qsizetype m_search = 0;  // where the next search starts
   qsizetype m_partStart = 0;
   qint64 m_partLength = 0;
+  qint64 m_skipLeft = 0;  // of a part announced too large to keep
   QList<QByteArray> m_parts;
 };

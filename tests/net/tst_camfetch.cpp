@@ -227,6 +227,50 @@ class TestCamFetch : public QObject {
     QVERIFY(server.requests().at(0).contains("\r\nCookie: mine\r\n"));
   }
 
+  // A live part of 16 MiB is shown; one byte more ends the stream, unless
+  // its length was announced: then it is skipped and the stream goes on.
+  void livePartCap_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("announced");
+    QTest::addColumn<QString>("outcome");  // what comes first
+    QTest::newRow("16 MiB") << 16 * 1024 * 1024 << false << "picture 16777216";
+    QTest::newRow("16 MiB and a byte")
+        << 16 * 1024 * 1024 + 1 << false << "failed  Error: Picture too large.|Picture too large";
+    QTest::newRow("announced 16 MiB") << 16 * 1024 * 1024 << true << "picture 16777216";
+    QTest::newRow("announced 16 MiB and a byte") << 16 * 1024 * 1024 + 1 << true << "picture 4";
+  }
+  void livePartCap() {
+    QFETCH(int, size);
+    QFETCH(bool, announced);
+    QFETCH(QString, outcome);
+    const QByteArray length =
+        announced ? "Content-Length: " + QByteArray::number(size) + "\r\n" : QByteArray();
+    Srv server;
+    server.enqueue(
+        Srv::chunked("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=b\r\n\r\n"
+                     "--b\r\nContent-Type: image/jpeg\r\n" +
+                         length + "\r\n" + QByteArray(size, 'p') +
+                         "\r\n--b\r\nContent-Length: 4\r\n\r\nNEXT\r\n--b\r\n",
+                     {}, true));
+    CamFetch fetch;
+    Recorder r(fetch);
+    QSignalSpy ended(&fetch, &CamFetch::finished);
+    QSignalSpy picture(&fetch, &CamFetch::picture);
+    CamFetch::Request live = request(server.hostPort() + "/live");
+    live.stream = true;
+    fetch.start(live);
+    QTRY_VERIFY_WITH_TIMEOUT(!picture.isEmpty() || !ended.isEmpty(), 20000);
+    if (!picture.isEmpty()) {
+      QCOMPARE("picture " + QString::number(picture.first().first().toByteArray().size()), outcome);
+      QVERIFY(fetch.isRunning());
+    } else {
+      QCOMPARE(r.log.at(r.log.size() - 2), outcome);
+    }
+  }
+
+  // The whole fetch has 60 seconds by default, redirects included.
+  void defaultDeadline() { QCOMPARE(CamFetch().deadlineMs(), 60000); }
+
   // The request line carries the path percent-encoded.
   void requestLine() {
     Srv server;

@@ -440,6 +440,29 @@ class TestReplyParser : public QObject {
     QVERIFY(p.isStream());
   }
 
+  // A live part announced larger than the cap is skipped unread; the parts
+  // around it are shown, whole or byte by byte.
+  void oversizedLivePartIsSkipped() {
+    const QByteArray reply =
+        "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=b\r\n\r\n"
+        "--b\r\nContent-Length: 1\r\n\r\na\r\n"
+        "--b\r\nContent-Length: 65\r\n\r\n" +
+        QByteArray(65, 'x') +
+        "\r\n"
+        "--b\r\nContent-Length: 1\r\n\r\nc\r\n--b\r\n";
+    for (int step : {int(reply.size()), 7, 1}) {
+      ReplyParser p;
+      p.setStreaming(true);
+      p.setMaxPart(64);
+      QList<QByteArray> parts;
+      for (qsizetype i = 0; i < reply.size(); i += step) {
+        QVERIFY(p.feed(reply.mid(i, step)) != R::TooLarge);
+        parts += p.takeParts();
+      }
+      QCOMPARE(parts, (QList<QByteArray>{"a", "c"}));
+    }
+  }
+
   // Replies that once read differently whole and byte by byte.
   void sameWholeOrByteByByte_data() {
     QTest::addColumn<QByteArray>("reply");
