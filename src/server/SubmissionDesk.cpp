@@ -7,6 +7,7 @@
 
 #include "common/Cp1252.h"
 #include "server/DirectoryStore.h"
+#include "server/Log.h"
 #include "server/PictureCheck.h"
 #include "server/Reply.h"
 #include "server/SubmissionRules.h"
@@ -28,7 +29,8 @@ void SubmissionDesk::take(int fd, const request::Query& query, const QString& pe
   QString refusal;
   try {
     refusal = screen(query, address);
-  } catch (const StoreError&) {
+  } catch (const StoreError& e) {
+    qCWarning(lcServer, "submission not screened: %s", e.what());
     return finish(fd, 503, kUnavailable);
   }
   if (!refusal.isEmpty()) {
@@ -44,7 +46,8 @@ void SubmissionDesk::take(int fd, const request::Query& query, const QString& pe
       if (!store->addPending({0, cam, address, QDateTime::currentSecsSinceEpoch()}))
         return finish(
             fd, 400, QStringLiteral("Refused: the cam is already listed or waiting for approval."));
-    } catch (const StoreError&) {
+    } catch (const StoreError& e) {
+      qCWarning(lcServer, "submission not stored: %s", e.what());
       return finish(fd, 503, kUnavailable);
     }
     finish(fd, 200, QStringLiteral("Thank you: the cam waits for approval."));
