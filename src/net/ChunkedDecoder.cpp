@@ -43,6 +43,8 @@ bool ChunkedDecoder::feed(QByteArrayView in, QByteArray* out) {
         ++i;
         break;
       case State::Data: {
+        // Entered only with bytes of a chunk to come.
+        Q_ASSERT(m_left > 0);
         const qsizetype take = qsizetype(qMin<qint64>(m_left, in.size() - i));
         out->append(in.sliced(i, take));
         i += take;
