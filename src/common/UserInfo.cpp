@@ -27,7 +27,9 @@ Authority authorityOf(const QString& field) {
       break;
     }
   }
-  a.at = field.lastIndexOf(QLatin1Char('@'), a.end - 1);
+  // With no host part at all there is no user either (and a `from` of -1
+  // would search the whole field from its end).
+  a.at = a.end > a.start ? field.lastIndexOf(QLatin1Char('@'), a.end - 1) : -1;
   if (a.at < a.start) a.at = -1;
   return a;
 }
