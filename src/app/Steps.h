@@ -13,9 +13,9 @@
 struct Step {
   // Implicit, so a bare lambda is a step too.
   template <std::invocable F>
-  Step(F&& f) : run(std::forward<F>(f)) {}
+  Step(F f) : run(std::move(f)) {}
   template <std::invocable F>
-  Step(const char* stepName, F&& f) : name(stepName), run(std::forward<F>(f)) {}
+  Step(const char* stepName, F f) : name(stepName), run(std::move(f)) {}
   const char* name = nullptr;
   std::function<void()> run;
 };

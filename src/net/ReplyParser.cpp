@@ -195,6 +195,8 @@ ReplyParser::Result ReplyParser::partDone(QByteArray part) {
 
 // Each new byte is searched once: a search that fails goes on later from
 // where a delimiter could still begin.
+// One loop over the states, each case short: the shape every protocol here has.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 ReplyParser::Result ReplyParser::scanParts() {
   const auto waiting = [this] { return m_parts.isEmpty() ? Result::NeedMore : Result::Complete; };
   for (;;) {

@@ -18,7 +18,10 @@ const QString kUnavailable = QStringLiteral("Sorry: the directory cannot take ca
 
 SubmissionDesk::SubmissionDesk(StoreFn store, PictureCheck& check, QString trustedProxy,
                                QObject* parent)
-    : QObject(parent), m_store(std::move(store)), m_check(check), m_trustedProxy(trustedProxy) {}
+    : QObject(parent),
+      m_store(std::move(store)),
+      m_check(check),
+      m_trustedProxy(std::move(trustedProxy)) {}
 
 void SubmissionDesk::take(int fd, const request::Query& query, const QString& peer) {
   // Behind a reverse proxy the sender is the one it names.
@@ -61,7 +64,7 @@ QString SubmissionDesk::screen(const request::Query& query, const QString& addre
   if (store->attemptsSince(address, now - 3600) >= submissionrules::kPerHour)
     return QStringLiteral("too many submissions from your address; try again in an hour");
   store->recordAttempt(address, now);
-  if (const QString r = submissionrules::refusal(query.cam); !r.isEmpty()) return r;
+  if (QString r = submissionrules::refusal(query.cam); !r.isEmpty()) return r;
   if (store->isKnown(query.cam.url))
     return QStringLiteral("the cam is already listed or waiting for approval");
   return QString();
