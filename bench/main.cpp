@@ -12,7 +12,7 @@ QMap<QString, BenchCommand>& commands() {
 }  // namespace
 
 BenchRegistrar::BenchRegistrar(const char* name, BenchCommand command) {
-  commands().insert(QString::fromLatin1(name), std::move(command));
+  commands()[QString::fromLatin1(name)] = std::move(command);
 }
 
 namespace bench {

@@ -157,7 +157,7 @@ void CamStore::clear() {
 
 void CamStore::reserve(size_t cams) {
   m_nodes.reserve(m_nodes.size() + cams);
-  m_byKey.reserve(qsizetype(m_nodes.size() + cams));
+  m_byKey.reserve(qsizetype(m_nodes.size()) + qsizetype(cams));
 }
 
 CamStore::Place CamStore::placeOf(const CamNode* cam) const {

@@ -5,6 +5,17 @@
 #include "camlist/CamDrag.h"
 #include "camlist/CamIcons.h"
 
+namespace {
+
+// A node's row must name its place among its siblings, or an index made from
+// it points the view, and every edit through it, at another cam.
+bool sitsAtItsRow(const CamNode* n, const std::vector<CamNode*>& categories) {
+  const std::vector<CamNode*>& siblings = n->parent ? n->parent->children : categories;
+  return n->row >= 0 && size_t(n->row) < siblings.size() && siblings[size_t(n->row)] == n;
+}
+
+}  // namespace
+
 CamTreeModel::CamTreeModel(CamStore& store, QObject* parent)
     : QAbstractItemModel(parent),
       m_store(store),
@@ -22,6 +33,7 @@ const CamNode* CamTreeModel::node(const QModelIndex& index) const {
 
 QModelIndex CamTreeModel::indexOf(const CamNode* n) const {
   if (!n) return {};
+  Q_ASSERT(sitsAtItsRow(n, m_store.categories()));
   return createIndex(n->row, 0, const_cast<CamNode*>(n));
 }
 
@@ -106,12 +118,14 @@ QMimeData* CamTreeModel::mimeData(const QModelIndexList& indexes) const {
 }
 
 void CamTreeModel::aboutToInsert(const CamNode* parent, int row) {
+  Q_ASSERT(row >= 0 && row <= rowCount(indexOf(parent)));
   beginInsertRows(indexOf(parent), row, row);
 }
 
 void CamTreeModel::inserted() { endInsertRows(); }
 
 void CamTreeModel::aboutToRemove(const CamNode* parent, int row) {
+  Q_ASSERT(row >= 0 && row < rowCount(indexOf(parent)));
   beginRemoveRows(indexOf(parent), row, row);
 }
 

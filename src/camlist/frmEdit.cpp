@@ -118,7 +118,7 @@ QString frmEdit::urlText() const {
   const userinfo::Parts typed = userinfo::split(txtUrl->text());
   const QString user = typed.hasUser ? typed.user : txtUser->text();
   const QString password = typed.hasPassword ? typed.password : txtPassword->text();
-  const QString url = userinfo::withUser(typed.bare, user);
+  QString url = userinfo::withUser(typed.bare, user);
   if (const std::optional<userinfo::Key> key = userinfo::keyOf(url); key && !password.isEmpty())
     Passwords::instance().keep(*key, password, true);
   return url;

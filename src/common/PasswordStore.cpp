@@ -22,7 +22,8 @@ void Passwords::lookup(const userinfo::Key& key, std::function<void(std::optiona
     QMutexLocker lock(&m_lock);
     const auto it = m_run.constFind(id);
     if (it != m_run.constEnd()) {
-      const QString password = it.value();
+      // A copy: the map may change once the lock is gone.
+      const QString password = it.value();  // NOLINT(performance-unnecessary-copy-initialization)
       lock.unlock();
       return done(password);
     }

@@ -2,6 +2,8 @@
 
 #include <qt6keychain/keychain.h>
 
+#include "keyring/Log.h"
+
 KeychainStore::KeychainStore(const QString& service) : m_service(service) {}
 
 namespace {
@@ -28,6 +30,7 @@ void KeychainStore::read(const QString& id, ReadDone done) {
         done(Status::NotFound, QString());
         break;
       default:
+        qCInfo(lcKeyring, "secret store not read: %s", qUtf8Printable(job->errorString()));
         done(Status::Unavailable, QString());
         break;
     }
@@ -39,7 +42,10 @@ void KeychainStore::write(const QString& id, const QString& password, WriteDone 
   auto* job = makeJob<QKeychain::WritePasswordJob>(m_service, id);
   job->setTextData(password);
   QObject::connect(job, &QKeychain::Job::finished, job, [job, done = std::move(done)] {
-    if (done) done(job->error() == QKeychain::NoError);
+    const bool ok = job->error() == QKeychain::NoError;
+    if (!ok)
+      qCWarning(lcKeyring, "secret store not written: %s", qUtf8Printable(job->errorString()));
+    if (done) done(ok);
   });
   job->start();
 }

@@ -11,6 +11,8 @@ int hexValue(char c) {
 
 }  // namespace
 
+// One loop over the states, each case short: the shape every protocol here has.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 bool ChunkedDecoder::feed(QByteArrayView in, QByteArray* out) {
   qsizetype i = 0;
   while (i < in.size()) {
@@ -20,7 +22,7 @@ bool ChunkedDecoder::feed(QByteArrayView in, QByteArray* out) {
         if (hexValue(c) >= 0) {
           if (++m_digits > 15) return false;
           m_left = m_left * 16 + hexValue(c);
-        } else if (m_digits == 0) {
+        } else if (m_digits == 0) {  // NOLINT(bugprone-branch-clone): refused before the rest
           return false;
         } else if (c == ';' || c == ' ' || c == '\t') {
           m_state = State::Extension;
@@ -47,6 +49,8 @@ bool ChunkedDecoder::feed(QByteArrayView in, QByteArray* out) {
         ++i;
         break;
       case State::Data: {
+        // Entered only with bytes of a chunk to come.
+        Q_ASSERT(m_left > 0);
         const qsizetype take = qsizetype(qMin<qint64>(m_left, in.size() - i));
         out->append(in.sliced(i, take));
         i += take;

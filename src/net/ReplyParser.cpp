@@ -195,9 +195,15 @@ ReplyParser::Result ReplyParser::partDone(QByteArray part) {
 
 // Each new byte is searched once: a search that fails goes on later from
 // where a delimiter could still begin.
+// One loop over the states, each case short: the shape every protocol here has.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 ReplyParser::Result ReplyParser::scanParts() {
   const auto waiting = [this] { return m_parts.isEmpty() ? Result::NeedMore : Result::Complete; };
   for (;;) {
+    // Every offset stays inside the buffer, or a slice below reads past it.
+    Q_ASSERT(m_streamAt >= 0 && m_streamAt <= m_stream.size());
+    Q_ASSERT(m_search >= 0 && m_search <= m_stream.size());
+    Q_ASSERT(m_partStart >= 0 && m_partStart <= m_stream.size());
     switch (m_part) {
       case Part::FindName: {
         // No boundary parameter: the first line that begins with "--" names it.

@@ -1,5 +1,6 @@
 #include "server/Responder.h"
 
+#include "server/Log.h"
 #include "server/Reply.h"
 #include "server/SearchWords.h"
 
@@ -33,7 +34,8 @@ QByteArray Responder::fromStore(const request::Query& query) {
       if (query.kind == request::Query::Kind::Category)
         return reply::cams(m_store->category(query.category, reply::kMaxCams));
       return reply::cams(m_store->search(searchwords::split(query.text), reply::kMaxCams));
-    } catch (const StoreError&) {
+    } catch (const StoreError& e) {
+      qCWarning(lcServer, "query failed, connecting again: %s", e.what());
       m_store.reset();
     }
   }

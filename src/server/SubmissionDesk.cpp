@@ -7,6 +7,7 @@
 
 #include "common/Cp1252.h"
 #include "server/DirectoryStore.h"
+#include "server/Log.h"
 #include "server/PictureCheck.h"
 #include "server/Reply.h"
 #include "server/SubmissionRules.h"
@@ -17,7 +18,10 @@ const QString kUnavailable = QStringLiteral("Sorry: the directory cannot take ca
 
 SubmissionDesk::SubmissionDesk(StoreFn store, PictureCheck& check, QString trustedProxy,
                                QObject* parent)
-    : QObject(parent), m_store(std::move(store)), m_check(check), m_trustedProxy(trustedProxy) {}
+    : QObject(parent),
+      m_store(std::move(store)),
+      m_check(check),
+      m_trustedProxy(std::move(trustedProxy)) {}
 
 void SubmissionDesk::take(int fd, const request::Query& query, const QString& peer) {
   // Behind a reverse proxy the sender is the one it names.
@@ -28,7 +32,8 @@ void SubmissionDesk::take(int fd, const request::Query& query, const QString& pe
   QString refusal;
   try {
     refusal = screen(query, address);
-  } catch (const StoreError&) {
+  } catch (const StoreError& e) {
+    qCWarning(lcServer, "submission not screened: %s", e.what());
     return finish(fd, 503, kUnavailable);
   }
   if (!refusal.isEmpty()) {
@@ -44,7 +49,8 @@ void SubmissionDesk::take(int fd, const request::Query& query, const QString& pe
       if (!store->addPending({0, cam, address, QDateTime::currentSecsSinceEpoch()}))
         return finish(
             fd, 400, QStringLiteral("Refused: the cam is already listed or waiting for approval."));
-    } catch (const StoreError&) {
+    } catch (const StoreError& e) {
+      qCWarning(lcServer, "submission not stored: %s", e.what());
       return finish(fd, 503, kUnavailable);
     }
     finish(fd, 200, QStringLiteral("Thank you: the cam waits for approval."));
@@ -58,7 +64,7 @@ QString SubmissionDesk::screen(const request::Query& query, const QString& addre
   if (store->attemptsSince(address, now - 3600) >= submissionrules::kPerHour)
     return QStringLiteral("too many submissions from your address; try again in an hour");
   store->recordAttempt(address, now);
-  if (const QString r = submissionrules::refusal(query.cam); !r.isEmpty()) return r;
+  if (QString r = submissionrules::refusal(query.cam); !r.isEmpty()) return r;
   if (store->isKnown(query.cam.url))
     return QStringLiteral("the cam is already listed or waiting for approval");
   return QString();

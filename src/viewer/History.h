@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QtGlobal>
 
 // The viewer's picture history: entries 1 (oldest) to count() (newest) and a
 // current position. Each entry keeps its picture's encoded bytes and a small
@@ -60,7 +61,10 @@ class History {
   QList<QImage> thumbnails() const;
 
   int current() const { return m_current; }
-  void setCurrent(int position) { m_current = position; }
+  void setCurrent(int position) {
+    Q_ASSERT(position >= 0 && position <= count());
+    m_current = position;
+  }
 
   // The Last-Modified text of the newest entry stored under this address.
   QString lastModifiedFor(const QString& address) const;
@@ -77,7 +81,11 @@ class History {
   bool deleteCurrentOnly();
 
  private:
-  const Entry& at(int position) const { return m_entries.at(position - 1); }
+  const Entry& at(int position) const {
+    // Positions count from 1; a 0 slipping through would read the wrong picture.
+    Q_ASSERT(isValid(position));
+    return m_entries.at(position - 1);
+  }
   bool hasKey(const QString& key) const;
   QString uniqueKey(const QString& key) const;
 

@@ -67,7 +67,8 @@ std::vector<uchar> buildTable() {
       for (int b = 0; b < kCells; ++b) {
         int best = std::numeric_limits<int>::max();
         for (int i = 0; i < kSize; ++i) best = std::min(best, redGreen[i] + blue[b][i]);
-        table[size_t((r * kCells + g) * kCells + b)] = uchar(best & 0xFF);
+        const int cell = (r * kCells + g) * kCells + b;
+        table[size_t(cell)] = uchar(best & 0xFF);
       }
     }
   for (int i = 0; i < kSize; ++i) table[size_t(cellOf(colours()[i]))] = uchar(i);

@@ -17,7 +17,8 @@ HostLimiter::Ticket HostLimiter::request(const QString& host, std::function<void
 void HostLimiter::release(Ticket ticket) {
   const auto where = m_hostOf.constFind(ticket);
   if (where == m_hostOf.cend()) return;
-  const QString key = *where;
+  // A copy: erase() below ends the entry it would refer to.
+  const QString key = *where;  // NOLINT(performance-unnecessary-copy-initialization)
   m_hostOf.erase(where);
   Host& h = m_hosts[key];
   if (!h.running.removeOne(ticket)) {

@@ -70,6 +70,19 @@ void TestUserInfo::split_data() {
                         << "u"
                         << "pw" << true << "[::1]:81/a"
                         << "u@[::1]:81/a";
+  // No host part: an "@" further on is not user information.
+  QTest::newRow("no host, @ in path") << "/u:pw@cam/a"
+                                      << ""
+                                      << "" << false << "/u:pw@cam/a"
+                                      << "/u:pw@cam/a";
+  QTest::newRow("no host, @ in extra header")
+      << x + "Cookie: u:pw@cam"
+      << ""
+      << "" << false << x + "Cookie: u:pw@cam" << x + "Cookie: u:pw@cam";
+  QTest::newRow("scheme only, @ in path") << "http:///u:pw@cam"
+                                          << ""
+                                          << "" << false << "http:///u:pw@cam"
+                                          << "http:///u:pw@cam";
 }
 
 void TestUserInfo::split() {

@@ -1,0 +1,3 @@
+#include "camlist/Log.h"
+
+Q_LOGGING_CATEGORY(lcCamlist, "ovisto.camlist")

@@ -1,0 +1,3 @@
+#include "directory/Log.h"
+
+Q_LOGGING_CATEGORY(lcDirectory, "ovisto.directory")

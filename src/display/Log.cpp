@@ -1,0 +1,3 @@
+#include "display/Log.h"
+
+Q_LOGGING_CATEGORY(lcDisplay, "ovisto.display")

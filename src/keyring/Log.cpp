@@ -1,0 +1,3 @@
+#include "keyring/Log.h"
+
+Q_LOGGING_CATEGORY(lcKeyring, "ovisto.keyring")

@@ -1,0 +1,3 @@
+#include "viewer/Log.h"
+
+Q_LOGGING_CATEGORY(lcViewer, "ovisto.viewer")

@@ -1,0 +1,3 @@
+#include "wall/Log.h"
+
+Q_LOGGING_CATEGORY(lcWall, "ovisto.wall")
