@@ -15,7 +15,7 @@
 #include "common/Twips.h"
 #include "common/UserInfo.h"
 #include "directory/DirectoryProtocol.h"
-#include "directory/Http.h"
+#include "directory/PageFetcher.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ W* place(W* widget, const char* name, int left, int top, int width, int height) 
 }  // namespace
 
 AddCamPanel::AddCamPanel(AddCamFn addCam, QWidget* parent)
-    : QWidget(parent), m_addCam(std::move(addCam)), HTTP1(new http(this)) {
+    : QWidget(parent), m_addCam(std::move(addCam)), HTTP1(new PageFetcher(this)) {
   setObjectName(QStringLiteral("picAdd"));
   setFixedSize(px(2415), px(4935));
   HTTP1->setObjectName(QStringLiteral("HTTP1"));

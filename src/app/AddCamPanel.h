@@ -10,7 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class http;
+class PageFetcher;
 
 // The add-cam panel: the user enters a cam and "Add It" adds it to the cam
 // list and, when asked, submits it to the online cam directory.
@@ -53,5 +53,5 @@ class AddCamPanel : public QWidget {
   QPlainTextEdit* txtHead;
   QCheckBox* chkAdd;
   QPushButton* cmdAdd;
-  http* HTTP1;
+  PageFetcher* HTTP1;
 };

@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "camlist/CamPropertiesDialog.h"
 #include "camlist/CamTreeModel.h"
 #include "camlist/DefaultCams.h"
 #include "camlist/ListFile.h"
-#include "camlist/frmEdit.h"
 #include "common/Dialogs.h"
 #include "common/PasswordStore.h"
 #include "common/ProgramDir.h"
@@ -233,7 +233,7 @@ void CamList::mnuCopy_Click() {
 void CamList::mnuEdit_Click() {
   const CamNode* n = selectedNode();
   if (!n || !n->isCam()) return;
-  frmEdit dialog(*this, this);
+  CamPropertiesDialog dialog(*this, this);
   FillParent(dialog.cmbCat);
   const CamEntry cam = CamEntry::fromUrlField(n->key);
   dialog.setCam(n->text + QStringLiteral(" Properties"), n->parent->text, n->text, cam.Url,

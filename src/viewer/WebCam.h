@@ -15,7 +15,7 @@
 
 class CamFetch;
 class LiveFeed;
-class frmMovie;
+class MovieProgressWindow;
 class ImageView;
 class MoviePlayer;
 class MovieReader;
@@ -219,8 +219,9 @@ class WebCam : public QWidget {
   void StopMovie();
   void SaveMovie(const QString& path);
   void movieLoadEnded(int result);
-  frmMovie* openMovieWindow(QPointer<frmMovie>& window, const QString& caption);
-  static void closeMovieWindow(QPointer<frmMovie>& window);
+  MovieProgressWindow* openMovieWindow(QPointer<MovieProgressWindow>& window,
+                                       const QString& caption);
+  static void closeMovieWindow(QPointer<MovieProgressWindow>& window);
   MovieReader* movieReader();
   MovieWriter* movieWriter();
   MoviePlayer* moviePlayer();
@@ -229,8 +230,8 @@ class WebCam : public QWidget {
   MovieReader* m_movieReader = nullptr;
   MovieWriter* m_movieWriter = nullptr;
   MoviePlayer* m_moviePlayer = nullptr;
-  QPointer<frmMovie> m_loadWindow;
-  QPointer<frmMovie> m_saveWindow;
+  QPointer<MovieProgressWindow> m_loadWindow;
+  QPointer<MovieProgressWindow> m_saveWindow;
   float m_frameDelay = 0;  // seconds per picture while playing
   bool m_loadFromMenu = false;
 

@@ -8,11 +8,11 @@
 #include "display/ImageView.h"
 #include "viewer/ImageFiles.h"
 #include "viewer/MoviePlayer.h"
+#include "viewer/MovieProgressWindow.h"
 #include "viewer/MovieReader.h"
 #include "viewer/MovieWriter.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
-#include "viewer/frmMovie.h"
 
 namespace {
 
@@ -79,15 +79,16 @@ MoviePlayer* WebCam::moviePlayer() {
   return m_moviePlayer;
 }
 
-frmMovie* WebCam::openMovieWindow(QPointer<frmMovie>& window, const QString& caption) {
-  if (!window) window = new frmMovie(this);
+MovieProgressWindow* WebCam::openMovieWindow(QPointer<MovieProgressWindow>& window,
+                                             const QString& caption) {
+  if (!window) window = new MovieProgressWindow(this);
   window->setWindowTitle(caption);
   window->setProgress(0, 1);
   window->show();
   return window;
 }
 
-void WebCam::closeMovieWindow(QPointer<frmMovie>& window) {
+void WebCam::closeMovieWindow(QPointer<MovieProgressWindow>& window) {
   if (!window) return;
   delete window.data();
 }

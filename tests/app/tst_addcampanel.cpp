@@ -10,7 +10,7 @@
 #include "app/FittedLabel.h"
 #include "camlist/CamList.h"
 #include "common/PasswordStore.h"
-#include "directory/Http.h"
+#include "directory/PageFetcher.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
 
@@ -138,7 +138,7 @@ class TestAddCamPanel : public QObject {
     child<QLineEdit>("txtName")->setText(name);
     child<QLineEdit>("txtUrl")->setText(url);
     child<QCheckBox>("chkAdd")->setChecked(true);
-    QSignalSpy status(child<http>("HTTP1"), &http::Status);
+    QSignalSpy status(child<PageFetcher>("HTTP1"), &PageFetcher::Status);
     QSignalSpy done(panel, &AddCamPanel::Added);
     clickAdd();
     QCOMPARE(dialogs.calls.size(), 1);
@@ -171,7 +171,7 @@ class TestAddCamPanel : public QObject {
     child<QPlainTextEdit>("txtHead")->setPlainText("Cookie: a=1\nX-Two: b");
     QVERIFY(!chk->isEnabled());
     QVERIFY(chk->isChecked());
-    QSignalSpy status(child<http>("HTTP1"), &http::Status);
+    QSignalSpy status(child<PageFetcher>("HTTP1"), &PageFetcher::Status);
     clickAdd();
     QCOMPARE(status.count(), 0);
     QCOMPARE(added.value(0).url, QStringLiteral("http://\x01"
@@ -197,7 +197,7 @@ class TestAddCamPanel : public QObject {
 
   void untickedIsNotSubmitted() {
     panel->Reset();
-    QSignalSpy status(child<http>("HTTP1"), &http::Status);
+    QSignalSpy status(child<PageFetcher>("HTTP1"), &PageFetcher::Status);
     clickAdd();
     QCOMPARE(added.size(), 1);
     QCOMPARE(status.count(), 0);
@@ -236,7 +236,7 @@ class TestAddCamPanel : public QObject {
     child<QLineEdit>("txtPassword")->setText(password);
     QCOMPARE(child<QLineEdit>("txtPassword")->echoMode(), QLineEdit::Password);
     QVERIFY(!chk->isEnabled());
-    QSignalSpy status(child<http>("HTTP1"), &http::Status);
+    QSignalSpy status(child<PageFetcher>("HTTP1"), &PageFetcher::Status);
     clickAdd();
     Passwords::setInstance(nullptr);
     QCOMPARE(status.count(), 0);

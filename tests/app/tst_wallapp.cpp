@@ -1,7 +1,7 @@
 #include <QMenuBar>
 #include <QtTest>
 
-#include "app/frmTarvel.h"
+#include "app/MainWindow.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
 #include "support/HomeFiles.h"
@@ -134,7 +134,7 @@ class TestWallApp : public QObject {
   }
 
   std::unique_ptr<ScriptedDialogs> m_dialogs;
-  std::unique_ptr<frmTarvel> m_window;
+  std::unique_ptr<MainWindow> m_window;
 };
 
 QTEST_MAIN(TestWallApp)

@@ -12,9 +12,9 @@
 
 #include "camlist/CamDrag.h"
 #include "camlist/CamList.h"
+#include "camlist/CamPropertiesDialog.h"
 #include "camlist/CamTreeModel.h"
 #include "camlist/DefaultCams.h"
-#include "camlist/frmEdit.h"
 #include "common/PasswordStore.h"
 #include "common/ProgramDir.h"
 #include "support/ScriptedDialogs.h"
@@ -66,13 +66,13 @@ class TestCamList : public QObject {
   Q_OBJECT
 
   // Runs check on the properties dialog that Edit opens for the selected cam.
-  bool editSelected(CamList& list, const std::function<void(frmEdit&)>& check) {
+  bool editSelected(CamList& list, const std::function<void(CamPropertiesDialog&)>& check) {
     bool seen = false;
     // A timer of this scope, so it cannot fire later when Edit opens nothing.
     QTimer timer;
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &list, [&] {
-      auto* dialog = qobject_cast<frmEdit*>(QApplication::activeModalWidget());
+      auto* dialog = qobject_cast<CamPropertiesDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       seen = true;
       check(*dialog);
@@ -449,7 +449,7 @@ class TestCamList : public QObject {
     QCOMPARE(clicks.last(), (QVariantList{QStringLiteral("Sights"), QStringLiteral("Sights")}));
     QCOMPARE(favorites.size(), 1);
     QCOMPARE(favorites[0], (QVariantList{QStringLiteral("Sights"), QStringLiteral("Sights")}));
-    QVERIFY(!editSelected(list, [](frmEdit&) {}));  // Edit ignores categories
+    QVERIFY(!editSelected(list, [](CamPropertiesDialog&) {}));  // Edit ignores categories
 
     // Over empty space the menu opens and, with nothing selected, does nothing.
     tree->selectionModel()->clearSelection();
@@ -537,7 +537,7 @@ class TestCamList : public QObject {
     list.LoadFile();
     list.select(list.store().find(QStringLiteral("http://b/1.jpg")));
     for (int round = 0; round < 2; ++round) {
-      QVERIFY(editSelected(list, [](frmEdit& d) {
+      QVERIFY(editSelected(list, [](CamPropertiesDialog& d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("Boston, MA Properties"));
         auto* cat = d.findChild<QComboBox*>(QStringLiteral("cmbCat"));
         QCOMPARE(cat->currentText(), QStringLiteral("Cities"));
@@ -553,7 +553,7 @@ class TestCamList : public QObject {
     list.select(
         list.store().find(QStringLiteral("http://b/2.jpg\x01"
                                          "Cookie: x")));
-    QVERIFY(editSelected(list, [](frmEdit& d) {
+    QVERIFY(editSelected(list, [](CamPropertiesDialog& d) {
       QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("txtUrl"))->text(),
                QStringLiteral("http://b/2.jpg"));
       QCOMPARE(d.findChild<QPlainTextEdit*>(QStringLiteral("txtExtra"))->toPlainText(),
@@ -597,7 +597,7 @@ class TestCamList : public QObject {
     CamList list;
     list.LoadFile();
     list.select(list.store().find(QStringLiteral("http://b/1.jpg")));
-    QVERIFY(editSelected(list, [&](frmEdit& d) {
+    QVERIFY(editSelected(list, [&](CamPropertiesDialog& d) {
       d.findChild<QComboBox*>(QStringLiteral("cmbCat"))->setCurrentText(category);
       d.findChild<QLineEdit*>(QStringLiteral("txtUrl"))->setText(url);
       d.findChild<QPlainTextEdit*>(QStringLiteral("txtExtra"))->setPlainText(extra);
@@ -627,7 +627,7 @@ class TestCamList : public QObject {
     CamList list;
     list.LoadFile();
     list.select(list.store().find(QStringLiteral("http://b/1.jpg")));
-    QVERIFY(editSelected(list, [&](frmEdit& d) {
+    QVERIFY(editSelected(list, [&](CamPropertiesDialog& d) {
       auto* box = d.findChild<QComboBox*>(QStringLiteral("cmbCat"));
       box->lineEdit()->clear();
       // Completion only works in the box that has the keyboard.
@@ -654,7 +654,7 @@ class TestCamList : public QObject {
     const QByteArray saved = readFile(listPath());
     QCOMPARE(int(list.store().camCount()), 3);
     list.select(list.store().find(QStringLiteral("http://b/1.jpg")));
-    QVERIFY(editSelected(list, [](frmEdit& d) {
+    QVERIFY(editSelected(list, [](CamPropertiesDialog& d) {
       d.findChild<QComboBox*>(QStringLiteral("cmbCat"))->setCurrentText(QStringLiteral("Other"));
       d.findChild<QLineEdit*>(QStringLiteral("txtUrl"))->setText(QStringLiteral("http://b/3.jpg"));
       d.findChild<QPushButton*>(QStringLiteral("cmdGo"))->click();
@@ -709,7 +709,7 @@ class TestCamList : public QObject {
     CamList list;
     list.LoadFile();
     list.select(list.store().find(stored));
-    QVERIFY(editSelected(list, [&](frmEdit& d) {
+    QVERIFY(editSelected(list, [&](CamPropertiesDialog& d) {
       auto* urlBox = d.findChild<QLineEdit*>(QStringLiteral("txtUrl"));
       auto* userBox = d.findChild<QLineEdit*>(QStringLiteral("txtUser"));
       auto* passwordBox = d.findChild<QLineEdit*>(QStringLiteral("txtPassword"));

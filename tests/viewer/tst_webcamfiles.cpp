@@ -15,11 +15,11 @@
 #include "viewer/ImageFiles.h"
 #include "viewer/MovieFormat.h"
 #include "viewer/MoviePlayer.h"
+#include "viewer/MovieProgressWindow.h"
 #include "viewer/PicLabel.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
-#include "viewer/frmMovie.h"
 
 namespace {
 
@@ -192,7 +192,7 @@ class TestWebCamFiles : public QObject {
     QCOMPARE(readAll(movie), QByteArray("an older movie"));
     if (onlyName.isEmpty()) QCOMPARE(readAll(frame), QByteArray("an older frame"));
     QCOMPARE(FailingDisk::leftOvers(), QStringList());
-    QVERIFY(!cam->findChild<frmMovie*>());
+    QVERIFY(!cam->findChild<MovieProgressWindow*>());
     const ScriptedDialogs::Call told = dialogs->calls.last();
     QCOMPARE(told.text, QStringLiteral("Could not save %1: No space left on device.")
                             .arg(programdir::file(failing)));
@@ -265,7 +265,7 @@ class TestWebCamFiles : public QObject {
     QSignalSpy finished(cam.get(), &WebCam::MovieFinished);
     cam->tbMain_ButtonMenuClick(TB::Save, 2);
     QCOMPARE(dialogs->calls.last().filter, "Ovisto Movie (*.ovm)|*.ovm|");
-    QPointer<frmMovie> window = cam->findChild<frmMovie*>();
+    QPointer<MovieProgressWindow> window = cam->findChild<MovieProgressWindow*>();
     QVERIFY(window && window->isVisible());
     QCOMPARE(window->windowTitle(), "Saving Movie");
     QCOMPARE(window->pBar()->maximum(), 12);
@@ -300,7 +300,7 @@ class TestWebCamFiles : public QObject {
     cam->tbMain_ButtonMenuClick(TB::Open, 2);
     QCOMPARE(dialogs->calls.last().filter, "Ovisto Movie (*.ovm)|*.ovm|");
     QCOMPARE(enabledButtons(), QList<int>{});  // nothing reacts while it loads
-    QCOMPARE(cam->findChild<frmMovie*>()->windowTitle(), "Loading Movie...");
+    QCOMPARE(cam->findChild<MovieProgressWindow*>()->windowTitle(), "Loading Movie...");
     QVERIFY(finished.wait(20000));
     QCOMPARE(enabledButtons(), all);
     QCOMPARE(cam->ilHis.count(), 3);
@@ -315,7 +315,7 @@ class TestWebCamFiles : public QObject {
     QCOMPARE(cam->imgMain->Picture(), imagefiles::decode(cam->ilHis.bytes(1)));
     QCOMPARE(cam->Url(), "cam.example/a.jpg");
     QVERIFY(events.isEmpty());
-    QVERIFY(!cam->findChild<frmMovie*>());
+    QVERIFY(!cam->findChild<MovieProgressWindow*>());
   }
 
   // Frames before a fault stay, the view stays cleared, and the label and

@@ -20,20 +20,20 @@ class AddCamPanel;
 class ColumnSplitter;
 class GotoBar;
 class TrayIcon;
-class frmInt;
-class frmMan;
+class InternetListWindow;
+class FavoritesDialog;
 class WallWindow;
 
 // The main window: cam list on the left, viewer on the right, goto bar under
 // it. It owns the program's start-up and its one shutdown sequence.
-class frmTarvel : public QMainWindow {
+class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
   using Viewer = WebCam;
   using CamListWidget = CamList;
 
-  explicit frmTarvel(QWidget* parent = nullptr);
-  ~frmTarvel() override;
+  explicit MainWindow(QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // Start-up after the hand-off: command is the normalised command line, or
   // nothing when the program was started without one.
@@ -99,7 +99,7 @@ class frmTarvel : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QAction* addItem(QMenu* menu, const char* name, const char* caption, void (frmTarvel::*slot)(),
+  QAction* addItem(QMenu* menu, const char* name, const char* caption, void (MainWindow::*slot)(),
                    bool checkable = false, bool checked = false);
   void buildMenus();
   void addViewerShortcuts();
@@ -157,8 +157,8 @@ class frmTarvel : public QMainWindow {
 
   Favorites m_favorites;
   TrayIcon* m_tray;
-  QPointer<frmMan> m_manager;
-  QPointer<frmInt> m_internetList;
+  QPointer<FavoritesDialog> m_manager;
+  QPointer<InternetListWindow> m_internetList;
   QPointer<WallWindow> m_wall;
   std::function<void(const QString&)> m_openUrl;
   bool m_discardListOnExit = false;

@@ -1,4 +1,4 @@
-#include "app/frmTarvel.h"
+#include "app/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,10 +17,12 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "app/AboutDialog.h"
 #include "app/AddCamPanel.h"
 #include "app/AppIcon.h"
 #include "app/ColumnSplitter.h"
 #include "app/CommandLine.h"
+#include "app/FavoritesDialog.h"
 #include "app/GotoBar.h"
 #include "app/Handoff.h"
 #include "app/Language.h"
@@ -28,14 +30,12 @@
 #include "app/Preferences.h"
 #include "app/Steps.h"
 #include "app/TrayIcon.h"
-#include "app/frmMan.h"
-#include "app/frmWhat.h"
 #include "common/AtomicSave.h"
 #include "common/BuildInfo.h"
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
-#include "directory/frmInt.h"
+#include "directory/InternetListWindow.h"
 #include "net/CamAddress.h"
 #include "viewer/ViewerToolBar.h"
 #include "wall/WallWindow.h"
@@ -75,7 +75,7 @@ void write(IniFile& ini, const QString& folder) {
 
 }  // namespace
 
-frmTarvel::frmTarvel(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent),
       m_central(new QWidget(this)),
       m_splList(new ColumnSplitter(m_central)),
@@ -120,10 +120,10 @@ frmTarvel::frmTarvel(QWidget* parent)
   m_txtCom->setObjectName(QStringLiteral("txtCom"));
   m_txtCom->hide();
 
-  connect(m_cList, &CamListWidget::Click, this, &frmTarvel::cList_Click);
-  connect(m_cList, &CamListWidget::AddFavorite, this, &frmTarvel::cList_AddFavorite);
-  connect(m_cList, &CamListWidget::ShowAsWall, this, &frmTarvel::cList_ShowAsWall);
-  connect(m_cam, &Viewer::ImageChange, this, &frmTarvel::Cam_ImageChange);
+  connect(m_cList, &CamListWidget::Click, this, &MainWindow::cList_Click);
+  connect(m_cList, &CamListWidget::AddFavorite, this, &MainWindow::cList_AddFavorite);
+  connect(m_cList, &CamListWidget::ShowAsWall, this, &MainWindow::cList_ShowAsWall);
+  connect(m_cam, &Viewer::ImageChange, this, &MainWindow::Cam_ImageChange);
   connect(m_cam, &Viewer::PropertyChanged, this, [this](const QString& name) {
     if (name == QLatin1String("Url")) updateTitle();
   });
@@ -135,9 +135,9 @@ frmTarvel::frmTarvel(QWidget* parent)
         mainlayout::allowedListWidth(m_dragListWidth + offset * mainlayout::kTwipsPerPixel, outer);
     layoutWindow();
   });
-  connect(m_tray, &TrayIcon::showWindowRequested, this, &frmTarvel::showFromTray);
-  connect(m_tray, &TrayIcon::exitRequested, this, &frmTarvel::mnuOptExit_Click);
-  connect(m_tray, &TrayIcon::presenceChanged, this, &frmTarvel::updateTrayToolTip);
+  connect(m_tray, &TrayIcon::showWindowRequested, this, &MainWindow::showFromTray);
+  connect(m_tray, &TrayIcon::exitRequested, this, &MainWindow::mnuOptExit_Click);
+  connect(m_tray, &TrayIcon::presenceChanged, this, &MainWindow::updateTrayToolTip);
   connect(m_picAdd, &AddCamPanel::Added, this, [this] {
     m_opt[1]->setChecked(true);
     opt_Click(1);
@@ -153,10 +153,10 @@ frmTarvel::frmTarvel(QWidget* parent)
   resize(900, 620);  // a comfortable first size; not stored
 }
 
-frmTarvel::~frmTarvel() = default;
+MainWindow::~MainWindow() = default;
 
-QAction* frmTarvel::addItem(QMenu* menu, const char* name, const char* caption,
-                            void (frmTarvel::*slot)(), bool checkable, bool checked) {
+QAction* MainWindow::addItem(QMenu* menu, const char* name, const char* caption,
+                             void (MainWindow::*slot)(), bool checkable, bool checked) {
   QAction* action = menu->addAction(QString::fromLatin1(caption));
   action->setObjectName(QString::fromLatin1(name));
   action->setCheckable(checkable);
@@ -169,7 +169,7 @@ QAction* frmTarvel::addItem(QMenu* menu, const char* name, const char* caption,
   return action;
 }
 
-void frmTarvel::buildMenus() {
+void MainWindow::buildMenus() {
   const auto separator = [](QMenu* menu, const char* name) {
     menu->addSeparator()->setObjectName(QString::fromLatin1(name));
   };
@@ -180,18 +180,18 @@ void frmTarvel::buildMenus() {
   };
 
   m_mnuOpt = topMenu("mnuOpt", "&Options");
-  addItem(m_mnuOpt, "mnuOptInt", "&Internet List", &frmTarvel::mnuOptInt_Click);
+  addItem(m_mnuOpt, "mnuOptInt", "&Internet List", &MainWindow::mnuOptInt_Click);
   separator(m_mnuOpt, "mnuLine43");
-  addItem(m_mnuOpt, "mnuOptImport", "I&mport List", &frmTarvel::mnuOptImport_Click);
-  addItem(m_mnuOpt, "mnuOptReload", "&Reload List", &frmTarvel::mnuOptReload_Click);
+  addItem(m_mnuOpt, "mnuOptImport", "I&mport List", &MainWindow::mnuOptImport_Click);
+  addItem(m_mnuOpt, "mnuOptReload", "&Reload List", &MainWindow::mnuOptReload_Click);
   separator(m_mnuOpt, "mnuLine");
-  addItem(m_mnuOpt, "mnuOptExit", "E&xit", &frmTarvel::mnuOptExit_Click);
-  addItem(m_mnuOpt, "mnuOptExitWO", "Exit &Without Saving", &frmTarvel::mnuOptExitWO_Click);
+  addItem(m_mnuOpt, "mnuOptExit", "E&xit", &MainWindow::mnuOptExit_Click);
+  addItem(m_mnuOpt, "mnuOptExitWO", "Exit &Without Saving", &MainWindow::mnuOptExitWO_Click);
   separator(m_mnuOpt, "mnuLine22");
-  m_mnuOptOnTop = addItem(m_mnuOpt, "mnuOptOnTop", "Always on &Top", &frmTarvel::mnuOptOnTop_Click,
+  m_mnuOptOnTop = addItem(m_mnuOpt, "mnuOptOnTop", "Always on &Top", &MainWindow::mnuOptOnTop_Click,
                           true, false);
   m_mnuViewTray = addItem(m_mnuOpt, "mnuViewTray", "System Tray I&con",
-                          &frmTarvel::mnuViewTray_Click, true, true);
+                          &MainWindow::mnuViewTray_Click, true, true);
   m_mnuOpt->setToolTipsVisible(true);
 
   m_mnuFav = topMenu("mnuFav", "&Favorites");
@@ -199,28 +199,28 @@ void frmTarvel::buildMenus() {
 
   m_mnuView = topMenu("mnuView", "&View");
   m_mnuViewList =
-      addItem(m_mnuView, "mnuViewList", "&List", &frmTarvel::mnuViewList_Click, true, true);
+      addItem(m_mnuView, "mnuViewList", "&List", &MainWindow::mnuViewList_Click, true, true);
   m_mnuViewTb =
-      addItem(m_mnuView, "mnuViewTb", "&Toolbar", &frmTarvel::mnuViewTb_Click, true, true);
+      addItem(m_mnuView, "mnuViewTb", "&Toolbar", &MainWindow::mnuViewTb_Click, true, true);
   m_mnuViewGoto =
-      addItem(m_mnuView, "mnuViewGoto", "&Goto Bar", &frmTarvel::mnuViewGoto_Click, true, true);
+      addItem(m_mnuView, "mnuViewGoto", "&Goto Bar", &MainWindow::mnuViewGoto_Click, true, true);
   separator(m_mnuView, "mnuLinek2");
-  m_mnuViewNew = addItem(m_mnuView, "mnuViewNew", "&New Images Only", &frmTarvel::mnuViewNew_Click,
+  m_mnuViewNew = addItem(m_mnuView, "mnuViewNew", "&New Images Only", &MainWindow::mnuViewNew_Click,
                          true, true);
   m_mnuViewOSize = addItem(m_mnuView, "mnuViewOSize", "&Original Size",
-                           &frmTarvel::mnuViewOSize_Click, true, false);
+                           &MainWindow::mnuViewOSize_Click, true, false);
   m_mnuViewList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   m_mnuViewTb->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
   m_mnuViewGoto->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   m_mnuViewNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   m_mnuViewOSize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   m_mnuViewAspect = addItem(m_mnuView, "mnuViewAspect", "Keep &Aspect Ratio",
-                            &frmTarvel::mnuViewAspect_Click, true, true);
+                            &MainWindow::mnuViewAspect_Click, true, true);
   separator(m_mnuView, "mnuLineFull");
-  m_mnuViewWall = addItem(m_mnuView, "mnuViewWall", "&Wall", &frmTarvel::mnuViewWall_Click);
+  m_mnuViewWall = addItem(m_mnuView, "mnuViewWall", "&Wall", &MainWindow::mnuViewWall_Click);
   m_mnuViewWall->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-  m_mnuViewFull =
-      addItem(m_mnuView, "mnuViewFull", "&Full Screen", &frmTarvel::mnuViewFull_Click, true, false);
+  m_mnuViewFull = addItem(m_mnuView, "mnuViewFull", "&Full Screen", &MainWindow::mnuViewFull_Click,
+                          true, false);
   m_mnuViewFull->setShortcut(QKeySequence(Qt::Key_F11));
   // Also on the window itself, so they work while full screen hides the menu bar.
   addActions(m_mnuView->actions());
@@ -236,12 +236,12 @@ void frmTarvel::buildMenus() {
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
   m_mnuHelp = topMenu("mnuHelp", "&Help");
-  addItem(m_mnuHelp, "mnuHelpAb", "&About", &frmTarvel::mnuHelpAb_Click);
+  addItem(m_mnuHelp, "mnuHelpAb", "&About", &MainWindow::mnuHelpAb_Click);
   separator(m_mnuHelp, "mnuLine32");
-  addItem(m_mnuHelp, "mnuHelpH", "Online &Help", &frmTarvel::mnuHelpH_Click);
+  addItem(m_mnuHelp, "mnuHelpH", "Online &Help", &MainWindow::mnuHelpH_Click);
 }
 
-void frmTarvel::addViewerShortcuts() {
+void MainWindow::addViewerShortcuts() {
   // The viewer's commands, through its toolbar so that a button disabled in
   // the current mode stays out of reach; they work with the toolbar hidden.
   const auto command = [this](const char* name, QList<QKeySequence> keys, int button, int item) {
@@ -261,7 +261,7 @@ void frmTarvel::addViewerShortcuts() {
   command("keySaveMovie", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, ViewerToolBar::Save, 2);
 }
 
-void frmTarvel::buildFavoritesMenu() {
+void MainWindow::buildFavoritesMenu() {
   const QString manCaption = m_mnuFav->actions().isEmpty()
                                  ? QStringLiteral("&Manage Favorites")
                                  : m_mnuFav->actions().constFirst()->text();
@@ -269,8 +269,8 @@ void frmTarvel::buildFavoritesMenu() {
   const QString wallCaption = oldWall ? oldWall->text() : QStringLiteral("Favorites as &Wall");
   m_mnuFav->clear();
   m_mnuFavGo.clear();
-  addItem(m_mnuFav, "mnuFavMan", "", &frmTarvel::mnuFavMan_Click)->setText(manCaption);
-  addItem(m_mnuFav, "mnuFavWall", "", &frmTarvel::mnuFavWall_Click)->setText(wallCaption);
+  addItem(m_mnuFav, "mnuFavMan", "", &MainWindow::mnuFavMan_Click)->setText(manCaption);
+  addItem(m_mnuFav, "mnuFavWall", "", &MainWindow::mnuFavWall_Click)->setText(wallCaption);
   m_mnuFav->addSeparator()->setObjectName(QStringLiteral("mnuLine322"));
   const QList<Favorites::Item>& items = m_favorites.items();
   for (int i = 0; i < items.size(); ++i) {
@@ -285,7 +285,7 @@ void frmTarvel::buildFavoritesMenu() {
 
 // ---- start-up and shutdown ----
 
-void frmTarvel::Form_Load(const std::optional<QString>& command) {
+void MainWindow::Form_Load(const std::optional<QString>& command) {
   runSteps({
       // Left by a save that was cut off; a minute old, so no other copy is still writing it.
       [] { atomicsave::removeLeftOvers(programdir::path()); },
@@ -305,7 +305,7 @@ void frmTarvel::Form_Load(const std::optional<QString>& command) {
   });
 }
 
-void frmTarvel::applyWindowPreferences() {
+void MainWindow::applyWindowPreferences() {
   const WindowPrefs p = WindowPrefs::read(IniFile::load(prefPath()));
   if (p.keepAspect) {
     m_mnuViewAspect->setChecked(*p.keepAspect);
@@ -332,7 +332,7 @@ void frmTarvel::applyWindowPreferences() {
   }
 }
 
-WindowPrefs frmTarvel::windowPreferences() const {
+WindowPrefs MainWindow::windowPreferences() const {
   WindowPrefs p;
   p.geometry = normalGeometry().isValid() ? normalGeometry() : geometry();
   p.maximized =
@@ -344,7 +344,7 @@ WindowPrefs frmTarvel::windowPreferences() const {
   return p;
 }
 
-QString frmTarvel::camName(const QString& url) const {
+QString MainWindow::camName(const QString& url) const {
   for (const QString& key : {url, QStringLiteral("http://") + url})
     if (const CamNode* n = m_cList->store().find(key); n && n->isCam()) return n->text;
   for (const Favorites::Item& item : m_favorites.items())
@@ -353,7 +353,7 @@ QString frmTarvel::camName(const QString& url) const {
   return {};
 }
 
-void frmTarvel::updateTitle() {
+void MainWindow::updateTitle() {
   const QString url = m_cam->Url();
   if (url.isEmpty()) return setWindowTitle(QStringLiteral("Ovisto"));
   QString shown = camName(url);
@@ -361,7 +361,7 @@ void frmTarvel::updateTitle() {
   setWindowTitle(QStringLiteral("Ovisto - ") + shown);
 }
 
-void frmTarvel::dispatch(const QString& path, bool movie) {
+void MainWindow::dispatch(const QString& path, bool movie) {
   if (commandline::isWebAddress(path))
     m_cmbUrl->cList_Click(QString(), path);  // shown as if the cam were chosen
   else if (movie)
@@ -370,13 +370,13 @@ void frmTarvel::dispatch(const QString& path, bool movie) {
     m_cList->LoadFile(path);
 }
 
-void frmTarvel::txtCom_Change(const QString& text) {
+void MainWindow::txtCom_Change(const QString& text) {
   m_txtCom->setText(text);
   if (text.isEmpty()) return;
   dispatch(text, handoff::isMovieOnHandoff(text));
 }
 
-void frmTarvel::applyLanguage() {
+void MainWindow::applyLanguage() {
   const QString path = programdir::file(QStringLiteral("lan.ini"));
   if (!FileExists(path)) return;
   for (const Caption& c : LoadLanguage(path)) {
@@ -394,7 +394,7 @@ void frmTarvel::applyLanguage() {
   }
 }
 
-void frmTarvel::applyViewPreferences() {
+void MainWindow::applyViewPreferences() {
   const ViewPrefs p = ViewPrefs::read(IniFile::load(prefPath()));
   if (p.list) {
     m_mnuViewList->setChecked(*p.list);
@@ -428,7 +428,7 @@ void frmTarvel::applyViewPreferences() {
   layoutWindow();
 }
 
-void frmTarvel::Form_QueryUnload() {
+void MainWindow::Form_QueryUnload() {
   runSteps({
       [this] {
         // Gathered into one atomic write of pref.ini.
@@ -463,7 +463,8 @@ void frmTarvel::Form_QueryUnload() {
   });
 }
 
-void frmTarvel::saveOrReport(const QString& path, const std::function<atomicsave::Result()>& save) {
+void MainWindow::saveOrReport(const QString& path,
+                              const std::function<atomicsave::Result()>& save) {
   for (;;) {
     const atomicsave::Result saved = save();
     if (saved) return;
@@ -479,7 +480,7 @@ void frmTarvel::saveOrReport(const QString& path, const std::function<atomicsave
   }
 }
 
-void frmTarvel::endProgram(EndKind kind) {
+void MainWindow::endProgram(EndKind kind) {
   if (m_ended) return;
   m_ended = true;
   m_endKind = kind;
@@ -490,30 +491,30 @@ void frmTarvel::endProgram(EndKind kind) {
   Q_EMIT ended();
 }
 
-void frmTarvel::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   endProgram();
   event->accept();
 }
 
 // ---- events of the parts ----
 
-void frmTarvel::setGotoText(const QString& text) { m_cmbUrl->setEditText(text); }
+void MainWindow::setGotoText(const QString& text) { m_cmbUrl->setEditText(text); }
 
-void frmTarvel::cList_Click(const QString& name, const QString& url) {
+void MainWindow::cList_Click(const QString& name, const QString& url) {
   m_cmbUrl->cList_Click(name, url);
 }
 
-void frmTarvel::cList_AddFavorite(const QString& name, const QString& url) {
+void MainWindow::cList_AddFavorite(const QString& name, const QString& url) {
   if (m_favorites.add(name, url)) buildFavoritesMenu();
 }
 
-void frmTarvel::Cam_ImageChange(const QString& name, const QString& url) {
+void MainWindow::Cam_ImageChange(const QString& name, const QString& url) {
   m_cmbUrl->Cam_ImageChange(name, url);
 }
 
 // ---- Options ----
 
-void frmTarvel::mnuOptInt_Click() {
+void MainWindow::mnuOptInt_Click() {
   const bool first = !m_internetList;
   if (first) {
     InternetListTargets targets;
@@ -523,12 +524,12 @@ void frmTarvel::mnuOptInt_Click() {
       showFromTray();  // the preview is to be seen: the main window comes up
       m_cam->Refresh();
     };
-    m_internetList = new frmInt(std::move(targets), this);
+    m_internetList = new InternetListWindow(std::move(targets), this);
   }
   showOwnedWindow(m_internetList, first);
 }
 
-void frmTarvel::showOwnedWindow(QWidget* window, bool first) {
+void MainWindow::showOwnedWindow(QWidget* window, bool first) {
   // Owned by the main window (transient for it), and above it when it is.
   setTopMost(window, m_mnuOptOnTop->isChecked());
   if (first) {
@@ -542,17 +543,17 @@ void frmTarvel::showOwnedWindow(QWidget* window, bool first) {
   window->activateWindow();
 }
 
-void frmTarvel::mnuOptImport_Click() {
+void MainWindow::mnuOptImport_Click() {
   const QString file = Dialogs::instance().openFile(
       this, QString(), QStringLiteral("Zipped Cam List (*.zip)|*.zip|"));
   if (!file.isEmpty()) m_cList->LoadFile(file);
 }
 
-void frmTarvel::mnuOptReload_Click() { m_cList->LoadFile(); }
+void MainWindow::mnuOptReload_Click() { m_cList->LoadFile(); }
 
-void frmTarvel::mnuOptExit_Click() { close(); }
+void MainWindow::mnuOptExit_Click() { close(); }
 
-void frmTarvel::mnuOptExitWO_Click() {
+void MainWindow::mnuOptExitWO_Click() {
   const auto answer = Dialogs::instance().message(
       this,
       QStringLiteral("This option allows you to exit and NOT save the Cam List.\r\n\r\n"
@@ -563,7 +564,7 @@ void frmTarvel::mnuOptExitWO_Click() {
   close();
 }
 
-void frmTarvel::mnuOptOnTop_Click() {
+void MainWindow::mnuOptOnTop_Click() {
   m_mnuOptOnTop->setChecked(!m_mnuOptOnTop->isChecked());
   setTopMost(this, m_mnuOptOnTop->isChecked());
   // Windows it owns would otherwise go behind it.
@@ -571,13 +572,13 @@ void frmTarvel::mnuOptOnTop_Click() {
     if (owned) setTopMost(owned, m_mnuOptOnTop->isChecked());
 }
 
-void frmTarvel::mnuViewTray_Click() {
+void MainWindow::mnuViewTray_Click() {
   m_mnuViewTray->setChecked(!m_mnuViewTray->isChecked());
   m_tray->setShown(m_mnuViewTray->isChecked());
   updateTrayToolTip();
 }
 
-void frmTarvel::updateTrayToolTip() {
+void MainWindow::updateTrayToolTip() {
   // Ticked, yet no icon to be seen: say why.
   const bool missing = m_mnuViewTray->isChecked() && !m_tray->isPresent();
   m_mnuViewTray->setToolTip(missing ? tr("No system tray is running; the icon appears when one "
@@ -585,7 +586,7 @@ void frmTarvel::updateTrayToolTip() {
                                     : QString());
 }
 
-void frmTarvel::setTopMost(QWidget* window, bool onTop) {
+void MainWindow::setTopMost(QWidget* window, bool onTop) {
   if (window->testAttribute(Qt::WA_WState_Created) &&
       window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
     return;
@@ -594,14 +595,14 @@ void frmTarvel::setTopMost(QWidget* window, bool onTop) {
   if (wasVisible) window->show();  // changing the flags hides the window
 }
 
-void frmTarvel::showFromTray() {
+void MainWindow::showFromTray() {
   show();
   setWindowState(windowState() & ~Qt::WindowMinimized);
   raise();
   activateWindow();
 }
 
-void frmTarvel::changeEvent(QEvent* event) {
+void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
   // Without an icon to bring it back, the window would be lost: minimise as usual.
@@ -616,7 +617,7 @@ void frmTarvel::changeEvent(QEvent* event) {
 
 // ---- View ----
 
-void frmTarvel::mnuViewList_Click() {
+void MainWindow::mnuViewList_Click() {
   if (m_mnuViewList->isChecked()) {
     m_picAdd->hide();
     m_cList->hide();
@@ -634,32 +635,32 @@ void frmTarvel::mnuViewList_Click() {
   layoutWindow();
 }
 
-void frmTarvel::mnuViewTb_Click() {
+void MainWindow::mnuViewTb_Click() {
   m_cam->setShowToolBar(!m_cam->ShowToolBar());
   m_mnuViewTb->setChecked(m_cam->ShowToolBar());
   layoutWindow();
 }
 
-void frmTarvel::mnuViewGoto_Click() {
+void MainWindow::mnuViewGoto_Click() {
   const bool show = !m_mnuViewGoto->isChecked();
   m_mnuViewGoto->setChecked(show);
   m_cmbUrl->setVisible(show);
   layoutWindow();
 }
 
-void frmTarvel::mnuViewNew_Click() {
+void MainWindow::mnuViewNew_Click() {
   m_mnuViewNew->setChecked(!m_mnuViewNew->isChecked());
   m_cam->setNewOnly(m_mnuViewNew->isChecked());
 }
 
-void frmTarvel::mnuViewOSize_Click() {
+void MainWindow::mnuViewOSize_Click() {
   m_mnuViewOSize->setChecked(!m_mnuViewOSize->isChecked());
   m_cam->setOriginalSize(m_mnuViewOSize->isChecked());
 }
 
-WallWindow* frmTarvel::wall() const { return m_wall; }
+WallWindow* MainWindow::wall() const { return m_wall; }
 
-WallWindow* frmTarvel::wallWindow() {
+WallWindow* MainWindow::wallWindow() {
   if (!m_wall) {
     // Made with the cams and period it had when the program last ended.
     const WallPrefs p = WallPrefs::read(IniFile::load(prefPath()), [this](const QString& url) {
@@ -669,12 +670,12 @@ WallWindow* frmTarvel::wallWindow() {
     m_wall->setPeriod(p.period.value_or(m_cam->RefreshPeriod()));
     m_wall->setNewOnly(m_cam->NewOnly());
     m_wall->setCams(p.cams);
-    connect(m_wall, &WallWindow::openInViewer, this, &frmTarvel::openFromWall);
+    connect(m_wall, &WallWindow::openInViewer, this, &MainWindow::openFromWall);
   }
   return m_wall;
 }
 
-void frmTarvel::showWall(const QList<WallCam>& cams) {
+void MainWindow::showWall(const QList<WallCam>& cams) {
   WallWindow* wall = wallWindow();
   wall->setCams(cams);
   wall->show();
@@ -682,31 +683,31 @@ void frmTarvel::showWall(const QList<WallCam>& cams) {
   wall->activateWindow();
 }
 
-void frmTarvel::applyWallPreferences() {
+void MainWindow::applyWallPreferences() {
   const WallPrefs p = WallPrefs::read(IniFile::load(prefPath()), {});
   if (p.open) mnuViewWall_Click();
 }
 
-void frmTarvel::mnuViewWall_Click() {
+void MainWindow::mnuViewWall_Click() {
   WallWindow* wall = wallWindow();
   wall->show();
   wall->raise();
   wall->activateWindow();
 }
 
-void frmTarvel::mnuFavWall_Click() {
+void MainWindow::mnuFavWall_Click() {
   QList<WallCam> cams;
   for (const Favorite& f : m_favorites.compacted()) cams.append({f.name, f.url});
   showWall(cams);
 }
 
-void frmTarvel::cList_ShowAsWall(const camdrag::Cams& cams) {
+void MainWindow::cList_ShowAsWall(const camdrag::Cams& cams) {
   QList<WallCam> wall;
   for (const auto& [name, url] : cams) wall.append({name, url});
   showWall(wall);
 }
 
-void frmTarvel::openFromWall(const QString& url) {
+void MainWindow::openFromWall(const QString& url) {
   m_cam->setUrl(url);
   m_cam->Refresh();
   const QString shown = m_cam->Url();
@@ -714,12 +715,12 @@ void frmTarvel::openFromWall(const QString& url) {
   showFromTray();
 }
 
-void frmTarvel::mnuViewAspect_Click() {
+void MainWindow::mnuViewAspect_Click() {
   m_mnuViewAspect->setChecked(!m_mnuViewAspect->isChecked());
   m_cam->setKeepAspectRatio(m_mnuViewAspect->isChecked());
 }
 
-void frmTarvel::mnuViewFull_Click() {
+void MainWindow::mnuViewFull_Click() {
   const bool full = !m_mnuViewFull->isChecked();
   m_mnuViewFull->setChecked(full);
   m_actLeaveFull->setEnabled(full);
@@ -733,7 +734,7 @@ void frmTarvel::mnuViewFull_Click() {
   layoutWindow();
 }
 
-void frmTarvel::opt_Click(int index) {
+void MainWindow::opt_Click(int index) {
   if (index == 1) {
     m_picAdd->hide();
     m_cList->show();
@@ -744,7 +745,7 @@ void frmTarvel::opt_Click(int index) {
   }
 }
 
-bool frmTarvel::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_central && event->type() == QEvent::Resize) layoutWindow();
   if (watched->objectName() == QLatin1String("lbl_3") &&
       event->type() == QEvent::MouseButtonRelease &&
@@ -753,7 +754,7 @@ bool frmTarvel::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void frmTarvel::layoutWindow() {
+void MainWindow::layoutWindow() {
   if (isMinimized()) return;
   if (m_mnuViewFull && m_mnuViewFull->isChecked()) {
     // The viewer alone, over everything else.
@@ -785,7 +786,7 @@ void frmTarvel::layoutWindow() {
 
 // ---- Favorites ----
 
-void frmTarvel::mnuFavGo_Click(int index) {
+void MainWindow::mnuFavGo_Click(int index) {
   if (index < 0 || index >= m_mnuFavGo.size()) return;
   m_cam->setUrl(m_mnuFavGo[index]->data().toString());
   m_cam->Refresh();
@@ -793,13 +794,13 @@ void frmTarvel::mnuFavGo_Click(int index) {
   setGotoText(hasScheme(url) ? url : QStringLiteral("http://") + url);
 }
 
-void frmTarvel::mnuFavMan_Click() {
+void MainWindow::mnuFavMan_Click() {
   if (m_manager) {
     showOwnedWindow(m_manager, false);
     return;
   }
-  m_manager = new frmMan(m_favorites.compacted(), this);
-  connect(m_manager, &frmMan::accepted, this, [this](const QList<Favorite>& rows) {
+  m_manager = new FavoritesDialog(m_favorites.compacted(), this);
+  connect(m_manager, &FavoritesDialog::accepted, this, [this](const QList<Favorite>& rows) {
     m_favorites.rebuild(rows);
     buildFavoritesMenu();
   });
@@ -808,17 +809,18 @@ void frmTarvel::mnuFavMan_Click() {
 
 // ---- Help ----
 
-void frmTarvel::mnuHelpAb_Click() {
-  frmWhat about(this);
-  connect(&about, &frmWhat::linkRequested, this, [this](const QString& url) { m_openUrl(url); });
+void MainWindow::mnuHelpAb_Click() {
+  AboutDialog about(this);
+  connect(&about, &AboutDialog::linkRequested, this,
+          [this](const QString& url) { m_openUrl(url); });
   setTopMost(&about, m_mnuOptOnTop->isChecked());
   about.exec();
 }
 
-void frmTarvel::mnuHelpH_Click() {
+void MainWindow::mnuHelpH_Click() {
   m_openUrl(buildinfo::website() + QStringLiteral("/ovisto/help.html"));
 }
 
-void frmTarvel::lbl_Click(int index) {
+void MainWindow::lbl_Click(int index) {
   if (index == 3) m_openUrl(buildinfo::website() + QStringLiteral("/ovisto/http.html"));
 }

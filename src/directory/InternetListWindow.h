@@ -14,7 +14,7 @@ class QAction;
 class QMenu;
 class QPushButton;
 class QTreeWidget;
-class http;
+class PageFetcher;
 
 // What the Internet List does in the main window: import a zipped cam list
 // into its cam list, and show a cam in its viewer.
@@ -25,17 +25,17 @@ struct InternetListTargets {
 
 // The Internet List: browses the online cam directory and imports the cams
 // the user ticks. Modeless; it keeps its rows until it is closed.
-class frmInt : public QMainWindow {
+class InternetListWindow : public QMainWindow {
   Q_OBJECT
  public:
-  explicit frmInt(InternetListTargets targets, QWidget* parent = nullptr);
+  explicit InternetListWindow(InternetListTargets targets, QWidget* parent = nullptr);
   // Imports into the main window's cam list; previews in its viewer.
-  frmInt(CamList* cList, WebCam* Cam, QWidget* parent = nullptr);
+  InternetListWindow(CamList* cList, WebCam* Cam, QWidget* parent = nullptr);
 
   // The "Internet List" command: shows the window, modeless, making it first
   // when there is none (window holds it while it lives).
-  static frmInt* open(QPointer<frmInt>& window, CamList* cList, WebCam* Cam,
-                      QWidget* parent = nullptr);
+  static InternetListWindow* open(QPointer<InternetListWindow>& window, CamList* cList, WebCam* Cam,
+                                  QWidget* parent = nullptr);
 
   // The rows in list order, and those ticked.
   QList<directory::Record> rows() const;
@@ -64,7 +64,7 @@ class frmInt : public QMainWindow {
   QList<directory::Record> collect(bool tickedOnly) const;
 
   InternetListTargets m_targets;
-  http* HTTP1;
+  PageFetcher* HTTP1;
   QTreeWidget* lvwList;
   QPushButton* cmdAll;
   QPushButton* cmdNone;

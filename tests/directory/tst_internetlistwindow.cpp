@@ -9,7 +9,7 @@
 #include "camlist/CamList.h"
 #include "common/Cp1252.h"
 #include "common/ProgramDir.h"
-#include "directory/frmInt.h"
+#include "directory/InternetListWindow.h"
 #include "support/FailingDisk.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
@@ -29,11 +29,11 @@ const QByteArray kTwoCams =
 
 }  // namespace
 
-class TestFrmInt : public QObject {
+class TestInternetListWindow : public QObject {
   Q_OBJECT
 
   TestHttpServer* server = nullptr;
-  QPointer<frmInt> window;
+  QPointer<InternetListWindow> window;
   CamList* cams = nullptr;  // the main window's cam list and viewer
   WebCam* cam = nullptr;
 
@@ -58,7 +58,7 @@ class TestFrmInt : public QObject {
     cams = new CamList;
     cams->AddCam("Big Ben", "cams.example/ben.jpg", "Sights");
     cam = new WebCam;
-    window = new frmInt(cams, cam);
+    window = new InternetListWindow(cams, cam);
     window->show();
   }
   void cleanup() {
@@ -70,16 +70,16 @@ class TestFrmInt : public QObject {
 
   void openMakesTheWindowOnceAndKeepsItsRows() {
     delete window;
-    QPointer<frmInt> slot;
-    frmInt* first = frmInt::open(slot, cams, cam);
+    QPointer<InternetListWindow> slot;
+    InternetListWindow* first = InternetListWindow::open(slot, cams, cam);
     QVERIFY(first->isVisible());
     QVERIFY(!first->isModal());
     first->HTTP1_Finished(cp1252::decode(page(kTwoCams)));
-    QCOMPARE(frmInt::open(slot, cams, cam), first);
+    QCOMPARE(InternetListWindow::open(slot, cams, cam), first);
     QCOMPARE(first->rows().size(), 2);
     first->close();
     QTRY_VERIFY(!slot);
-    frmInt* second = frmInt::open(slot, cams, cam);
+    InternetListWindow* second = InternetListWindow::open(slot, cams, cam);
     QCOMPARE(second->rows().size(), 0);
     window = second;
   }
@@ -330,12 +330,13 @@ class TestFrmInt : public QObject {
   void iclZipHoldsTickedRowsInListOrder() {
     QString path;
     QByteArray bytes;
-    frmInt probe(InternetListTargets{[&](const QString& p) {
-                                       path = p;
-                                       QFile f(p);
-                                       if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
-                                     },
-                                     {}});
+    InternetListWindow probe(InternetListTargets{[&](const QString& p) {
+                                                   path = p;
+                                                   QFile f(p);
+                                                   if (f.open(QIODevice::ReadOnly))
+                                                     bytes = f.readAll();
+                                                 },
+                                                 {}});
     probe.HTTP1_Finished(cp1252::decode(page(kTwoCams + "\xFF"
                                                         "General\xFF"
                                                         "Caf\xE9 cam\xFF"
@@ -357,5 +358,5 @@ class TestFrmInt : public QObject {
   }
 };
 
-QTEST_MAIN(TestFrmInt)
-#include "tst_frmint.moc"
+QTEST_MAIN(TestInternetListWindow)
+#include "tst_internetlistwindow.moc"

@@ -1,4 +1,4 @@
-#include "app/frmWhat.h"
+#include "app/AboutDialog.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -33,7 +33,7 @@ class ClickLabel : public QLabel {
 
 }  // namespace
 
-QString frmWhat::releaseNotes() {
+QString AboutDialog::releaseNotes() {
   return QStringLiteral(
       "Ovisto v1.1\n"
       "\n"
@@ -54,7 +54,7 @@ QString frmWhat::releaseNotes() {
       "Version 1.0 was the first public release.");
 }
 
-frmWhat::frmWhat(QWidget* parent) : QDialog(parent), m_tabMain(new QTabWidget(this)) {
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent), m_tabMain(new QTabWidget(this)) {
   using mainlayout::toPixels;
   setObjectName(QStringLiteral("frmWhat"));
   setWindowTitle(QStringLiteral("About"));
@@ -104,6 +104,6 @@ frmWhat::frmWhat(QWidget* parent) : QDialog(parent), m_tabMain(new QTabWidget(th
   layout->addWidget(m_tabMain);
 }
 
-void frmWhat::lbl_Click(int) {
+void AboutDialog::lbl_Click(int) {
   Q_EMIT linkRequested(buildinfo::website() + QStringLiteral("/ovisto/"));
 }
