@@ -14,7 +14,7 @@
 #include "common/PasswordStore.h"
 #include "common/Twips.h"
 #include "common/UserInfo.h"
-#include "directory/DirectoryProtocol.h"
+#include "net/DirectoryProtocol.h"
 #include "directory/PageFetcher.h"
 
 namespace {

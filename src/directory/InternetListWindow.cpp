@@ -9,13 +9,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "camlist/CamList.h"
 #include "camlist/ListFile.h"
 #include "common/Dialogs.h"
 #include "common/ProgramDir.h"
 #include "common/Twips.h"
 #include "directory/PageFetcher.h"
-#include "viewer/WebCam.h"
 
 namespace {
 
@@ -46,27 +44,6 @@ InternetListWindow::InternetListWindow(InternetListTargets targets, QWidget* par
   buildMenu();
   buildControls();
   resize(px(6375), px(3420) + menuBar()->sizeHint().height());
-}
-
-InternetListWindow::InternetListWindow(CamList* cList, WebCam* Cam, QWidget* parent)
-    : InternetListWindow(
-          InternetListTargets{[cList](const QString& path) { cList->LoadFile(path); },
-                              [Cam](const QString& urlField) {
-                                Cam->setUrl(urlField);
-                                QWidget* main = Cam->window();
-                                main->show();
-                                main->raise();
-                                Cam->Refresh();
-                              }},
-          parent) {}
-
-InternetListWindow* InternetListWindow::open(QPointer<InternetListWindow>& window, CamList* cList,
-                                             WebCam* Cam, QWidget* parent) {
-  if (!window) window = new InternetListWindow(cList, Cam, parent);
-  window->show();
-  window->raise();
-  window->activateWindow();
-  return window;
 }
 
 void InternetListWindow::buildMenu() {

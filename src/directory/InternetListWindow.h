@@ -2,14 +2,11 @@
 
 #include <QList>
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 #include <functional>
 
-#include "directory/DirectoryProtocol.h"
+#include "net/DirectoryProtocol.h"
 
-class CamList;
-class WebCam;
 class QAction;
 class QMenu;
 class QPushButton;
@@ -29,14 +26,6 @@ class InternetListWindow : public QMainWindow {
   Q_OBJECT
  public:
   explicit InternetListWindow(InternetListTargets targets, QWidget* parent = nullptr);
-  // Imports into the main window's cam list; previews in its viewer.
-  InternetListWindow(CamList* cList, WebCam* Cam, QWidget* parent = nullptr);
-
-  // The "Internet List" command: shows the window, modeless, making it first
-  // when there is none (window holds it while it lives).
-  static InternetListWindow* open(QPointer<InternetListWindow>& window, CamList* cList, WebCam* Cam,
-                                  QWidget* parent = nullptr);
-
   // The rows in list order, and those ticked.
   QList<directory::Record> rows() const;
   QList<directory::Record> tickedRows() const;

@@ -12,7 +12,7 @@
 #include "app/AddCamPanel.h"
 #include "camlist/ListFile.h"
 #include "common/Cp1252.h"
-#include "directory/DirectoryProtocol.h"
+#include "net/DirectoryProtocol.h"
 #include "directory/InternetListWindow.h"
 #include "directory/PageFetcher.h"
 #include "server/DirectoryStore.h"

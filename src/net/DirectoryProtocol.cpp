@@ -1,4 +1,4 @@
-#include "directory/DirectoryProtocol.h"
+#include "net/DirectoryProtocol.h"
 
 #include <QSet>
 
