@@ -1,13 +1,14 @@
 #include "app/MainWindow.h"
 
 #include <QAbstractButton>
-#include <QApplication>
+#include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -17,25 +18,22 @@
 #include <QUrl>
 #include <cstdio>
 
-#include "app/AboutDialog.h"
 #include "app/AddCamPanel.h"
 #include "app/AppIcon.h"
 #include "app/ColumnSplitter.h"
 #include "app/CommandLine.h"
-#include "app/FavoritesDialog.h"
 #include "app/GotoBar.h"
 #include "app/Handoff.h"
 #include "app/Language.h"
 #include "app/MainLayout.h"
+#include "app/MainMenus.h"
+#include "app/OwnedWindows.h"
 #include "app/Preferences.h"
-#include "app/Steps.h"
 #include "app/TrayIcon.h"
-#include "common/AtomicSave.h"
+#include "app/WallHost.h"
 #include "common/BuildInfo.h"
 #include "common/Dialogs.h"
-#include "common/IniFile.h"
 #include "common/ProgramDir.h"
-#include "directory/InternetListWindow.h"
 #include "net/CamAddress.h"
 #include "viewer/ViewerToolBar.h"
 #include "wall/WallWindow.h"
@@ -44,34 +42,11 @@ using mainlayout::toPixels;
 
 namespace {
 
-QString prefPath() { return programdir::file(QStringLiteral("pref.ini")); }
-
-// Menu captions treat "&" as a mnemonic; a favorite's name is shown as it is.
-QString menuText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
-
 // "https://host/..." has one; "host/go?to=http://..." has not.
 bool hasScheme(const QString& url) {
   static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
   return scheme.match(url).hasMatch();
 }
-
-namespace fileFolders {
-
-// Our own section of pref.ini. The folder is kept as percent-encoded UTF-8,
-// since the file's own text is 8-bit and a path may hold any character.
-const QString kSection = QStringLiteral("FOLDERS");
-const QString kLast = QStringLiteral("LAST");
-
-QString read(const IniFile& ini) {
-  return QString::fromUtf8(QByteArray::fromPercentEncoding(ini.value(kSection, kLast).toLatin1()));
-}
-
-void write(IniFile& ini, const QString& folder) {
-  if (folder.isEmpty()) return;
-  ini.setValue(kSection, kLast, QString::fromLatin1(QUrl::toPercentEncoding(folder, "/")));
-}
-
-}  // namespace fileFolders
 
 }  // namespace
 
@@ -120,9 +95,31 @@ MainWindow::MainWindow(QWidget* parent)
   m_txtCom->setObjectName(QStringLiteral("txtCom"));
   m_txtCom->hide();
 
+  InternetListTargets internetList;
+  internetList.LoadFile = [this](const QString& path) { m_cList->LoadFile(path); };
+  internetList.Preview = [this](const QString& url) {
+    m_cam->setUrl(url);
+    showFromTray();  // the preview is to be seen: the main window comes up
+    m_cam->Refresh();
+  };
+  m_owned = new OwnedWindows(this, std::move(internetList),
+                             [this](const QString& url) { m_openUrl(url); });
+  connect(m_owned, &OwnedWindows::favoritesEdited, this, [this](const QList<Favorite>& rows) {
+    m_favorites.rebuild(rows);
+    rebuildFavorites();
+  });
+  m_wall = new WallHost(this, m_cam, m_session.settings(), [this](const QString& url) {
+    return camName(camaddress::normalizeUrl(url));
+  });
+  connect(m_wall, &WallHost::openInViewer, this, &MainWindow::openFromWall);
+
   connect(m_cList, &CamListWidget::Click, this, &MainWindow::cList_Click);
   connect(m_cList, &CamListWidget::AddFavorite, this, &MainWindow::cList_AddFavorite);
-  connect(m_cList, &CamListWidget::ShowAsWall, this, &MainWindow::cList_ShowAsWall);
+  connect(m_cList, &CamListWidget::ShowAsWall, this, [this](const camdrag::Cams& cams) {
+    QList<WallCam> wall;
+    for (const auto& [name, url] : cams) wall.append({name, url});
+    m_wall->show(wall);
+  });
   connect(m_cam, &Viewer::ImageChange, this, &MainWindow::Cam_ImageChange);
   connect(m_cam, &Viewer::PropertyChanged, this, [this](const QString& name) {
     if (name == QLatin1String("Url")) updateTitle();
@@ -136,7 +133,7 @@ MainWindow::MainWindow(QWidget* parent)
     layoutWindow();
   });
   connect(m_tray, &TrayIcon::showWindowRequested, this, &MainWindow::showFromTray);
-  connect(m_tray, &TrayIcon::exitRequested, this, &MainWindow::mnuOptExit_Click);
+  connect(m_tray, &TrayIcon::exitRequested, this, &MainWindow::close);
   connect(m_tray, &TrayIcon::presenceChanged, this, &MainWindow::updateTrayToolTip);
   connect(m_picAdd, &AddCamPanel::Added, this, [this] {
     m_opt[1]->setChecked(true);
@@ -147,7 +144,9 @@ MainWindow::MainWindow(QWidget* parent)
     extraLabel->installEventFilter(this);
   }
 
-  buildMenus();
+  m_menus = new MainMenus(this);
+  connectMenus();
+  rebuildFavorites();
   addViewerShortcuts();
   m_central->installEventFilter(this);
   resize(900, 620);  // a comfortable first size; not stored
@@ -155,90 +154,37 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow() = default;
 
-QAction* MainWindow::addItem(QMenu* menu, const char* name, const char* caption,
-                             void (MainWindow::*slot)(), bool checkable, bool checked) {
-  QAction* action = menu->addAction(QString::fromLatin1(caption));
-  action->setObjectName(QString::fromLatin1(name));
-  action->setCheckable(checkable);
-  action->setChecked(checked);
-  connect(action, &QAction::triggered, this, [this, action, slot] {
-    // The handlers flip their own tick.
-    if (action->isCheckable()) action->setChecked(!action->isChecked());
-    (this->*slot)();
+void MainWindow::connectMenus() {
+  const MainMenus& m = *m_menus;
+  connect(m.internetList, &QAction::triggered, m_owned, &OwnedWindows::openInternetList);
+  connect(m.importList, &QAction::triggered, this, &MainWindow::importList);
+  connect(m.reloadList, &QAction::triggered, this, [this] { m_cList->LoadFile(); });
+  connect(m.exit, &QAction::triggered, this, &MainWindow::close);
+  connect(m.exitWithoutSaving, &QAction::triggered, this, &MainWindow::exitWithoutSaving);
+  connect(m.alwaysOnTop, &QAction::toggled, m_owned, &OwnedWindows::setOnTop);
+  connect(m.trayIcon, &QAction::toggled, this, &MainWindow::setTrayIconShown);
+
+  connect(m.manageFavorites, &QAction::triggered, this,
+          [this] { m_owned->manageFavorites(m_favorites.compacted()); });
+  connect(m.favoritesAsWall, &QAction::triggered, this, [this] {
+    QList<WallCam> cams;
+    for (const Favorite& f : m_favorites.compacted()) cams.append({f.name, f.url});
+    m_wall->show(cams);
   });
-  return action;
-}
+  connect(m_menus, &MainMenus::favoriteChosen, this, &MainWindow::openFavorite);
 
-void MainWindow::buildMenus() {
-  const auto separator = [](QMenu* menu, const char* name) {
-    menu->addSeparator()->setObjectName(QString::fromLatin1(name));
-  };
-  const auto topMenu = [this](const char* name, const char* caption) {
-    QMenu* menu = menuBar()->addMenu(QString::fromLatin1(caption));
-    menu->setObjectName(QString::fromLatin1(name));
-    return menu;
-  };
+  connect(m.showList, &QAction::toggled, this, &MainWindow::setListShown);
+  connect(m.showToolBar, &QAction::toggled, this, &MainWindow::setToolBarShown);
+  connect(m.showGotoBar, &QAction::toggled, this, &MainWindow::setGotoBarShown);
+  connect(m.newImagesOnly, &QAction::toggled, m_cam, &Viewer::setNewOnly);
+  connect(m.originalSize, &QAction::toggled, m_cam, &Viewer::setOriginalSize);
+  connect(m.keepAspect, &QAction::toggled, m_cam, &Viewer::setKeepAspectRatio);
+  connect(m.wall, &QAction::triggered, m_wall, qOverload<>(&WallHost::show));
+  connect(m.fullScreen, &QAction::toggled, this, &MainWindow::setFullScreen);
 
-  m_mnuOpt = topMenu("mnuOpt", "&Options");
-  addItem(m_mnuOpt, "mnuOptInt", "&Internet List", &MainWindow::mnuOptInt_Click);
-  separator(m_mnuOpt, "mnuLine43");
-  addItem(m_mnuOpt, "mnuOptImport", "I&mport List", &MainWindow::mnuOptImport_Click);
-  addItem(m_mnuOpt, "mnuOptReload", "&Reload List", &MainWindow::mnuOptReload_Click);
-  separator(m_mnuOpt, "mnuLine");
-  addItem(m_mnuOpt, "mnuOptExit", "E&xit", &MainWindow::mnuOptExit_Click);
-  addItem(m_mnuOpt, "mnuOptExitWO", "Exit &Without Saving", &MainWindow::mnuOptExitWO_Click);
-  separator(m_mnuOpt, "mnuLine22");
-  m_mnuOptOnTop = addItem(m_mnuOpt, "mnuOptOnTop", "Always on &Top", &MainWindow::mnuOptOnTop_Click,
-                          true, false);
-  m_mnuViewTray = addItem(m_mnuOpt, "mnuViewTray", "System Tray I&con",
-                          &MainWindow::mnuViewTray_Click, true, true);
-  m_mnuOpt->setToolTipsVisible(true);
-
-  m_mnuFav = topMenu("mnuFav", "&Favorites");
-  buildFavoritesMenu();
-
-  m_mnuView = topMenu("mnuView", "&View");
-  m_mnuViewList =
-      addItem(m_mnuView, "mnuViewList", "&List", &MainWindow::mnuViewList_Click, true, true);
-  m_mnuViewTb =
-      addItem(m_mnuView, "mnuViewTb", "&Toolbar", &MainWindow::mnuViewTb_Click, true, true);
-  m_mnuViewGoto =
-      addItem(m_mnuView, "mnuViewGoto", "&Goto Bar", &MainWindow::mnuViewGoto_Click, true, true);
-  separator(m_mnuView, "mnuLinek2");
-  m_mnuViewNew = addItem(m_mnuView, "mnuViewNew", "&New Images Only", &MainWindow::mnuViewNew_Click,
-                         true, true);
-  m_mnuViewOSize = addItem(m_mnuView, "mnuViewOSize", "&Original Size",
-                           &MainWindow::mnuViewOSize_Click, true, false);
-  m_mnuViewList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-  m_mnuViewTb->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-  m_mnuViewGoto->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-  m_mnuViewNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-  m_mnuViewOSize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  m_mnuViewAspect = addItem(m_mnuView, "mnuViewAspect", "Keep &Aspect Ratio",
-                            &MainWindow::mnuViewAspect_Click, true, true);
-  separator(m_mnuView, "mnuLineFull");
-  m_mnuViewWall = addItem(m_mnuView, "mnuViewWall", "&Wall", &MainWindow::mnuViewWall_Click);
-  m_mnuViewWall->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-  m_mnuViewFull = addItem(m_mnuView, "mnuViewFull", "&Full Screen", &MainWindow::mnuViewFull_Click,
-                          true, false);
-  m_mnuViewFull->setShortcut(QKeySequence(Qt::Key_F11));
-  // Also on the window itself, so they work while full screen hides the menu bar.
-  addActions(m_mnuView->actions());
-  m_actLeaveFull = new QAction(this);
-  m_actLeaveFull->setObjectName(QStringLiteral("actLeaveFull"));
-  m_actLeaveFull->setShortcut(QKeySequence(Qt::Key_Escape));
-  m_actLeaveFull->setEnabled(false);
-  connect(m_actLeaveFull, &QAction::triggered, this, [this] {
-    if (m_mnuViewFull->isChecked()) mnuViewFull_Click();
-  });
-  addAction(m_actLeaveFull);
-  findChild<QAction*>(QStringLiteral("mnuOptExit"))
-      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-
-  m_mnuHelp = topMenu("mnuHelp", "&Help");
-  addItem(m_mnuHelp, "mnuHelpAb", "&About", &MainWindow::mnuHelpAb_Click);
-  separator(m_mnuHelp, "mnuLine32");
-  addItem(m_mnuHelp, "mnuHelpH", "Online &Help", &MainWindow::mnuHelpH_Click);
+  connect(m.about, &QAction::triggered, m_owned, &OwnedWindows::showAbout);
+  connect(m.onlineHelp, &QAction::triggered, this,
+          [this] { m_openUrl(buildinfo::website() + QStringLiteral("/ovisto/help.html")); });
 }
 
 void MainWindow::addViewerShortcuts() {
@@ -261,54 +207,41 @@ void MainWindow::addViewerShortcuts() {
   command("keySaveMovie", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, ViewerToolBar::Save, 2);
 }
 
-void MainWindow::buildFavoritesMenu() {
-  const QString manCaption = m_mnuFav->actions().isEmpty()
-                                 ? QStringLiteral("&Manage Favorites")
-                                 : m_mnuFav->actions().constFirst()->text();
-  const QAction* oldWall = m_mnuFav->findChild<QAction*>(QStringLiteral("mnuFavWall"));
-  const QString wallCaption = oldWall ? oldWall->text() : QStringLiteral("Favorites as &Wall");
-  m_mnuFav->clear();
-  m_mnuFavGo.clear();
-  addItem(m_mnuFav, "mnuFavMan", "", &MainWindow::mnuFavMan_Click)->setText(manCaption);
-  addItem(m_mnuFav, "mnuFavWall", "", &MainWindow::mnuFavWall_Click)->setText(wallCaption);
-  m_mnuFav->addSeparator()->setObjectName(QStringLiteral("mnuLine322"));
-  const QList<Favorites::Item>& items = m_favorites.items();
-  for (int i = 0; i < items.size(); ++i) {
-    QAction* action = m_mnuFav->addAction(menuText(items[i].favorite.name));
-    action->setObjectName(QStringLiteral("mnuFavGo%1").arg(i));
-    action->setData(items[i].favorite.url);
-    action->setVisible(items[i].visible);
-    connect(action, &QAction::triggered, this, [this, i] { mnuFavGo_Click(i); });
-    m_mnuFavGo.append(action);
-  }
-}
+void MainWindow::rebuildFavorites() { m_menus->setFavorites(m_favorites.items()); }
 
 // ---- start-up and shutdown ----
 
 void MainWindow::Form_Load(const std::optional<QString>& command) {
-  runSteps({
-      // Left by a save that was cut off; a minute old, so no other copy is still writing it.
-      [] { atomicsave::removeLeftOvers(programdir::path()); },
-      [this] { m_cList->LoadFile(); },
-      [this, &command] {
-        if (command) dispatch(*command, handoff::isMovieAtStartup(*command));
-      },
-      [this] { applyLanguage(); },
-      [this] { applyViewPreferences(); },
-      [this] {
-        m_favorites.load(IniFile::load(prefPath()));
-        buildFavoritesMenu();
-      },
-      [this] { applyWindowPreferences(); },
-      [this] { applyWallPreferences(); },
-      [] { Dialogs::setLastFolder(fileFolders::read(IniFile::load(prefPath()))); },
-  });
+  m_session.load();
+  const IniFile& prefs = m_session.settings();
+  Session::run(
+      "start-up",
+      {
+          // Left by a save that was cut off; a minute old, so no other copy is still writing it.
+          {"remove left-over saves", [] { atomicsave::removeLeftOvers(programdir::path()); }},
+          {"load the cam list", [this] { m_cList->LoadFile(); }},
+          {"run the command line",
+           [this, &command] {
+             if (command) dispatch(*command, handoff::isMovieAtStartup(*command));
+           }},
+          {"apply the language file", [this] { applyLanguage(); }},
+          {"apply the view settings",
+           [this, &prefs] { applyViewPreferences(ViewPrefs::read(prefs)); }},
+          {"load the favorites",
+           [this, &prefs] {
+             m_favorites.load(prefs);
+             rebuildFavorites();
+           }},
+          {"place the window",
+           [this, &prefs] { applyWindowPreferences(WindowPrefs::read(prefs)); }},
+          {"reopen the wall", [this] { m_wall->restore(); }},
+          {"restore the last folder", [&prefs] { Dialogs::setLastFolder(readLastFolder(prefs)); }},
+      });
 }
 
-void MainWindow::applyWindowPreferences() {
-  const WindowPrefs p = WindowPrefs::read(IniFile::load(prefPath()));
+void MainWindow::applyWindowPreferences(const WindowPrefs& p) {
   if (p.keepAspect) {
-    m_mnuViewAspect->setChecked(*p.keepAspect);
+    m_menus->keepAspect->setChecked(*p.keepAspect);
     m_cam->setKeepAspectRatio(*p.keepAspect);
   }
   if (p.listWidth)
@@ -324,12 +257,7 @@ void MainWindow::applyWindowPreferences() {
     resize(wanted.size());
   if (p.maximized) setWindowState(windowState() | Qt::WindowMaximized);
   layoutWindow();
-  if (!p.cam.isEmpty()) {
-    m_cam->setUrl(p.cam);
-    const QString url = m_cam->Url();
-    setGotoText(hasScheme(url) ? url : QStringLiteral("http://") + url);
-    m_cam->Refresh();
-  }
+  if (!p.cam.isEmpty()) showUrl(p.cam);
 }
 
 WindowPrefs MainWindow::windowPreferences() const {
@@ -340,7 +268,7 @@ WindowPrefs MainWindow::windowPreferences() const {
   p.listWidth = m_listWidth / mainlayout::kTwipsPerPixel;
   p.period = m_cam->RefreshPeriod();
   p.cam = m_cam->Url();
-  p.keepAspect = m_mnuViewAspect->isChecked();
+  p.keepAspect = m_menus->keepAspect->isChecked();
   return p;
 }
 
@@ -394,73 +322,57 @@ void MainWindow::applyLanguage() {
   }
 }
 
-void MainWindow::applyViewPreferences() {
-  const ViewPrefs p = ViewPrefs::read(IniFile::load(prefPath()));
-  if (p.list) {
-    m_mnuViewList->setChecked(*p.list);
-    m_cList->setVisible(*p.list);
-    m_opt[1]->setVisible(*p.list);
-    m_opt[0]->setVisible(*p.list);
-  }
-  if (p.toolBar) {
-    m_mnuViewTb->setChecked(*p.toolBar);
-    m_cam->setShowToolBar(*p.toolBar);
-  }
-  if (p.gotoBar) {
-    m_mnuViewGoto->setChecked(*p.gotoBar);
-    m_cmbUrl->setVisible(*p.gotoBar);
-  }
-  if (p.newOnly) {
-    m_mnuViewNew->setChecked(*p.newOnly);
-    m_cam->setNewOnly(*p.newOnly);
-  }
-  if (const auto tray = toTruth(p.tray)) m_mnuViewTray->setChecked(*tray);
+void MainWindow::applyViewPreferences(const ViewPrefs& p) {
+  // The parts follow the ticks.
+  const MainMenus& m = *m_menus;
+  if (p.list) m.showList->setChecked(*p.list);
+  if (p.toolBar) m.showToolBar->setChecked(*p.toolBar);
+  if (p.gotoBar) m.showGotoBar->setChecked(*p.gotoBar);
+  if (p.newOnly) m.newImagesOnly->setChecked(*p.newOnly);
+  if (const auto tray = toTruth(p.tray)) m.trayIcon->setChecked(*tray);
   if (trayWanted(p.tray)) m_tray->setShown(true);
   updateTrayToolTip();
-  if (p.onTop) {
-    m_mnuOptOnTop->setChecked(*p.onTop);
-    setTopMost(this, *p.onTop);
-  }
-  if (!p.originalSize.isEmpty()) {
-    if (const auto osize = toTruth(p.originalSize)) m_mnuViewOSize->setChecked(!*osize);
-    mnuViewOSize_Click();
-  }
+  if (p.onTop) m.alwaysOnTop->setChecked(*p.onTop);
+  // A value that does not read flips the tick, as the menu command would.
+  if (!p.originalSize.isEmpty())
+    m.originalSize->setChecked(toTruth(p.originalSize).value_or(!m.originalSize->isChecked()));
   layoutWindow();
 }
 
-void MainWindow::Form_QueryUnload() {
-  runSteps({
-      [this] {
-        // Gathered into one atomic write of pref.ini.
-        IniFile ini = IniFile::load(prefPath());
-        ViewTicks ticks;
-        ticks.list = m_mnuViewList->isChecked();
-        ticks.toolBar = m_mnuViewTb->isChecked();
-        ticks.gotoBar = m_mnuViewGoto->isChecked();
-        ticks.newOnly = m_mnuViewNew->isChecked();
-        ticks.tray = m_mnuViewTray->isChecked();
-        ticks.originalSize = m_mnuViewOSize->isChecked();
-        ticks.onTop = m_mnuOptOnTop->isChecked();
-        ticks.write(ini);
-        m_favorites.save(ini);
-        windowPreferences().write(ini);
-        if (m_wall) {
-          WallPrefs wall;
-          wall.open = m_wall->isVisible();
-          wall.period = m_wall->period();
-          wall.cams = m_wall->cams();
-          wall.write(ini);
-        }
-        fileFolders::write(ini, Dialogs::lastFolder());
-        saveOrReport(prefPath(), [&ini] { return ini.save(prefPath()); });
-      },
-      [this] { m_cam->CleanUp(); },
-      [this] { m_tray->setShown(false); },
-      [this] {
-        if (!m_discardListOnExit)
-          saveOrReport(CamListWidget::listFilePath(), [this] { return m_cList->SaveFile(); });
-      },
-  });
+void MainWindow::storeSettings(IniFile& ini) const {
+  const MainMenus& m = *m_menus;
+  ViewTicks ticks;
+  ticks.list = m.showList->isChecked();
+  ticks.toolBar = m.showToolBar->isChecked();
+  ticks.gotoBar = m.showGotoBar->isChecked();
+  ticks.newOnly = m.newImagesOnly->isChecked();
+  ticks.tray = m.trayIcon->isChecked();
+  ticks.originalSize = m.originalSize->isChecked();
+  ticks.onTop = m.alwaysOnTop->isChecked();
+  ticks.write(ini);
+  m_favorites.save(ini);
+  windowPreferences().write(ini);
+  m_wall->store(ini);
+  writeLastFolder(ini, Dialogs::lastFolder());
+}
+
+void MainWindow::shutDown() {
+  Session::run("shutdown", {
+                               {"store the settings",
+                                [this] {
+                                  storeSettings(m_session.settings());
+                                  saveOrReport(m_session.path(),
+                                               [this] { return m_session.save(); });
+                                }},
+                               {"remove the viewer's files", [this] { m_cam->CleanUp(); }},
+                               {"remove the tray icon", [this] { m_tray->setShown(false); }},
+                               {"save the cam list",
+                                [this] {
+                                  if (!m_discardListOnExit)
+                                    saveOrReport(CamListWidget::listFilePath(),
+                                                 [this] { return m_cList->SaveFile(); });
+                                }},
+                           });
 }
 
 void MainWindow::saveOrReport(const QString& path,
@@ -484,10 +396,9 @@ void MainWindow::endProgram(EndKind kind) {
   if (m_ended) return;
   m_ended = true;
   m_endKind = kind;
-  Form_QueryUnload();
+  shutDown();
   // Other windows close with the program, without their own handlers.
-  if (m_manager) m_manager->deleteLater();
-  if (m_internetList) m_internetList->deleteLater();
+  m_owned->closeAll();
   Q_EMIT ended();
 }
 
@@ -498,14 +409,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // ---- events of the parts ----
 
-void MainWindow::setGotoText(const QString& text) { m_cmbUrl->setEditText(text); }
+void MainWindow::showUrl(const QString& url) {
+  m_cam->setUrl(url);
+  m_cam->Refresh();
+  const QString shown = m_cam->Url();
+  m_cmbUrl->setEditText(hasScheme(shown) ? shown : QStringLiteral("http://") + shown);
+}
 
 void MainWindow::cList_Click(const QString& name, const QString& url) {
   m_cmbUrl->cList_Click(name, url);
 }
 
 void MainWindow::cList_AddFavorite(const QString& name, const QString& url) {
-  if (m_favorites.add(name, url)) buildFavoritesMenu();
+  if (m_favorites.add(name, url)) rebuildFavorites();
 }
 
 void MainWindow::Cam_ImageChange(const QString& name, const QString& url) {
@@ -514,46 +430,13 @@ void MainWindow::Cam_ImageChange(const QString& name, const QString& url) {
 
 // ---- Options ----
 
-void MainWindow::mnuOptInt_Click() {
-  const bool first = !m_internetList;
-  if (first) {
-    InternetListTargets targets;
-    targets.LoadFile = [this](const QString& path) { m_cList->LoadFile(path); };
-    targets.Preview = [this](const QString& url) {
-      m_cam->setUrl(url);
-      showFromTray();  // the preview is to be seen: the main window comes up
-      m_cam->Refresh();
-    };
-    m_internetList = new InternetListWindow(std::move(targets), this);
-  }
-  showOwnedWindow(m_internetList, first);
-}
-
-void MainWindow::showOwnedWindow(QWidget* window, bool first) {
-  // Owned by the main window (transient for it), and above it when it is.
-  setTopMost(window, m_mnuOptOnTop->isChecked());
-  if (first) {
-    window->adjustSize();
-    QRect r(QPoint(), window->size());
-    r.moveCenter(frameGeometry().center());
-    window->move(r.topLeft());
-  }
-  window->show();
-  window->raise();
-  window->activateWindow();
-}
-
-void MainWindow::mnuOptImport_Click() {
+void MainWindow::importList() {
   const QString file = Dialogs::instance().openFile(
       this, QString(), QStringLiteral("Zipped Cam List (*.zip)|*.zip|"));
   if (!file.isEmpty()) m_cList->LoadFile(file);
 }
 
-void MainWindow::mnuOptReload_Click() { m_cList->LoadFile(); }
-
-void MainWindow::mnuOptExit_Click() { close(); }
-
-void MainWindow::mnuOptExitWO_Click() {
+void MainWindow::exitWithoutSaving() {
   const auto answer = Dialogs::instance().message(
       this,
       QStringLiteral("This option allows you to exit and NOT save the Cam List.\r\n\r\n"
@@ -564,35 +447,16 @@ void MainWindow::mnuOptExitWO_Click() {
   close();
 }
 
-void MainWindow::mnuOptOnTop_Click() {
-  m_mnuOptOnTop->setChecked(!m_mnuOptOnTop->isChecked());
-  setTopMost(this, m_mnuOptOnTop->isChecked());
-  // Windows it owns would otherwise go behind it.
-  for (QWidget* owned : {static_cast<QWidget*>(m_manager), static_cast<QWidget*>(m_internetList)})
-    if (owned) setTopMost(owned, m_mnuOptOnTop->isChecked());
-}
-
-void MainWindow::mnuViewTray_Click() {
-  m_mnuViewTray->setChecked(!m_mnuViewTray->isChecked());
-  m_tray->setShown(m_mnuViewTray->isChecked());
+void MainWindow::setTrayIconShown(bool shown) {
+  m_tray->setShown(shown);
   updateTrayToolTip();
 }
 
 void MainWindow::updateTrayToolTip() {
   // Ticked, yet no icon to be seen: say why.
-  const bool missing = m_mnuViewTray->isChecked() && !m_tray->isPresent();
-  m_mnuViewTray->setToolTip(missing ? tr("No system tray is running; the icon appears when one "
-                                         "starts")
-                                    : QString());
-}
-
-void MainWindow::setTopMost(QWidget* window, bool onTop) {
-  if (window->testAttribute(Qt::WA_WState_Created) &&
-      window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
-    return;
-  const bool wasVisible = window->isVisible();
-  window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-  if (wasVisible) window->show();  // changing the flags hides the window
+  const bool missing = m_menus->trayIcon->isChecked() && !m_tray->isPresent();
+  m_menus->trayIcon->setToolTip(
+      missing ? tr("No system tray is running; the icon appears when one starts") : QString());
 }
 
 void MainWindow::showFromTray() {
@@ -606,7 +470,7 @@ void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
   // Without an icon to bring it back, the window would be lost: minimise as usual.
-  if (!m_mnuViewTray->isChecked() || !m_tray->isPresent()) return;
+  if (!m_menus->trayIcon->isChecked() || !m_tray->isPresent()) return;
   // Leave the minimise to finish before hiding; shown again it comes back normal.
   QTimer::singleShot(0, this, [this] {
     if (!isMinimized()) return;
@@ -617,113 +481,40 @@ void MainWindow::changeEvent(QEvent* event) {
 
 // ---- View ----
 
-void MainWindow::mnuViewList_Click() {
-  if (m_mnuViewList->isChecked()) {
+void MainWindow::setListShown(bool shown) {
+  if (!shown) {
     m_picAdd->hide();
     m_cList->hide();
     m_opt[0]->hide();
     m_opt[1]->hide();
-    m_mnuViewList->setChecked(false);
   } else {
     m_cList->show();
     m_opt[0]->show();
     m_opt[1]->show();
-    m_mnuViewList->setChecked(true);
     m_opt[1]->setChecked(true);
     opt_Click(1);
   }
   layoutWindow();
 }
 
-void MainWindow::mnuViewTb_Click() {
-  m_cam->setShowToolBar(!m_cam->ShowToolBar());
-  m_mnuViewTb->setChecked(m_cam->ShowToolBar());
+void MainWindow::setToolBarShown(bool shown) {
+  m_cam->setShowToolBar(shown);
   layoutWindow();
 }
 
-void MainWindow::mnuViewGoto_Click() {
-  const bool show = !m_mnuViewGoto->isChecked();
-  m_mnuViewGoto->setChecked(show);
-  m_cmbUrl->setVisible(show);
+void MainWindow::setGotoBarShown(bool shown) {
+  m_cmbUrl->setVisible(shown);
   layoutWindow();
 }
 
-void MainWindow::mnuViewNew_Click() {
-  m_mnuViewNew->setChecked(!m_mnuViewNew->isChecked());
-  m_cam->setNewOnly(m_mnuViewNew->isChecked());
-}
-
-void MainWindow::mnuViewOSize_Click() {
-  m_mnuViewOSize->setChecked(!m_mnuViewOSize->isChecked());
-  m_cam->setOriginalSize(m_mnuViewOSize->isChecked());
-}
-
-WallWindow* MainWindow::wall() const { return m_wall; }
-
-WallWindow* MainWindow::wallWindow() {
-  if (!m_wall) {
-    // Made with the cams and period it had when the program last ended.
-    const WallPrefs p = WallPrefs::read(IniFile::load(prefPath()), [this](const QString& url) {
-      return camName(camaddress::normalizeUrl(url));
-    });
-    m_wall = new WallWindow(this);
-    m_wall->setPeriod(p.period.value_or(m_cam->RefreshPeriod()));
-    m_wall->setNewOnly(m_cam->NewOnly());
-    m_wall->setCams(p.cams);
-    connect(m_wall, &WallWindow::openInViewer, this, &MainWindow::openFromWall);
-  }
-  return m_wall;
-}
-
-void MainWindow::showWall(const QList<WallCam>& cams) {
-  WallWindow* wall = wallWindow();
-  wall->setCams(cams);
-  wall->show();
-  wall->raise();
-  wall->activateWindow();
-}
-
-void MainWindow::applyWallPreferences() {
-  const WallPrefs p = WallPrefs::read(IniFile::load(prefPath()), {});
-  if (p.open) mnuViewWall_Click();
-}
-
-void MainWindow::mnuViewWall_Click() {
-  WallWindow* wall = wallWindow();
-  wall->show();
-  wall->raise();
-  wall->activateWindow();
-}
-
-void MainWindow::mnuFavWall_Click() {
-  QList<WallCam> cams;
-  for (const Favorite& f : m_favorites.compacted()) cams.append({f.name, f.url});
-  showWall(cams);
-}
-
-void MainWindow::cList_ShowAsWall(const camdrag::Cams& cams) {
-  QList<WallCam> wall;
-  for (const auto& [name, url] : cams) wall.append({name, url});
-  showWall(wall);
-}
+WallWindow* MainWindow::wall() const { return m_wall->window(); }
 
 void MainWindow::openFromWall(const QString& url) {
-  m_cam->setUrl(url);
-  m_cam->Refresh();
-  const QString shown = m_cam->Url();
-  setGotoText(hasScheme(shown) ? shown : QStringLiteral("http://") + shown);
+  showUrl(url);
   showFromTray();
 }
 
-void MainWindow::mnuViewAspect_Click() {
-  m_mnuViewAspect->setChecked(!m_mnuViewAspect->isChecked());
-  m_cam->setKeepAspectRatio(m_mnuViewAspect->isChecked());
-}
-
-void MainWindow::mnuViewFull_Click() {
-  const bool full = !m_mnuViewFull->isChecked();
-  m_mnuViewFull->setChecked(full);
-  m_actLeaveFull->setEnabled(full);
+void MainWindow::setFullScreen(bool full) {
   menuBar()->setVisible(!full);
   if (full) {
     m_stateBeforeFull = windowState() & ~Qt::WindowFullScreen;
@@ -755,8 +546,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::layoutWindow() {
-  if (isMinimized()) return;
-  if (m_mnuViewFull && m_mnuViewFull->isChecked()) {
+  if (isMinimized() || !m_menus) return;
+  if (m_menus->fullScreen->isChecked()) {
     // The viewer alone, over everything else.
     m_central->setMinimumWidth(0);
     m_cam->setGeometry(m_central->rect());
@@ -767,9 +558,9 @@ void MainWindow::layoutWindow() {
   mainlayout::Input in;
   in.width = m_central->width() * mainlayout::kTwipsPerPixel + mainlayout::kFrameWidth;
   in.height = m_central->height() * mainlayout::kTwipsPerPixel + mainlayout::kFrameHeight;
-  in.listShown = m_mnuViewList->isChecked();
-  in.gotoShown = m_mnuViewGoto->isChecked();
-  in.toolBarShown = m_mnuViewTb->isChecked();
+  in.listShown = m_menus->showList->isChecked();
+  in.gotoShown = m_menus->showGotoBar->isChecked();
+  in.toolBarShown = m_menus->showToolBar->isChecked();
   in.listWidth = m_listWidth;
   const mainlayout::Result r = mainlayout::place(in);
   m_splList->setVisible(in.listShown);
@@ -786,39 +577,10 @@ void MainWindow::layoutWindow() {
 
 // ---- Favorites ----
 
-void MainWindow::mnuFavGo_Click(int index) {
-  if (index < 0 || index >= m_mnuFavGo.size()) return;
-  m_cam->setUrl(m_mnuFavGo[index]->data().toString());
-  m_cam->Refresh();
-  const QString url = m_cam->Url();
-  setGotoText(hasScheme(url) ? url : QStringLiteral("http://") + url);
-}
-
-void MainWindow::mnuFavMan_Click() {
-  if (m_manager) {
-    showOwnedWindow(m_manager, false);
-    return;
-  }
-  m_manager = new FavoritesDialog(m_favorites.compacted(), this);
-  connect(m_manager, &FavoritesDialog::accepted, this, [this](const QList<Favorite>& rows) {
-    m_favorites.rebuild(rows);
-    buildFavoritesMenu();
-  });
-  showOwnedWindow(m_manager, true);
-}
-
-// ---- Help ----
-
-void MainWindow::mnuHelpAb_Click() {
-  AboutDialog about(this);
-  connect(&about, &AboutDialog::linkRequested, this,
-          [this](const QString& url) { m_openUrl(url); });
-  setTopMost(&about, m_mnuOptOnTop->isChecked());
-  about.exec();
-}
-
-void MainWindow::mnuHelpH_Click() {
-  m_openUrl(buildinfo::website() + QStringLiteral("/ovisto/help.html"));
+void MainWindow::openFavorite(int index) {
+  const QList<QAction*>& items = m_menus->favoriteItems();
+  if (index < 0 || index >= items.size()) return;
+  showUrl(items[index]->data().toString());
 }
 
 void MainWindow::lbl_Click(int index) {

@@ -6,26 +6,26 @@
 #include <optional>
 
 #include "app/Favorites.h"
+#include "app/Session.h"
 #include "app/WindowPrefs.h"
 #include "camlist/CamList.h"
-#include "common/AtomicSave.h"
 #include "viewer/WebCam.h"
-#include "wall/WallPrefs.h"
 
-class QAction;
 class QLineEdit;
-class QMenu;
 class QPushButton;
 class AddCamPanel;
 class ColumnSplitter;
 class GotoBar;
+class MainMenus;
+class OwnedWindows;
 class TrayIcon;
-class InternetListWindow;
-class FavoritesDialog;
+class WallHost;
 class WallWindow;
+struct ViewPrefs;
 
 // The main window: cam list on the left, viewer on the right, goto bar under
-// it. It owns the program's start-up and its one shutdown sequence.
+// it. It places and wires its parts; the menus are MainMenus, the run's
+// settings and its start and end steps Session.
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
@@ -64,33 +64,7 @@ class MainWindow : public QMainWindow {
   void cList_Click(const QString& name, const QString& url);
   void cList_AddFavorite(const QString& name, const QString& url);
   void Cam_ImageChange(const QString& name, const QString& url);
-
-  void mnuOptInt_Click();
-  void mnuOptImport_Click();
-  void mnuOptReload_Click();
-  void mnuOptExit_Click();
-  void mnuOptExitWO_Click();
-  void mnuOptOnTop_Click();
-  void mnuViewTray_Click();
-
-  void mnuViewList_Click();
-  void mnuViewTb_Click();
-  void mnuViewGoto_Click();
-  void mnuViewNew_Click();
-  void mnuViewOSize_Click();
-  void mnuViewAspect_Click();
-  void mnuViewFull_Click();
-
-  void mnuFavGo_Click(int index);
-  void mnuFavMan_Click();
-  void mnuFavWall_Click();
-  void mnuViewWall_Click();
-  void cList_ShowAsWall(const camdrag::Cams& cams);
-
-  void mnuHelpAb_Click();
-  void mnuHelpH_Click();
   void lbl_Click(int index);
-
   void opt_Click(int index);
 
  protected:
@@ -99,33 +73,40 @@ class MainWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QAction* addItem(QMenu* menu, const char* name, const char* caption, void (MainWindow::*slot)(),
-                   bool checkable = false, bool checked = false);
-  void buildMenus();
+  void connectMenus();
   void addViewerShortcuts();
-  void buildFavoritesMenu();
+  void rebuildFavorites();
+
+  // The menus' commands.
+  void importList();
+  void exitWithoutSaving();
+  void setTrayIconShown(bool shown);
+  void setListShown(bool shown);
+  void setToolBarShown(bool shown);
+  void setGotoBarShown(bool shown);
+  void setFullScreen(bool full);
+  void openFavorite(int index);
+
+  // Start-up from the stored settings, and what shutdown stores.
   void applyLanguage();
-  void applyViewPreferences();
-  void Form_QueryUnload();
+  void applyViewPreferences(const ViewPrefs& p);
+  void applyWindowPreferences(const WindowPrefs& p);
+  WindowPrefs windowPreferences() const;
+  void storeSettings(IniFile& ini) const;
+  void shutDown();
   // Runs save until it works or the user goes on without it.
   void saveOrReport(const QString& path, const std::function<atomicsave::Result()>& save);
+
   void layoutWindow();
-  void applyWindowPreferences();
-  WindowPrefs windowPreferences() const;
   void updateTitle();
-  WallWindow* wallWindow();
-  void showWall(const QList<WallCam>& cams);
-  void applyWallPreferences();
   void openFromWall(const QString& url);
+  void showUrl(const QString& url);
   QString camName(const QString& url) const;
-  void setTopMost(QWidget* window, bool onTop);
-  // Shows a window the main window owns; the first time, centred on it.
-  void showOwnedWindow(QWidget* window, bool first);
   void showFromTray();
   void updateTrayToolTip();
-  void setGotoText(const QString& text);
   void dispatch(const QString& path, bool movie);
 
+  Session m_session;
   Viewer* m_cam;
   CamListWidget* m_cList;
   GotoBar* m_cmbUrl;
@@ -134,32 +115,15 @@ class MainWindow : public QMainWindow {
   QLineEdit* m_txtCom;
   QWidget* m_central;
   ColumnSplitter* m_splList;
+  MainMenus* m_menus = nullptr;
   int m_listWidth;  // twips; the splitter changes it
   int m_dragListWidth = 0;
   Qt::WindowStates m_stateBeforeFull;
 
-  QMenu* m_mnuOpt = nullptr;
-  QMenu* m_mnuFav = nullptr;
-  QMenu* m_mnuView = nullptr;
-  QMenu* m_mnuHelp = nullptr;
-  QAction* m_mnuOptOnTop = nullptr;
-  QAction* m_mnuViewTray = nullptr;
-  QAction* m_mnuViewList = nullptr;
-  QAction* m_mnuViewTb = nullptr;
-  QAction* m_mnuViewGoto = nullptr;
-  QAction* m_mnuViewNew = nullptr;
-  QAction* m_mnuViewOSize = nullptr;
-  QAction* m_mnuViewAspect = nullptr;
-  QAction* m_mnuViewFull = nullptr;
-  QAction* m_mnuViewWall = nullptr;
-  QAction* m_actLeaveFull = nullptr;
-  QList<QAction*> m_mnuFavGo;
-
   Favorites m_favorites;
   TrayIcon* m_tray;
-  QPointer<FavoritesDialog> m_manager;
-  QPointer<InternetListWindow> m_internetList;
-  QPointer<WallWindow> m_wall;
+  WallHost* m_wall;
+  OwnedWindows* m_owned;
   std::function<void(const QString&)> m_openUrl;
   bool m_discardListOnExit = false;
   bool m_ended = false;

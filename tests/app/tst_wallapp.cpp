@@ -46,7 +46,11 @@ class TestWallApp : public QObject {
     start();
     QVERIFY(!m_window->wall());
     m_window->cam()->mnuTmrSel_Click(15);
+    // Ctrl+W is the desktop's "close"; the wall has Ctrl+Shift+W.
     QTest::keyClick(m_window.get(), Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!m_window->wall());
+    QCOMPARE(action("mnuViewWall")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+W")));
+    QTest::keyClick(m_window.get(), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(m_window->wall());
     QVERIFY(m_window->wall()->isVisible());
     QCOMPARE(m_window->wall()->period(), 15);  // the viewer's period
@@ -95,7 +99,7 @@ class TestWallApp : public QObject {
     m_window->close();
     start();
     QVERIFY(!m_window->wall());
-    QTest::keyClick(m_window.get(), Qt::Key_W, Qt::ControlModifier);
+    QTest::keyClick(m_window.get(), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(names(), (QStringList{"Boston", "Paris"}));
     QCOMPARE(m_window->wall()->period(), 7);
   }

@@ -1,0 +1,51 @@
+#include "app/WallHost.h"
+
+#include "common/IniFile.h"
+#include "viewer/WebCam.h"
+#include "wall/WallWindow.h"
+
+WallHost::WallHost(QWidget* owner, WebCam* viewer, const IniFile& stored,
+                   std::function<QString(const QString& url)> nameOf)
+    : QObject(owner),
+      m_owner(owner),
+      m_viewer(viewer),
+      m_stored(stored),
+      m_nameOf(std::move(nameOf)) {}
+
+WallWindow* WallHost::window() const { return m_wall; }
+
+WallWindow* WallHost::make() {
+  if (m_wall) return m_wall;
+  const WallPrefs p = WallPrefs::read(m_stored, m_nameOf);
+  m_wall = new WallWindow(m_owner);
+  m_wall->setPeriod(p.period.value_or(m_viewer->RefreshPeriod()));
+  m_wall->setNewOnly(m_viewer->NewOnly());
+  m_wall->setCams(p.cams);
+  connect(m_wall, &WallWindow::openInViewer, this, &WallHost::openInViewer);
+  return m_wall;
+}
+
+void WallHost::restore() {
+  if (WallPrefs::read(m_stored, {}).open) show();
+}
+
+void WallHost::show() {
+  WallWindow* wall = make();
+  wall->show();
+  wall->raise();
+  wall->activateWindow();
+}
+
+void WallHost::show(const QList<WallCam>& cams) {
+  make()->setCams(cams);
+  show();
+}
+
+void WallHost::store(IniFile& ini) const {
+  if (!m_wall) return;
+  WallPrefs wall;
+  wall.open = m_wall->isVisible();
+  wall.period = m_wall->period();
+  wall.cams = m_wall->cams();
+  wall.write(ini);
+}
