@@ -14,8 +14,8 @@
 #include "common/PasswordStore.h"
 #include "common/Twips.h"
 #include "common/UserInfo.h"
-#include "net/DirectoryProtocol.h"
 #include "directory/PageFetcher.h"
+#include "net/DirectoryProtocol.h"
 
 namespace {
 

@@ -1,10 +1,14 @@
 #include "app/MainMenus.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <optional>
+
+#include "viewer/ViewerToolBar.h"
 
 namespace {
 
@@ -34,7 +38,7 @@ QString menuText(QString text) { return text.replace(QLatin1Char('&'), QStringLi
 
 }  // namespace
 
-MainMenus::MainMenus(QMainWindow* window) : QObject(window) {
+MainMenus::MainMenus(QMainWindow* window) : QObject(window), m_bar(window->menuBar()) {
   optionsMenu = topMenu(window, "mnuOpt", "&Options");
   internetList = item(optionsMenu, "mnuOptInt", "&Internet List");
   separator(optionsMenu, "mnuLine43");
@@ -101,4 +105,39 @@ void MainMenus::setFavorites(const QList<Favorites::Item>& items) {
     connect(action, &QAction::triggered, this, [this, i] { Q_EMIT favoriteChosen(i); });
     m_favoriteItems.append(action);
   }
+}
+
+void MainMenus::applyCaptions(const QList<Caption>& captions, QWidget* controls) {
+  for (const Caption& c : captions) {
+    if (auto* menu = m_bar->findChild<QMenu*>(c.target)) {
+      menu->setTitle(c.text);
+    } else if (auto* action = m_bar->findChild<QAction*>(c.target)) {
+      action->setText(c.text);
+    } else if (auto* button = controls->findChild<QAbstractButton*>(c.target)) {
+      button->setText(c.text);
+    } else if (auto* label = controls->findChild<QLabel*>(c.target)) {
+      label->setTextFormat(Qt::PlainText);
+      label->setText(c.text);
+    }
+  }
+}
+
+void MainMenus::addViewerCommands(QWidget* window,
+                                  const std::function<void(int button, int item)>& run) {
+  const auto command = [window, &run](const char* name, QList<QKeySequence> keys, int button,
+                                      int item) {
+    auto* action = new QAction(window);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, window,
+                     [run, button, item] { run(button, item); });
+    window->addAction(action);
+  };
+  command("keyRefresh", {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)},
+          ViewerToolBar::Refresh, 0);
+  command("keyBack", {QKeySequence(Qt::ALT | Qt::Key_Left)}, ViewerToolBar::Back, 0);
+  command("keyForward", {QKeySequence(Qt::ALT | Qt::Key_Right)}, ViewerToolBar::Forward, 0);
+  command("keySaveImage", {QKeySequence(Qt::CTRL | Qt::Key_S)}, ViewerToolBar::Save, 1);
+  command("keySaveMovie", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, ViewerToolBar::Save, 2);
 }

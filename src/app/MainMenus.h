@@ -2,12 +2,16 @@
 
 #include <QList>
 #include <QObject>
+#include <functional>
 
 #include "app/Favorites.h"
+#include "app/Language.h"
 
 class QAction;
 class QMainWindow;
 class QMenu;
+class QMenuBar;
+class QWidget;
 
 // The main window's menu bar and its commands. Each command is one QAction
 // named after the menu item; ticked ones report through toggled(bool), so the
@@ -54,9 +58,17 @@ class MainMenus : public QObject {
   void setFavorites(const QList<Favorites::Item>& items);
   const QList<QAction*>& favoriteItems() const { return m_favoriteItems; }
 
+  // The language file's captions for these menus and for the buttons and
+  // labels among controls; windows the main window owns keep theirs.
+  void applyCaptions(const QList<Caption>& captions, QWidget* controls);
+
+  // Keys for the viewer's toolbar commands: run(button, item) runs one.
+  void addViewerCommands(QWidget* window, const std::function<void(int button, int item)>& run);
+
  Q_SIGNALS:
   void favoriteChosen(int index);
 
  private:
+  QMenuBar* m_bar;
   QList<QAction*> m_favoriteItems;
 };

@@ -1,6 +1,5 @@
 #include "app/MainWindow.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -16,7 +15,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
-#include <cstdio>
 
 #include "app/AddCamPanel.h"
 #include "app/AppIcon.h"
@@ -29,6 +27,8 @@
 #include "app/MainMenus.h"
 #include "app/OwnedWindows.h"
 #include "app/Preferences.h"
+#include "app/SaveOrReport.h"
+#include "app/TrayHost.h"
 #include "app/TrayIcon.h"
 #include "app/WallHost.h"
 #include "common/BuildInfo.h"
@@ -55,7 +55,6 @@ MainWindow::MainWindow(QWidget* parent)
       m_central(new QWidget(this)),
       m_splList(new ColumnSplitter(m_central)),
       m_listWidth(mainlayout::kListWidth),
-      m_tray(new TrayIcon(this)),
       m_openUrl([](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }) {
   setObjectName(QStringLiteral("frmTarvel"));
   setWindowTitle(QStringLiteral("Ovisto"));
@@ -99,7 +98,7 @@ MainWindow::MainWindow(QWidget* parent)
   internetList.LoadFile = [this](const QString& path) { m_cList->LoadFile(path); };
   internetList.Preview = [this](const QString& url) {
     m_cam->setUrl(url);
-    showFromTray();  // the preview is to be seen: the main window comes up
+    m_tray->showWindow();  // the preview is to be seen: the main window comes up
     m_cam->Refresh();
   };
   m_owned = new OwnedWindows(this, std::move(internetList),
@@ -132,9 +131,6 @@ MainWindow::MainWindow(QWidget* parent)
         mainlayout::allowedListWidth(m_dragListWidth + offset * mainlayout::kTwipsPerPixel, outer);
     layoutWindow();
   });
-  connect(m_tray, &TrayIcon::showWindowRequested, this, &MainWindow::showFromTray);
-  connect(m_tray, &TrayIcon::exitRequested, this, &MainWindow::close);
-  connect(m_tray, &TrayIcon::presenceChanged, this, &MainWindow::updateTrayToolTip);
   connect(m_picAdd, &AddCamPanel::Added, this, [this] {
     m_opt[1]->setChecked(true);
     opt_Click(1);
@@ -145,9 +141,14 @@ MainWindow::MainWindow(QWidget* parent)
   }
 
   m_menus = new MainMenus(this);
+  m_tray = new TrayHost(this, m_menus->trayIcon);
+  connect(m_tray, &TrayHost::exitRequested, this, &MainWindow::close);
   connectMenus();
   rebuildFavorites();
-  addViewerShortcuts();
+  // They work with the toolbar hidden, and a button disabled in the current
+  // mode stays out of reach.
+  m_menus->addViewerCommands(
+      this, [this](int button, int item) { m_cam->tbMain->runCommand(button, item); });
   m_central->installEventFilter(this);
   resize(900, 620);  // a comfortable first size; not stored
 }
@@ -162,7 +163,6 @@ void MainWindow::connectMenus() {
   connect(m.exit, &QAction::triggered, this, &MainWindow::close);
   connect(m.exitWithoutSaving, &QAction::triggered, this, &MainWindow::exitWithoutSaving);
   connect(m.alwaysOnTop, &QAction::toggled, m_owned, &OwnedWindows::setOnTop);
-  connect(m.trayIcon, &QAction::toggled, this, &MainWindow::setTrayIconShown);
 
   connect(m.manageFavorites, &QAction::triggered, this,
           [this] { m_owned->manageFavorites(m_favorites.compacted()); });
@@ -187,29 +187,7 @@ void MainWindow::connectMenus() {
           [this] { m_openUrl(buildinfo::website() + QStringLiteral("/ovisto/help.html")); });
 }
 
-void MainWindow::addViewerShortcuts() {
-  // The viewer's commands, through its toolbar so that a button disabled in
-  // the current mode stays out of reach; they work with the toolbar hidden.
-  const auto command = [this](const char* name, QList<QKeySequence> keys, int button, int item) {
-    auto* action = new QAction(this);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setShortcuts(keys);
-    action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this,
-            [this, button, item] { m_cam->tbMain->runCommand(button, item); });
-    addAction(action);
-  };
-  command("keyRefresh", {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)},
-          ViewerToolBar::Refresh, 0);
-  command("keyBack", {QKeySequence(Qt::ALT | Qt::Key_Left)}, ViewerToolBar::Back, 0);
-  command("keyForward", {QKeySequence(Qt::ALT | Qt::Key_Right)}, ViewerToolBar::Forward, 0);
-  command("keySaveImage", {QKeySequence(Qt::CTRL | Qt::Key_S)}, ViewerToolBar::Save, 1);
-  command("keySaveMovie", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, ViewerToolBar::Save, 2);
-}
-
 void MainWindow::rebuildFavorites() { m_menus->setFavorites(m_favorites.items()); }
-
-// ---- start-up and shutdown ----
 
 void MainWindow::Form_Load(const std::optional<QString>& command) {
   m_session.load();
@@ -224,7 +202,11 @@ void MainWindow::Form_Load(const std::optional<QString>& command) {
            [this, &command] {
              if (command) dispatch(*command, handoff::isMovieAtStartup(*command));
            }},
-          {"apply the language file", [this] { applyLanguage(); }},
+          {"apply the language file",
+           [this] {
+             const QString path = programdir::file(QStringLiteral("lan.ini"));
+             if (FileExists(path)) m_menus->applyCaptions(LoadLanguage(path), m_central);
+           }},
           {"apply the view settings",
            [this, &prefs] { applyViewPreferences(ViewPrefs::read(prefs)); }},
           {"load the favorites",
@@ -304,24 +286,6 @@ void MainWindow::txtCom_Change(const QString& text) {
   dispatch(text, handoff::isMovieOnHandoff(text));
 }
 
-void MainWindow::applyLanguage() {
-  const QString path = programdir::file(QStringLiteral("lan.ini"));
-  if (!FileExists(path)) return;
-  for (const Caption& c : LoadLanguage(path)) {
-    // Only this window's own menus and controls, not those of windows it owns.
-    if (auto* menu = menuBar()->findChild<QMenu*>(c.target)) {
-      menu->setTitle(c.text);
-    } else if (auto* action = menuBar()->findChild<QAction*>(c.target)) {
-      action->setText(c.text);
-    } else if (auto* button = m_central->findChild<QAbstractButton*>(c.target)) {
-      button->setText(c.text);
-    } else if (auto* label = m_central->findChild<QLabel*>(c.target)) {
-      label->setTextFormat(Qt::PlainText);
-      label->setText(c.text);
-    }
-  }
-}
-
 void MainWindow::applyViewPreferences(const ViewPrefs& p) {
   // The parts follow the ticks.
   const MainMenus& m = *m_menus;
@@ -330,8 +294,7 @@ void MainWindow::applyViewPreferences(const ViewPrefs& p) {
   if (p.gotoBar) m.showGotoBar->setChecked(*p.gotoBar);
   if (p.newOnly) m.newImagesOnly->setChecked(*p.newOnly);
   if (const auto tray = toTruth(p.tray)) m.trayIcon->setChecked(*tray);
-  if (trayWanted(p.tray)) m_tray->setShown(true);
-  updateTrayToolTip();
+  if (trayWanted(p.tray)) m_tray->showIcon();
   if (p.onTop) m.alwaysOnTop->setChecked(*p.onTop);
   // A value that does not read flips the tick, as the menu command would.
   if (!p.originalSize.isEmpty())
@@ -357,39 +320,20 @@ void MainWindow::storeSettings(IniFile& ini) const {
 }
 
 void MainWindow::shutDown() {
-  Session::run("shutdown", {
-                               {"store the settings",
-                                [this] {
-                                  storeSettings(m_session.settings());
-                                  saveOrReport(m_session.path(),
-                                               [this] { return m_session.save(); });
-                                }},
-                               {"remove the viewer's files", [this] { m_cam->CleanUp(); }},
-                               {"remove the tray icon", [this] { m_tray->setShown(false); }},
-                               {"save the cam list",
-                                [this] {
-                                  if (!m_discardListOnExit)
-                                    saveOrReport(CamListWidget::listFilePath(),
-                                                 [this] { return m_cList->SaveFile(); });
-                                }},
-                           });
-}
-
-void MainWindow::saveOrReport(const QString& path,
-                              const std::function<atomicsave::Result()>& save) {
-  for (;;) {
-    const atomicsave::Result saved = save();
-    if (saved) return;
-    const QString text = atomicsave::failureText(path, saved);
-    if (m_endKind == EndKind::Unattended) {
-      std::fputs(qPrintable(text + QLatin1Char('\n')), stderr);
-      return;
-    }
-    const int answer = Dialogs::instance().choice(
-        this, text, QStringLiteral("Ovisto"), Dialogs::Icon::Critical,
-        {QStringLiteral("Retry"), QStringLiteral("Exit Without Saving")});
-    if (answer != 0) return;
-  }
+  const bool unattended = m_endKind == EndKind::Unattended;
+  const auto storeSettings = [this, unattended] {
+    this->storeSettings(m_session.settings());
+    saveOrReport(this, unattended, m_session.path(), [this] { return m_session.save(); });
+  };
+  const auto saveList = [this, unattended] {
+    if (m_discardListOnExit) return;
+    saveOrReport(this, unattended, CamListWidget::listFilePath(),
+                 [this] { return m_cList->SaveFile(); });
+  };
+  Session::run("shutdown", {{"store the settings", storeSettings},
+                            {"remove the viewer's files", [this] { m_cam->CleanUp(); }},
+                            {"remove the tray icon", [this] { m_tray->removeIcon(); }},
+                            {"save the cam list", saveList}});
 }
 
 void MainWindow::endProgram(EndKind kind) {
@@ -406,8 +350,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   endProgram();
   event->accept();
 }
-
-// ---- events of the parts ----
 
 void MainWindow::showUrl(const QString& url) {
   m_cam->setUrl(url);
@@ -428,8 +370,6 @@ void MainWindow::Cam_ImageChange(const QString& name, const QString& url) {
   m_cmbUrl->Cam_ImageChange(name, url);
 }
 
-// ---- Options ----
-
 void MainWindow::importList() {
   const QString file = Dialogs::instance().openFile(
       this, QString(), QStringLiteral("Zipped Cam List (*.zip)|*.zip|"));
@@ -446,40 +386,6 @@ void MainWindow::exitWithoutSaving() {
   m_discardListOnExit = true;
   close();
 }
-
-void MainWindow::setTrayIconShown(bool shown) {
-  m_tray->setShown(shown);
-  updateTrayToolTip();
-}
-
-void MainWindow::updateTrayToolTip() {
-  // Ticked, yet no icon to be seen: say why.
-  const bool missing = m_menus->trayIcon->isChecked() && !m_tray->isPresent();
-  m_menus->trayIcon->setToolTip(
-      missing ? tr("No system tray is running; the icon appears when one starts") : QString());
-}
-
-void MainWindow::showFromTray() {
-  show();
-  setWindowState(windowState() & ~Qt::WindowMinimized);
-  raise();
-  activateWindow();
-}
-
-void MainWindow::changeEvent(QEvent* event) {
-  QMainWindow::changeEvent(event);
-  if (event->type() != QEvent::WindowStateChange || !isMinimized()) return;
-  // Without an icon to bring it back, the window would be lost: minimise as usual.
-  if (!m_menus->trayIcon->isChecked() || !m_tray->isPresent()) return;
-  // Leave the minimise to finish before hiding; shown again it comes back normal.
-  QTimer::singleShot(0, this, [this] {
-    if (!isMinimized()) return;
-    hide();
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-  });
-}
-
-// ---- View ----
 
 void MainWindow::setListShown(bool shown) {
   if (!shown) {
@@ -509,9 +415,11 @@ void MainWindow::setGotoBarShown(bool shown) {
 
 WallWindow* MainWindow::wall() const { return m_wall->window(); }
 
+TrayIcon* MainWindow::tray() const { return m_tray->icon(); }
+
 void MainWindow::openFromWall(const QString& url) {
   showUrl(url);
-  showFromTray();
+  m_tray->showWindow();
 }
 
 void MainWindow::setFullScreen(bool full) {
@@ -574,8 +482,6 @@ void MainWindow::layoutWindow() {
   m_opt[0]->setGeometry(toPixels(r.tabAdd));
   m_opt[1]->setGeometry(toPixels(r.tabList));
 }
-
-// ---- Favorites ----
 
 void MainWindow::openFavorite(int index) {
   const QList<QAction*>& items = m_menus->favoriteItems();

@@ -18,6 +18,7 @@ class ColumnSplitter;
 class GotoBar;
 class MainMenus;
 class OwnedWindows;
+class TrayHost;
 class TrayIcon;
 class WallHost;
 class WallWindow;
@@ -48,7 +49,7 @@ class MainWindow : public QMainWindow {
   Viewer* cam() const { return m_cam; }
   CamListWidget* camList() const { return m_cList; }
   const Favorites& favorites() const { return m_favorites; }
-  TrayIcon* tray() const { return m_tray; }
+  TrayIcon* tray() const;
   // The wall, once it has been opened.
   WallWindow* wall() const;
 
@@ -69,18 +70,15 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void connectMenus();
-  void addViewerShortcuts();
   void rebuildFavorites();
 
   // The menus' commands.
   void importList();
   void exitWithoutSaving();
-  void setTrayIconShown(bool shown);
   void setListShown(bool shown);
   void setToolBarShown(bool shown);
   void setGotoBarShown(bool shown);
@@ -88,22 +86,17 @@ class MainWindow : public QMainWindow {
   void openFavorite(int index);
 
   // Start-up from the stored settings, and what shutdown stores.
-  void applyLanguage();
   void applyViewPreferences(const ViewPrefs& p);
   void applyWindowPreferences(const WindowPrefs& p);
   WindowPrefs windowPreferences() const;
   void storeSettings(IniFile& ini) const;
   void shutDown();
-  // Runs save until it works or the user goes on without it.
-  void saveOrReport(const QString& path, const std::function<atomicsave::Result()>& save);
 
   void layoutWindow();
   void updateTitle();
   void openFromWall(const QString& url);
   void showUrl(const QString& url);
   QString camName(const QString& url) const;
-  void showFromTray();
-  void updateTrayToolTip();
   void dispatch(const QString& path, bool movie);
 
   Session m_session;
@@ -121,7 +114,7 @@ class MainWindow : public QMainWindow {
   Qt::WindowStates m_stateBeforeFull;
 
   Favorites m_favorites;
-  TrayIcon* m_tray;
+  TrayHost* m_tray = nullptr;
   WallHost* m_wall;
   OwnedWindows* m_owned;
   std::function<void(const QString&)> m_openUrl;
