@@ -1,8 +1,8 @@
 #include <QtTest>
 
 #include "common/Cp1252.h"
-#include "net/DirectoryProtocol.h"
 #include "directory/PageFetcher.h"
+#include "net/DirectoryProtocol.h"
 #include "server/Request.h"
 
 using request::Query;
