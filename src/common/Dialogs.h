@@ -68,9 +68,10 @@ class Dialogs {
   struct LoginPrompt {
     QString host;  // host, with ":port" when not the default
     QString realm;
-    QString user;            // filled in when known
-    bool plainText = false;  // Basic over plain HTTP: the password goes out unencrypted
-    bool retry = false;      // the last password was refused
+    QString user;             // filled in when known
+    bool plainText = false;   // Basic over plain HTTP: the password goes out unencrypted
+    bool retry = false;       // the last password was refused
+    bool canRemember = true;  // a secret store is there to keep the password
   };
   struct Login {
     QString user;

@@ -31,6 +31,8 @@ class ScriptedDialogs final : public Dialogs {
   QList<Call> calls;
   QQueue<std::optional<Login>> logins;
   QList<LoginPrompt> loginPrompts;
+  // Runs while a login dialog would be open, before it answers.
+  std::function<void()> whileLoginOpen;
 
   QStringList messages() const {
     QStringList out;
@@ -84,6 +86,7 @@ class ScriptedDialogs final : public Dialogs {
     calls.append(
         {QStringLiteral("login"), prompt.host, prompt.realm, {}, Icon::None, Buttons::OkCancel});
     loginPrompts.append(prompt);
+    if (whileLoginOpen) whileLoginOpen();
     return logins.isEmpty() ? std::nullopt : logins.dequeue();
   }
 };
