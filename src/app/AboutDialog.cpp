@@ -1,8 +1,10 @@
 #include "app/AboutDialog.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -59,7 +61,8 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent), m_tabMain(new QTabW
   setObjectName(QStringLiteral("frmWhat"));
   setWindowTitle(QStringLiteral("About"));
   setModal(true);
-  setFixedSize(toPixels(5280), toPixels(3465));
+  // As designed, plus the row of the Close button.
+  setMinimumSize(toPixels(5280), toPixels(3465));
   m_tabMain->setObjectName(QStringLiteral("tabMain"));
 
   auto* about = new QWidget;
@@ -102,6 +105,12 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent), m_tabMain(new QTabW
   m_tabMain->setCurrentIndex(0);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_tabMain);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  QPushButton* close = buttons->button(QDialogButtonBox::Close);
+  close->setObjectName(QStringLiteral("cmdClose"));
+  close->setDefault(true);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
 }
 
 void AboutDialog::lbl_Click(int) {

@@ -652,7 +652,11 @@ class TestMainWindow : public QObject {
       QVERIFY(!buildinfo::version().isEmpty());
       qobject_cast<AboutDialog*>(about)->lbl_Click(1);
       checked = true;
-      about->close();
+      auto* close = about->findChild<QPushButton*>(QStringLiteral("cmdClose"));
+      QVERIFY(close);
+      QVERIFY(close->isVisible());
+      QTest::mouseClick(close, Qt::LeftButton);
+      QVERIFY(!about->isVisible());
     });
     action("mnuHelpAb")->trigger();
     QVERIFY(checked);
