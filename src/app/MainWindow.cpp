@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -229,10 +227,7 @@ void MainWindow::applyWindowPreferences(const WindowPrefs& p) {
   if (p.listWidth)
     m_listWidth = std::max(mainlayout::kMinListWidth, *p.listWidth * mainlayout::kTwipsPerPixel);
   if (p.period) m_cam->SetRefreshPeriod(*p.period);
-  QRect wanted = p.geometry.value_or(geometry());
-  const QScreen* screen = QGuiApplication::screenAt(wanted.center());
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  if (screen) wanted = clampToScreen(wanted, screen->availableGeometry());
+  const QRect wanted = windowgeometry::onScreen(p.geometry.value_or(geometry()));
   if (p.geometry)
     setGeometry(wanted);
   else

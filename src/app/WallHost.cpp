@@ -1,6 +1,7 @@
 #include "app/WallHost.h"
 
 #include "common/IniFile.h"
+#include "common/WindowGeometry.h"
 #include "viewer/WebCam.h"
 #include "wall/WallWindow.h"
 
@@ -21,6 +22,10 @@ WallWindow* WallHost::make() {
   m_wall->setPeriod(p.period.value_or(m_viewer->RefreshPeriod()));
   m_wall->setNewOnly(m_viewer->NewOnly());
   m_wall->setCams(p.cams);
+  // Where it was, else centred on the main window; on a screen either way.
+  QRect place = p.geometry.value_or(QRect(QPoint(), m_wall->size()));
+  if (!p.geometry) place.moveCenter(m_owner->geometry().center());
+  m_wall->setGeometry(windowgeometry::onScreen(place));
   connect(m_wall, &WallWindow::openInViewer, this, &WallHost::openInViewer);
   return m_wall;
 }
@@ -32,6 +37,13 @@ void WallHost::restore() {
 void WallHost::show() {
   WallWindow* wall = make();
   wall->show();
+  // The frame is known once shown: it too must lie on the screen.
+  const QRect frame = wall->frameGeometry();
+  const QRect fitted = windowgeometry::onScreen(frame);
+  if (fitted != frame) {
+    wall->resize(wall->size() - (frame.size() - fitted.size()));
+    wall->move(fitted.topLeft());
+  }
   wall->raise();
   wall->activateWindow();
 }
@@ -47,5 +59,7 @@ void WallHost::store(IniFile& ini) const {
   wall.open = m_wall->isVisible();
   wall.period = m_wall->period();
   wall.cams = m_wall->cams();
+  const QRect normal = m_wall->normalGeometry();
+  wall.geometry = normal.isValid() ? normal : m_wall->geometry();
   wall.write(ini);
 }

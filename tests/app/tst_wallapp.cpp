@@ -113,6 +113,33 @@ class TestWallApp : public QObject {
     QCOMPARE(names(), (QStringList{"Big Ben", "Paris"}));
   }
 
+  // The wall comes back where it was; a place off every screen is brought onto one.
+  void wallKeepsItsPlaceOnScreen() {
+    start();
+    action("mnuViewWall")->trigger();
+    const QRect available = m_window->wall()->screen()->availableGeometry();
+    QVERIFY(available.contains(m_window->wall()->frameGeometry()));  // first open: on screen
+    const QRect place(available.topLeft() + QPoint(40, 30), QSize(420, 260));
+    m_window->wall()->setGeometry(place);
+    m_window->close();
+    const IniFile ini = IniFile::load(home("pref.ini"));
+    QCOMPARE(ini.value("WALL", "LEFT"), QString::number(place.x()));
+    QCOMPARE(ini.value("WALL", "TOP"), QString::number(place.y()));
+    QCOMPARE(ini.value("WALL", "WIDTH"), QString("420"));
+    QCOMPARE(ini.value("WALL", "HEIGHT"), QString("260"));
+    start();
+    action("mnuViewWall")->trigger();
+    QCOMPARE(m_window->wall()->geometry(), place);
+    m_window->close();
+
+    writeFile("pref.ini",
+              "[WALL]\r\nOPEN=True\r\nLEFT=-5000\r\nTOP=9000\r\nWIDTH=420\r\nHEIGHT=260\r\n");
+    start();
+    QVERIFY(m_window->wall());
+    QVERIFY(available.contains(m_window->wall()->geometry()));
+    QCOMPARE(m_window->wall()->size(), QSize(420, 260));
+  }
+
   // Exit Without Saving keeps the cam list as it was; the preferences, the
   // wall's among them, are still written.
   void exitWithoutSavingKeepsTheOtherSections() {
