@@ -67,6 +67,8 @@ MainWindow::MainWindow(QWidget* parent)
       m_central);
   m_cam = new Viewer(m_central);
   m_cam->setObjectName(QStringLiteral("Cam"));
+  m_cam->setCamNameOf(
+      [this](const QString& url) { return camName(camaddress::normalizeUrl(url)); });
   GotoTargets targets;
   targets.Search = [this](const QString& s) { return m_cList->Search(s); };
   targets.ReturnUrlViaName = [this](const QString& s) { return m_cList->ReturnUrlViaName(s); };

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "net/CamAddress.h"
@@ -99,6 +100,11 @@ class WebCam : public QWidget {
   // period, or the custom one captioned with it.
   int RefreshPeriod() const { return countdown.period(); }
   void SetRefreshPeriod(int seconds);
+
+  // The name a cam is known by, for the name Save As proposes.
+  void setCamNameOf(std::function<QString(const QString& urlField)> nameOf) {
+    m_camNameOf = std::move(nameOf);
+  }
 
   // Milliseconds of silence that end a fetch (10 s; tests shorten it).
   void setInactivityInterval(int ms);
@@ -239,6 +245,7 @@ class WebCam : public QWidget {
   QString m_fetchUrl;  // the URL field of the running or last fetch
   bool m_showStatus = true;
   bool m_showToolBar = true;
+  std::function<QString(const QString&)> m_camNameOf;
   bool m_newOnly = true;
   bool m_originalSize = false;
   bool m_thumbnailMode = false;

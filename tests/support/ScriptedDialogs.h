@@ -77,8 +77,11 @@ class ScriptedDialogs final : public Dialogs {
 
   // The filter entry each save dialog answers with; -1 (not known) when none is queued.
   QQueue<int> filterIndexes;
+  // What each save dialog was asked to propose.
+  QList<SaveProposal> proposals;
   SaveChoice saveFileAs(QWidget* parent, const QString& title, const QString& filter,
-                        const QString& startDir) override {
+                        const QString& startDir, const SaveProposal& proposal) override {
+    proposals.append(proposal);
     const QString path = saveFile(parent, title, filter, startDir);
     return {path, filterIndexes.isEmpty() ? -1 : filterIndexes.dequeue()};
   }

@@ -136,6 +136,28 @@ class TestWebCamFiles : public QObject {
     QCOMPARE(imagefiles::decode(saved).size(), QSize(40, 30));
   }
 
+  // Save As proposes the picture's own format and a name with its time; a
+  // JPEG kept as JPEG is written byte for byte.
+  void saveProposesThePicturesOwnFormat() {
+    const QByteArray jpeg = imagefiles::encodeJpeg(testPicture(3, 40, 30));
+    imagefiles::writeFile(path("in.jpg"), jpeg);
+    dialogs->files << path("in.jpg") << path("out.jpg");
+    cam->tbMain_ButtonClick(TB::Open);
+    cam->tbMain_ButtonClick(TB::Save);
+    QCOMPARE(dialogs->proposals.size(), 1);
+    QCOMPARE(dialogs->proposals[0].filterIndex, 2);
+    QVERIFY2(QRegularExpression("^Ovisto \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.jpg$")
+                 .match(dialogs->proposals[0].name)
+                 .hasMatch(),
+             qPrintable(dialogs->proposals[0].name));
+    QCOMPARE(readAll(path("out.jpg")), jpeg);
+    openPictures(1);  // a bitmap: proposed as one
+    dialogs->files << path("out.bmp");
+    cam->tbMain_ButtonClick(TB::Save);
+    QCOMPARE(dialogs->proposals.value(1).filterIndex, 0);
+    QVERIFY(dialogs->proposals.value(1).name.endsWith(".bmp"));
+  }
+
   void failedSaveImageKeepsTheOldFileAndSaysWhy_data() {
     QTest::addColumn<FailingDisk::Kind>("disk");
     QTest::addColumn<QString>("name");
