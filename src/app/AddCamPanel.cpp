@@ -35,6 +35,9 @@ AddCamPanel::AddCamPanel(AddCamFn addCam, QWidget* parent)
   setObjectName(QStringLiteral("picAdd"));
   setFixedSize(px(2415), px(4935));
   HTTP1->setObjectName(QStringLiteral("HTTP1"));
+  connect(HTTP1, &PageFetcher::Finished, this, [this](const QString& reply) {
+    Q_EMIT submissionAnswered(directory::submissionStatus(reply));
+  });
 
   label(0, QStringLiteral("Category:"), 120, 120, 675);
   cmbCat = place(new QComboBox(this), "cmbCat", 120, 360, 2175, 315);

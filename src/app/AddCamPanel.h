@@ -29,6 +29,8 @@ class AddCamPanel : public QWidget {
  Q_SIGNALS:
   // A cam passed validation and went to the cam list; the list is due again.
   void Added();
+  // The directory answered a submission: the text for the status line.
+  void submissionAnswered(const QString& status);
 
  public Q_SLOTS:
   void cmdAdd_Click();

@@ -33,6 +33,7 @@
 #include "common/Dialogs.h"
 #include "common/ProgramDir.h"
 #include "net/CamAddress.h"
+#include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
 #include "wall/WallWindow.h"
 
@@ -130,6 +131,11 @@ MainWindow::MainWindow(QWidget* parent)
     m_listWidth =
         mainlayout::allowedListWidth(m_dragListWidth + offset * mainlayout::kTwipsPerPixel, outer);
     layoutWindow();
+  });
+  connect(m_picAdd, &AddCamPanel::submissionAnswered, this, [this](const QString& status) {
+    m_cam->lbl->show();
+    m_cam->lbl->raise();
+    m_cam->PrintText(status, m_cam->lbl, false);
   });
   connect(m_picAdd, &AddCamPanel::Added, this, [this] {
     m_opt[1]->setChecked(true);

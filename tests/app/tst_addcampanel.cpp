@@ -164,6 +164,19 @@ class TestAddCamPanel : public QObject {
         "&a=http://cams.example/a.jpg?x%3D1%26y%3D2&c=Sights HTTP/1.0\r\n"));
   }
 
+  // The directory's answer is reported, whatever it is.
+  void submissionAnswerIsReported() {
+    QSignalSpy answered(panel, &AddCamPanel::submissionAnswered);
+    panel->Reset();
+    child<QComboBox>("cmbCat")->setCurrentText("Sights");
+    child<QLineEdit>("txtName")->setText("Ben");
+    child<QLineEdit>("txtUrl")->setText("http://cams.example/ben.jpg");
+    child<QCheckBox>("chkAdd")->setChecked(true);
+    clickAdd();
+    QTRY_COMPARE(answered.size(), 1);
+    QCOMPARE(answered[0][0].toString(), QStringLiteral("  Submitted: waiting for approval."));
+  }
+
   void extraHeaderStopsSubmissionAndJoinsTheUrlField() {
     panel->Reset();
     auto* chk = child<QCheckBox>("chkAdd");
