@@ -63,6 +63,25 @@ class TestMainWindow : public QObject {
     m_dialogs.reset();
   }
 
+  // A list.dat holding one cam twice: the window comes up first, then one
+  // message names what was dropped.
+  void duplicatesAtStartAreToldOnceTheWindowShows() {
+    writeFile("list.dat",
+              "Cities\xff"
+              "Boston\xff"
+              "b.example/a.jpg\xff"
+              "Sights\xff"
+              "Boston again\xff"
+              "b.example/a.jpg\r\n");
+    m_window->Form_Load(std::nullopt);
+    QVERIFY(m_dialogs->messages().isEmpty());
+    m_window->show();
+    QTRY_COMPARE(m_dialogs->messages(),
+                 QStringList{"One cam was in the list twice; the second entry was dropped: "
+                             "Boston again."});
+    QVERIFY(m_window->isVisible());
+  }
+
   void firstStartInAnEmptyDirectory() {
     m_window->Form_Load(std::nullopt);
     m_window->show();

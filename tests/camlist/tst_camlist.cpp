@@ -212,7 +212,9 @@ class TestCamList : public QObject {
     QCOMPARE(dialogs.calls[0].icon, Dialogs::Icon::Critical);
   }
 
-  void importAddsNewCamsAndReportsEachDuplicate() {
+  // The cams a loaded list holds twice are dropped and told in one message,
+  // once the event loop runs, naming how many and the first three.
+  void importAddsNewCamsAndReportsTheDuplicatesOnce() {
     const QString path = programdir::file(QStringLiteral("icl.zip"));
     const QString bigBen = defaultCams().back().urlField;
     const QString boston = defaultCams()[2].urlField;
@@ -231,7 +233,10 @@ class TestCamList : public QObject {
     const QStringList before = cams(list);
     list.LoadFile(path);
     QCOMPARE(cams(list), before + QStringList({"New/A", "New/B"}));
-    QCOMPARE(dialogs.messages(), (QStringList{kDuplicate, kDuplicate}));
+    QVERIFY(dialogs.messages().isEmpty());  // not while loading
+    QTRY_COMPARE(dialogs.messages(),
+                 QStringList{"2 cams were in the list twice; the second entries were dropped: "
+                             "Ben again, X."});
     QCOMPARE(dialogs.calls[0].icon, Dialogs::Icon::Information);
     QCOMPARE(dialogs.calls[0].title, QStringLiteral("Ovisto"));
 
@@ -240,7 +245,12 @@ class TestCamList : public QObject {
     writeFile(path, "CAMZ\r\n");
     list.LoadFile(path);
     QCOMPARE(cams(list).size(), before.size() + 2);
-    QCOMPARE(dialogs.messages(), QStringList(12, kDuplicate));
+    const auto& d = defaultCams();
+    QTRY_COMPARE(dialogs.messages(),
+                 QStringList{"12 cams were in the list twice; the second entries were dropped: " +
+                             d[0].name + ", " + d[1].name + ", " + d[2].name + ", \u2026."});
+    QTest::qWait(0);
+    QCOMPARE(dialogs.messages().size(), 1);
   }
 
   void duplicateInListDatIsReportedOnceAndSkipped() {
@@ -255,7 +265,8 @@ class TestCamList : public QObject {
     CamList list;
     list.LoadFile();
     QCOMPARE(cams(list), (QStringList{"A/1", "C/3"}));
-    QCOMPARE(dialogs.messages(), QStringList{kDuplicate});
+    QTRY_COMPARE(dialogs.messages(),
+                 QStringList{"One cam was in the list twice; the second entry was dropped: 2."});
     QVERIFY(list.store().find(QStringLiteral("B")));  // the empty category stays until saved
     list.SaveFile();
     list.LoadFile();

@@ -285,7 +285,9 @@ class TestInternetListWindow : public QObject {
     QCOMPARE(cams->ReturnUrlViaName("caf"), QStringLiteral("cams.example/cafe.jpg\x01"
                                                            "Cookie: a"));
     QCOMPARE(cams->Search("caf"), QStringLiteral("Caf\u00E9 cam"));
-    QCOMPARE(dialogs.messages(), QStringList{"Cam is already in your list."});
+    QTRY_COMPARE(
+        dialogs.messages(),
+        QStringList{"One cam was in the list twice; the second entry was dropped: Big Ben."});
     QTRY_VERIFY(!window);
   }
 
