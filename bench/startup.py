@@ -34,10 +34,20 @@ with open(os.path.join(home, "pref.ini"), "wb") as f:
             b"OSIZE=False\r\nONTOP=False\r\n[FAVORITES]\r\nCOUNT=0\r\n")
 
 
+def xwininfo(*args):
+    return subprocess.run(["xwininfo", "-display", display] + list(args),
+                          capture_output=True, text=True, env=env).stdout
+
+
 def viewable(title):
-    out = subprocess.run(["xwininfo", "-display", display, "-name", title],
-                         capture_output=True, text=True, env=env).stdout
-    return "IsViewable" in out
+    # Toolkits make more than one window of a name (a 1x1 leader among them):
+    # any of them viewable counts.
+    for line in xwininfo("-root", "-tree").splitlines():
+        fields = line.split()
+        if len(fields) > 1 and line.strip().startswith("0x") and ('"%s":' % title) in line:
+            if "IsViewable" in xwininfo("-id", fields[0]):
+                return True
+    return False
 
 
 def start(command, title, wrap=()):
