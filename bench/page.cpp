@@ -2,20 +2,20 @@
 #include <QTimer>
 
 #include "Bench.h"
-#include "directory/Http.h"
+#include "directory/PageFetcher.h"
 
 namespace {
 
 int page(const QStringList& args) {
   if (args.size() != 1 || args.first().isEmpty())
     return bench::badArgs(QStringLiteral("usage: ovisto-bench page URL"));
-  http fetcher;
+  PageFetcher fetcher;
   QEventLoop loop;
   qsizetype finishedBytes = -1;
-  QObject::connect(&fetcher, &http::Status, [](const QString& text) {
+  QObject::connect(&fetcher, &PageFetcher::Status, [](const QString& text) {
     bench::out() << "status \"" << text << "\"" << Qt::endl;
   });
-  QObject::connect(&fetcher, &http::Finished, &loop, [&](const QString& data) {
+  QObject::connect(&fetcher, &PageFetcher::Finished, &loop, [&](const QString& data) {
     finishedBytes = data.size();  // one character per byte
     loop.quit();
   });

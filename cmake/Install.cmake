@@ -13,7 +13,19 @@ configure_file(${data}/${OVISTO_APP_ID}.metainfo.xml
                ${CMAKE_BINARY_DIR}/data/${OVISTO_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/data/${OVISTO_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${data}/ovisto.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Debian's policy: manual pages compressed, without a time stamp; the copyright
+# file in the machine-readable format, under the package's own name.
+find_program(OVISTO_GZIP gzip REQUIRED)
+set(man_gz ${CMAKE_BINARY_DIR}/data/ovisto.1.gz)
+add_custom_command(
+  OUTPUT ${man_gz}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/data
+  COMMAND ${OVISTO_GZIP} -9nc ${data}/ovisto.1 > ${man_gz}
+  DEPENDS ${data}/ovisto.1
+  COMMENT "Compressing the manual page")
+add_custom_target(ovisto_man ALL DEPENDS ${man_gz})
+install(FILES ${man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${data}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ovisto)
 
 # Every size of the icon is drawn from the one SVG.
 find_program(OVISTO_RSVG_CONVERT rsvg-convert REQUIRED)

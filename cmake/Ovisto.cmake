@@ -33,9 +33,9 @@ set(OVISTO_LAYERS
     "display:common"
     "camlist:common"
     "viewer:feed display camlist net common"
-    "directory:viewer camlist net common"
+    "directory:camlist net common"
     "wall:viewer feed camlist net common"
-    "server:directory camlist net common"
+    "server:camlist net common"
     "app:wall directory viewer feed display camlist net keyring common")
 
 set(OVISTO_WIDGET_FREE_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/widget-free)

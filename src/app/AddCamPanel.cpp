@@ -14,8 +14,8 @@
 #include "common/PasswordStore.h"
 #include "common/Twips.h"
 #include "common/UserInfo.h"
-#include "directory/DirectoryProtocol.h"
-#include "directory/Http.h"
+#include "directory/PageFetcher.h"
+#include "net/DirectoryProtocol.h"
 
 namespace {
 
@@ -31,10 +31,13 @@ W* place(W* widget, const char* name, int left, int top, int width, int height) 
 }  // namespace
 
 AddCamPanel::AddCamPanel(AddCamFn addCam, QWidget* parent)
-    : QWidget(parent), m_addCam(std::move(addCam)), HTTP1(new http(this)) {
+    : QWidget(parent), m_addCam(std::move(addCam)), HTTP1(new PageFetcher(this)) {
   setObjectName(QStringLiteral("picAdd"));
   setFixedSize(px(2415), px(4935));
   HTTP1->setObjectName(QStringLiteral("HTTP1"));
+  connect(HTTP1, &PageFetcher::Finished, this, [this](const QString& reply) {
+    Q_EMIT submissionAnswered(directory::submissionStatus(reply));
+  });
 
   label(0, QStringLiteral("Category:"), 120, 120, 675);
   cmbCat = place(new QComboBox(this), "cmbCat", 120, 360, 2175, 315);

@@ -10,7 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class http;
+class PageFetcher;
 
 // The add-cam panel: the user enters a cam and "Add It" adds it to the cam
 // list and, when asked, submits it to the online cam directory.
@@ -29,6 +29,8 @@ class AddCamPanel : public QWidget {
  Q_SIGNALS:
   // A cam passed validation and went to the cam list; the list is due again.
   void Added();
+  // The directory answered a submission: the text for the status line.
+  void submissionAnswered(const QString& status);
 
  public Q_SLOTS:
   void cmdAdd_Click();
@@ -53,5 +55,5 @@ class AddCamPanel : public QWidget {
   QPlainTextEdit* txtHead;
   QCheckBox* chkAdd;
   QPushButton* cmdAdd;
-  http* HTTP1;
+  PageFetcher* HTTP1;
 };

@@ -10,8 +10,8 @@
 #include "app/EndRequest.h"
 #include "app/FontPreload.h"
 #include "app/Handoff.h"
+#include "app/MainWindow.h"
 #include "app/SignalBridge.h"
-#include "app/frmTarvel.h"
 #include "common/PasswordStore.h"
 #include "common/ProgramDir.h"
 #include "keyring/KeychainStore.h"
@@ -100,15 +100,15 @@ int runOvisto(int argc, char** argv) {
   if (!name.isEmpty()) server.listen(name);
 
   fonts.wait();
-  frmTarvel window;
-  QObject::connect(&server, &HandoffServer::received, &window, &frmTarvel::txtCom_Change,
+  MainWindow window;
+  QObject::connect(&server, &HandoffServer::received, &window, &MainWindow::txtCom_Change,
                    Qt::QueuedConnection);
-  EndRequest end([&window] { window.endProgram(frmTarvel::EndKind::Unattended); });
+  EndRequest end([&window] { window.endProgram(MainWindow::EndKind::Unattended); });
   // Queued, so texts handed over before the signal are handled first.
   QObject::connect(&signals, &SignalBridge::terminationRequested, &end, &EndRequest::request,
                    Qt::QueuedConnection);
   bool ended = false;
-  QObject::connect(&window, &frmTarvel::ended, &app, [&app, &ended] {
+  QObject::connect(&window, &MainWindow::ended, &app, [&app, &ended] {
     ended = true;
     app.quit();
   });

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <QUrl>
+
 #include "common/BuildInfo.h"
 
 namespace commandline {
@@ -52,9 +54,14 @@ Parsed parse(const QStringList& arguments) {
 }
 
 QStringList commandArguments(const QStringList& arguments) {
-  if (!arguments.isEmpty() && arguments.constFirst() == QLatin1String("--"))
-    return arguments.mid(1);
-  return arguments;
+  QStringList rest = arguments;
+  if (!rest.isEmpty() && rest.constFirst() == QLatin1String("--")) rest.removeFirst();
+  // The desktop's %u may hand a local file over as a file: URL.
+  if (rest.size() == 1 && rest[0].startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+    const QUrl url(rest[0]);
+    if (url.isLocalFile() && !url.toLocalFile().isEmpty()) rest[0] = url.toLocalFile();
+  }
+  return rest;
 }
 
 bool isWebAddress(const QString& text) {

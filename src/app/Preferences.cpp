@@ -1,5 +1,6 @@
 #include "app/Preferences.h"
 
+#include <QUrl>
 #include <cmath>
 
 #include "common/IniFile.h"
@@ -44,4 +45,15 @@ void ViewTicks::write(IniFile& ini) const {
   put("TRAY", tray);
   put("OSIZE", originalSize);
   put("ONTOP", onTop);
+}
+
+QString readLastFolder(const IniFile& ini) {
+  return QString::fromUtf8(QByteArray::fromPercentEncoding(
+      ini.value(QStringLiteral("FOLDERS"), QStringLiteral("LAST")).toLatin1()));
+}
+
+void writeLastFolder(IniFile& ini, const QString& folder) {
+  if (folder.isEmpty()) return;
+  ini.setValue(QStringLiteral("FOLDERS"), QStringLiteral("LAST"),
+               QString::fromLatin1(QUrl::toPercentEncoding(folder, "/")));
 }

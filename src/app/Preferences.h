@@ -41,3 +41,10 @@ struct ViewTicks {
 
 // The tray block runs when TRAY is true or cannot be read.
 inline bool trayWanted(const QString& raw) { return toTruth(raw).value_or(true); }
+
+// Section FOLDERS: the folder the file dialogs showed last. Kept as
+// percent-encoded UTF-8, since the file's own text is 8-bit and a path may
+// hold any character.
+QString readLastFolder(const IniFile& ini);
+// An empty folder leaves the stored one.
+void writeLastFolder(IniFile& ini, const QString& folder);

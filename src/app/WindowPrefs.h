@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "common/WindowGeometry.h"
+
 class IniFile;
 
 // Section WINDOW of pref.ini: how the main window looked when the program
@@ -21,5 +23,4 @@ struct WindowPrefs {
   void write(IniFile& ini) const;
 };
 
-// The window moved and shrunk as needed to lie inside the screen's available area.
-QRect clampToScreen(const QRect& window, const QRect& available);
+using windowgeometry::clampToScreen;

@@ -7,14 +7,15 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <optional>
 
+#include "camlist/CamPropertiesDialog.h"
 #include "camlist/CamTreeModel.h"
 #include "camlist/DefaultCams.h"
 #include "camlist/ListFile.h"
-#include "camlist/frmEdit.h"
 #include "common/Dialogs.h"
 #include "common/PasswordStore.h"
 #include "common/ProgramDir.h"
@@ -121,9 +122,9 @@ void CamList::LoadFile(const QString& FileName) {
                                 Dialogs::Icon::Critical);
     return;
   }
-  // The tree is rebuilt once at the end; duplicate messages wait until then
-  // so that no dialog runs while the tree is half built.
-  int duplicates = 0;
+  // The tree is rebuilt once at the end; the duplicates are told in one
+  // message once the event loop runs, so a start-up shows the window first.
+  QStringList duplicates;
   m_pendingDuplicates = &duplicates;
   {
     CamStore::Batch batch(m_store);
@@ -137,7 +138,8 @@ void CamList::LoadFile(const QString& FileName) {
     parsed.records.clear();
   }
   m_pendingDuplicates = nullptr;
-  for (int i = 0; i < duplicates; ++i) reportDuplicate();
+  if (!duplicates.isEmpty())
+    QTimer::singleShot(0, this, [this, duplicates] { reportDropped(duplicates); });
 }
 
 atomicsave::Result CamList::SaveFile() {
@@ -159,7 +161,7 @@ bool CamList::addCamOrReport(const QString& t, const QString& u, const QString& 
   // The list and its file keep "user@host"; a password goes to the keyring.
   if (m_store.addCam(t, Passwords::instance().takeFrom(u, true), p)) return true;
   if (m_pendingDuplicates)
-    ++*m_pendingDuplicates;
+    m_pendingDuplicates->append(t);
   else
     reportDuplicate();
   return false;
@@ -168,6 +170,19 @@ bool CamList::addCamOrReport(const QString& t, const QString& u, const QString& 
 void CamList::reportDuplicate() {
   Dialogs::instance().message(this, tr("Cam is already in your list."), title(),
                               Dialogs::Icon::Information);
+}
+
+void CamList::reportDropped(const QStringList& names) {
+  constexpr int kNamed = 3;
+  QString shown = names.mid(0, kNamed).join(QStringLiteral(", "));
+  if (names.size() > kNamed) shown += QStringLiteral(", \u2026");
+  const QString text =
+      names.size() == 1
+          ? tr("One cam was in the list twice; the second entry was dropped: %1.").arg(shown)
+          : tr("%1 cams were in the list twice; the second entries were dropped: %2.")
+                .arg(names.size())
+                .arg(shown);
+  Dialogs::instance().message(this, text, title(), Dialogs::Icon::Information);
 }
 
 void CamList::AddDefaultCams() {
@@ -233,7 +248,7 @@ void CamList::mnuCopy_Click() {
 void CamList::mnuEdit_Click() {
   const CamNode* n = selectedNode();
   if (!n || !n->isCam()) return;
-  frmEdit dialog(*this, this);
+  CamPropertiesDialog dialog(*this, this);
   FillParent(dialog.cmbCat);
   const CamEntry cam = CamEntry::fromUrlField(n->key);
   dialog.setCam(n->text + QStringLiteral(" Properties"), n->parent->text, n->text, cam.Url,

@@ -76,6 +76,8 @@ class CamList : public QWidget {
   void AddDefaultCams();
   bool addCamOrReport(const QString& t, const QString& u, const QString& p);
   void reportDuplicate();
+  // One message for every cam a loaded list held twice.
+  void reportDropped(const QStringList& names);
   void selectIfShown(const CamNode* node);
   // The context menu under the current node, for the Menu key and Shift+F10.
   void popupAtCurrent();
@@ -87,8 +89,8 @@ class CamList : public QWidget {
   CamTreeModel* m_model = nullptr;
   QTreeView* tvwCat = nullptr;
   QMenu* mnu = nullptr;
-  int m_lastButton = 0;                // 1 left, 2 right, as last pressed on the tree
-  int* m_pendingDuplicates = nullptr;  // set while loading: messages wait
+  int m_lastButton = 0;                        // 1 left, 2 right, as last pressed on the tree
+  QStringList* m_pendingDuplicates = nullptr;  // set while loading: the names, told later
   QStringList m_expandedBeforeReset;
   QString m_selectedBeforeReset;
 };

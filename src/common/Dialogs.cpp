@@ -1,6 +1,7 @@
 #include "common/Dialogs.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -83,16 +84,19 @@ class WidgetDialogs final : public Dialogs {
 
   QString saveFile(QWidget* parent, const QString& title, const QString& filter,
                    const QString& startDir) override {
-    return saveFileAs(parent, title, filter, startDir).path;
+    return saveFileAs(parent, title, filter, startDir, {}).path;
   }
 
   SaveChoice saveFileAs(QWidget* parent, const QString& title, const QString& filter,
-                        const QString& startDir) override {
+                        const QString& startDir, const SaveProposal& proposal) override {
     const QString qtFilter = toQtFilter(filter);
-    QString chosen;
-    const QString path =
-        QFileDialog::getSaveFileName(parent, title, startIn(startDir), qtFilter, &chosen);
-    return {remembered(path), int(qtFilter.split(QStringLiteral(";;")).indexOf(chosen))};
+    const QStringList entries = qtFilter.split(QStringLiteral(";;"));
+    QString chosen = entries.value(proposal.filterIndex);
+    QString start = startIn(startDir);
+    if (!proposal.name.isEmpty())
+      start = start.isEmpty() ? proposal.name : QDir(start).filePath(proposal.name);
+    const QString path = QFileDialog::getSaveFileName(parent, title, start, qtFilter, &chosen);
+    return {remembered(path), int(entries.indexOf(chosen))};
   }
 
  private:
@@ -149,7 +153,8 @@ int Dialogs::choice(QWidget*, const QString&, const QString&, Icon, const QStrin
 }
 
 Dialogs::SaveChoice Dialogs::saveFileAs(QWidget* parent, const QString& title,
-                                        const QString& filter, const QString& startDir) {
+                                        const QString& filter, const QString& startDir,
+                                        const SaveProposal&) {
   return {saveFile(parent, title, filter, startDir), -1};
 }
 

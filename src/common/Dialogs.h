@@ -6,6 +6,12 @@
 
 class QWidget;
 
+// What a save dialog offers first: a file name and an entry of the filter.
+struct DialogSaveProposal {
+  QString name;
+  int filterIndex = -1;
+};
+
 // Every message box, input box and file dialog goes through here, so tests can
 // answer them in advance (see ScriptedDialogs in the tests).
 class Dialogs {
@@ -52,8 +58,10 @@ class Dialogs {
     QString path;
     int filterIndex = -1;
   };
+  using SaveProposal = DialogSaveProposal;
   virtual SaveChoice saveFileAs(QWidget* parent, const QString& title, const QString& filter,
-                                const QString& startDir = QString());
+                                const QString& startDir = QString(),
+                                const SaveProposal& proposal = {});
 
   // Where a file dialog given no startDir opens: the folder of the file last
   // chosen in one. The main window keeps it between runs.
@@ -68,9 +76,10 @@ class Dialogs {
   struct LoginPrompt {
     QString host;  // host, with ":port" when not the default
     QString realm;
-    QString user;            // filled in when known
-    bool plainText = false;  // Basic over plain HTTP: the password goes out unencrypted
-    bool retry = false;      // the last password was refused
+    QString user;             // filled in when known
+    bool plainText = false;   // Basic over plain HTTP: the password goes out unencrypted
+    bool retry = false;       // the last password was refused
+    bool canRemember = true;  // a secret store is there to keep the password
   };
   struct Login {
     QString user;

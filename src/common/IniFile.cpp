@@ -166,3 +166,10 @@ bool WriteToINI(const QString& section, const QString& key, const QString& value
   ini.setValue(section, key.toUpper(), value);
   return ini.save(fileName).ok();
 }
+
+std::optional<int> wholeValue(const QString& text, int low, int high) {
+  bool ok = false;
+  const int value = text.trimmed().toInt(&ok);
+  if (!ok || value < low || value > high) return std::nullopt;
+  return value;
+}

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <optional>
 
 #include "common/AtomicSave.h"
 
@@ -76,3 +77,7 @@ QString GetFromINI(const QString& section, const QString& key, const QString& fi
 // Writes the key in upper case. False when the file could not be written.
 bool WriteToINI(const QString& section, const QString& key, const QString& value,
                 const QString& fileName);
+
+// A stored whole number from low to high, spaces around it allowed; anything
+// else gives nothing.
+std::optional<int> wholeValue(const QString& text, int low, int high);

@@ -41,7 +41,12 @@ LoginDialog::LoginDialog(const Dialogs::LoginPrompt& prompt, QWidget* parent) : 
 
   m_remember = new QCheckBox(tr("Remember"), this);
   m_remember->setObjectName(QStringLiteral("chkRemember"));
-  m_remember->setChecked(true);
+  m_remember->setChecked(prompt.canRemember);
+  if (!prompt.canRemember) {
+    m_remember->setEnabled(false);
+    m_remember->setToolTip(
+        tr("No secret store is running: the password is kept only until Ovisto ends."));
+  }
   layout->addWidget(m_remember);
 
   if (prompt.plainText) {

@@ -34,9 +34,20 @@ void Passwords::lookup(const userinfo::Key& key, std::function<void(std::optiona
   }
   m_store->read(
       id, [this, id, done = std::move(done)](PasswordStore::Status status, const QString& pw) {
-        if (status != PasswordStore::Status::Found) return done(std::nullopt);
+        QMutexLocker lock(&m_lock);
+        // A store that answers late loses to what the user typed meanwhile.
+        if (const auto it = m_run.constFind(id); it != m_run.constEnd()) {
+          const QString typed = it.value();
+          lock.unlock();
+          return done(typed);
+        }
+        if (status != PasswordStore::Status::Found) {
+          lock.unlock();
+          return done(std::nullopt);
+        }
         // Read once per run; later fetches answer from memory at once.
         if (!m_refused.contains(id)) m_run.insert(id, pw);
+        lock.unlock();
         done(pw);
       });
 }

@@ -21,6 +21,8 @@ class PasswordStore {
   virtual void read(const QString& id, ReadDone done) = 0;
   virtual void write(const QString& id, const QString& password, WriteDone done) = 0;
   virtual void remove(const QString& id) = 0;
+  // False when there is nowhere to keep a password beyond this run.
+  virtual bool isAvailable() const { return true; }
 };
 
 // A store in memory that answers at once; `available` false plays a desktop
@@ -33,6 +35,7 @@ class MemoryPasswordStore final : public PasswordStore {
   void read(const QString& id, ReadDone done) override;
   void write(const QString& id, const QString& password, WriteDone done) override;
   void remove(const QString& id) override;
+  bool isAvailable() const override { return available; }
 };
 
 // The program's passwords: what this run was told, in front of the secret
@@ -51,6 +54,8 @@ class Passwords {
   // A URL field's "user:password@": the password is kept (see keep()) and the
   // field returned with "user@" only. Other fields come back unchanged.
   QString takeFrom(const QString& urlField, bool remember);
+  // Whether a password can be kept beyond this run.
+  bool canRemember() const { return m_store && m_store->isAvailable(); }
   // A refused password is not offered again in this run.
   void forget(const userinfo::Key& key);
 

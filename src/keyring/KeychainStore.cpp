@@ -3,6 +3,8 @@
 #include <qt6keychain/keychain.h>
 
 #include "keyring/Log.h"
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 
 KeychainStore::KeychainStore(const QString& service) : m_service(service) {}
 
@@ -48,6 +50,19 @@ void KeychainStore::write(const QString& id, const QString& password, WriteDone 
     if (done) done(ok);
   });
   job->start();
+}
+
+bool KeychainStore::isAvailable() const {
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  const QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+  if (!names) return false;
+  const QStringList startable = names->activatableServiceNames().value();
+  for (const char* service :
+       {"org.freedesktop.secrets", "org.kde.kwalletd6", "org.kde.kwalletd5"}) {
+    const QString name = QString::fromLatin1(service);
+    if (names->isServiceRegistered(name).value() || startable.contains(name)) return true;
+  }
+  return false;
 }
 
 void KeychainStore::remove(const QString& id) {

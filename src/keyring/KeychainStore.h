@@ -12,6 +12,8 @@ class KeychainStore final : public PasswordStore {
   void read(const QString& id, ReadDone done) override;
   void write(const QString& id, const QString& password, WriteDone done) override;
   void remove(const QString& id) override;
+  // A secret service or a wallet on the session bus, running or startable.
+  bool isAvailable() const override;
 
  private:
   QString m_service;

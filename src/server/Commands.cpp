@@ -12,7 +12,7 @@
 
 #include "camlist/ListFile.h"
 #include "common/AtomicSave.h"
-#include "directory/DirectoryProtocol.h"
+#include "net/DirectoryProtocol.h"
 #include "server/DirectoryServer.h"
 #include "server/DirectoryStore.h"
 

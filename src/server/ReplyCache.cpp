@@ -1,6 +1,6 @@
 #include "server/ReplyCache.h"
 
-#include "directory/DirectoryProtocol.h"
+#include "net/DirectoryProtocol.h"
 #include "server/DirectoryStore.h"
 #include "server/Reply.h"
 

@@ -1,6 +1,7 @@
 #include "viewer/ImageFiles.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QFile>
 #include <QImageWriter>
 
@@ -65,8 +66,29 @@ atomicsave::Result saveBitmap(const QString& path, const QImage& picture) {
   return saveEncoded(path, encodeBitmap(picture));
 }
 
-atomicsave::Result saveByName(const QString& path, const QImage& picture) {
+QString formatOf(const QByteArray& bytes) {
+  if (bytes.startsWith("\xFF\xD8\xFF")) return QStringLiteral("jpg");
+  if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) return QStringLiteral("gif");
+  if (bytes.startsWith("BM")) return QStringLiteral("bmp");
+  return {};
+}
+
+QString proposedName(const QString& camName, const QDateTime& when, const QString& extension) {
+  QString name = camName.trimmed();
+  static const QString kNotInNames = QStringLiteral("/\\:*?\"<>|");
+  for (QChar& c : name)
+    if (c.unicode() < 0x20 || kNotInNames.contains(c)) c = QLatin1Char('_');
+  if (name.isEmpty()) name = QStringLiteral("Ovisto");
+  return name + QLatin1Char(' ') + when.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
+         QLatin1Char('.') + extension;
+}
+
+atomicsave::Result saveByName(const QString& path, const QImage& picture,
+                              const QByteArray& original) {
   const QString type = path.right(3).toLower();
+  // The picture's own bytes lose nothing; a bitmap is always written as ours.
+  if ((type == QLatin1String("gif") || type == QLatin1String("jpg")) && formatOf(original) == type)
+    return writeFile(path, original);
   if (type == QLatin1String("gif") || type == QLatin1String("jpg"))
     return SaveCompressed(path, picture, type);
   return saveBitmap(path, picture);

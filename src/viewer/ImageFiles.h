@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QImage>
 #include <QString>
 
@@ -31,8 +32,18 @@ QByteArray encodeBitmap(const QImage& picture);
 atomicsave::Result saveBitmap(const QString& path, const QImage& picture);
 
 // Save Image: the last three characters of the name, in lower case, choose
-// GIF ("gif") or JPEG ("jpg"); any other name gets a Windows bitmap.
-atomicsave::Result saveByName(const QString& path, const QImage& picture);
+// GIF ("gif") or JPEG ("jpg"); any other name gets a Windows bitmap. When
+// original, the picture's own encoded bytes, is already of that format, it
+// is written unchanged rather than encoded again.
+atomicsave::Result saveByName(const QString& path, const QImage& picture,
+                              const QByteArray& original = {});
+
+// "jpg", "gif" or "bmp" when the bytes start as one of these does; empty otherwise.
+QString formatOf(const QByteArray& bytes);
+
+// The name Save As proposes: "<cam name> <yyyy-MM-dd HH-mm-ss>.<extension>",
+// with the characters no file name may hold replaced.
+QString proposedName(const QString& camName, const QDateTime& when, const QString& extension);
 
 // Writes bytes as the whole content of path.
 atomicsave::Result writeFile(const QString& path, const QByteArray& bytes);

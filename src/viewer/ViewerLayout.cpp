@@ -39,7 +39,9 @@ Result compute(const Input& in) {
   const int topGap = in.toolBarVisible ? in.toolBarHeight + kFrameGap : 0;
 
   if (!in.originalSize) {
-    r.picture = sized(0, topGap, in.width, in.height - topGap);
+    // The picture ends above the status line, which would cover the bottom
+    // of it, where cams print their time.
+    r.picture = sized(0, topGap, in.width, in.height - topGap - kStripHeight);
     r.urlStrip = sized(0, topGap, r.picture.width(), kStripHeight);
   } else {
     const int minTop =

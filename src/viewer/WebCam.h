@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "feed/CamFeed.h"
@@ -14,7 +15,7 @@
 
 class FrameDecoder;
 class LiveFeed;
-class frmMovie;
+class MovieProgressWindow;
 class ImageView;
 class MoviePlayer;
 class MovieReader;
@@ -101,6 +102,11 @@ class WebCam : public QWidget {
   // period, or the custom one captioned with it.
   int RefreshPeriod() const { return m_feed->countdown().period(); }
   void SetRefreshPeriod(int seconds);
+
+  // The name a cam is known by, for the name Save As proposes.
+  void setCamNameOf(std::function<QString(const QString& urlField)> nameOf) {
+    m_camNameOf = std::move(nameOf);
+  }
 
   // Milliseconds of silence that end a fetch (10 s; tests shorten it).
   void setInactivityInterval(int ms);
@@ -216,8 +222,9 @@ class WebCam : public QWidget {
   void StopMovie();
   void SaveMovie(const QString& path);
   void movieLoadEnded(int result);
-  frmMovie* openMovieWindow(QPointer<frmMovie>& window, const QString& caption);
-  static void closeMovieWindow(QPointer<frmMovie>& window);
+  MovieProgressWindow* openMovieWindow(QPointer<MovieProgressWindow>& window,
+                                       const QString& caption);
+  static void closeMovieWindow(QPointer<MovieProgressWindow>& window);
   MovieReader* movieReader();
   MovieWriter* movieWriter();
   MoviePlayer* moviePlayer();
@@ -226,8 +233,8 @@ class WebCam : public QWidget {
   MovieReader* m_movieReader = nullptr;
   MovieWriter* m_movieWriter = nullptr;
   MoviePlayer* m_moviePlayer = nullptr;
-  QPointer<frmMovie> m_loadWindow;
-  QPointer<frmMovie> m_saveWindow;
+  QPointer<MovieProgressWindow> m_loadWindow;
+  QPointer<MovieProgressWindow> m_saveWindow;
   float m_frameDelay = 0;  // seconds per picture while playing
   bool m_loadFromMenu = false;
 
@@ -235,6 +242,7 @@ class WebCam : public QWidget {
   QString m_fetchUrl;  // the URL field of the running or last fetch
   bool m_showStatus = true;
   bool m_showToolBar = true;
+  std::function<QString(const QString&)> m_camNameOf;
   bool m_newOnly = true;
   bool m_originalSize = false;
   bool m_thumbnailMode = false;

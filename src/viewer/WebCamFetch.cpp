@@ -43,8 +43,10 @@ void WebCam::connectFetch() {
 void WebCam::sckMain_Login(const CamFetch::LoginRequest& request) {
   CamFetch& fetch = m_feed->fetch();
   if (!fetch.awaitingLogin()) return;
-  const std::optional<Dialogs::Login> login = Dialogs::instance().login(
-      this, {request.host, request.realm, request.user, request.plainText, request.retry});
+  PrintText(QStringLiteral("  Waiting for login\u2026"), lbl, false);
+  const std::optional<Dialogs::Login> login =
+      Dialogs::instance().login(this, {request.host, request.realm, request.user, request.plainText,
+                                       request.retry, Passwords::instance().canRemember()});
   if (!fetch.awaitingLogin()) return;  // stopped or another cam while the dialog was open
   if (login)
     fetch.provideLogin(login->user, login->password, login->remember);

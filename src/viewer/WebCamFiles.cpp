@@ -1,4 +1,5 @@
 // Image and movie file commands of the viewer.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <new>
@@ -8,11 +9,11 @@
 #include "display/ImageView.h"
 #include "viewer/ImageFiles.h"
 #include "viewer/MoviePlayer.h"
+#include "viewer/MovieProgressWindow.h"
 #include "viewer/MovieReader.h"
 #include "viewer/MovieWriter.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
-#include "viewer/frmMovie.h"
 
 namespace {
 
@@ -79,15 +80,16 @@ MoviePlayer* WebCam::moviePlayer() {
   return m_moviePlayer;
 }
 
-frmMovie* WebCam::openMovieWindow(QPointer<frmMovie>& window, const QString& caption) {
-  if (!window) window = new frmMovie(this);
+MovieProgressWindow* WebCam::openMovieWindow(QPointer<MovieProgressWindow>& window,
+                                             const QString& caption) {
+  if (!window) window = new MovieProgressWindow(this);
   window->setWindowTitle(caption);
   window->setProgress(0, 1);
   window->show();
   return window;
 }
 
-void WebCam::closeMovieWindow(QPointer<frmMovie>& window) {
+void WebCam::closeMovieWindow(QPointer<MovieProgressWindow>& window) {
   if (!window) return;
   delete window.data();
 }
@@ -116,14 +118,35 @@ bool WebCam::OpenImageFile(const QString& path) {
 
 void WebCam::SaveImage() {
   if (imgMain->Picture().isNull()) return;
+  // The view may hold a reduced decoding; save the picture at its own size.
+  const QImage picture = wholePicture();
+  // The history entry shown holds the picture's own bytes and when it came.
+  QByteArray original;
+  QDateTime when = QDateTime::currentDateTime();
+  QString name;
+  const int shown = ilHis.current();
+  if (ilHis.isValid(shown) && ilHis.size(shown) == picture.size()) {
+    const QString source = ilHis.source(shown);
+    original = ilHis.bytes(shown);
+    if (ilHis.fetched(shown).isValid()) when = ilHis.fetched(shown).toLocalTime();
+    if (m_camNameOf && !source.isEmpty()) name = m_camNameOf(source);
+    if (name.isEmpty() && !source.isEmpty()) name = CamAddress::parse(source).host;
+  }
+  // Proposed in its own format; filter entries: 0 bitmap, 1 GIF, 2 JPEG.
+  const QString format = imagefiles::formatOf(original);
+  const QString extension = format.isEmpty() ? QStringLiteral("bmp") : format;
+  const int filterIndex = extension == QLatin1String("gif")   ? 1
+                          : extension == QLatin1String("jpg") ? 2
+                                                              : 0;
   // A name typed without an extension takes the chosen type's; the name's
   // ending then picks the format as for any other name.
-  const Dialogs::SaveChoice choice =
-      Dialogs::instance().saveFileAs(this, QStringLiteral("Save As"), kSaveImageFilter);
+  const Dialogs::SaveChoice choice = Dialogs::instance().saveFileAs(
+      this, QStringLiteral("Save As"), kSaveImageFilter, QString(),
+      {imagefiles::proposedName(name, when, extension), filterIndex});
   if (choice.path.isEmpty()) return;
   const QString path =
       Dialogs::withFilterExtension(choice.path, kSaveImageFilter, choice.filterIndex);
-  if (const atomicsave::Result saved = imagefiles::saveByName(path, wholePicture()); !saved)
+  if (const atomicsave::Result saved = imagefiles::saveByName(path, picture, original); !saved)
     Dialogs::instance().message(this, atomicsave::failureText(path, saved),
                                 QStringLiteral("Save Image"), Dialogs::Icon::Critical);
 }

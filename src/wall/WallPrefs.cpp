@@ -1,6 +1,7 @@
 #include "wall/WallPrefs.h"
 
 #include "common/IniFile.h"
+#include "common/WindowGeometry.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ WallPrefs WallPrefs::read(const IniFile& ini,
   bool ok = false;
   const int period = ini.value(kWall, QStringLiteral("period")).trimmed().toInt(&ok);
   if (ok && period >= 1 && period <= 32767) p.period = period;
+  p.geometry = windowgeometry::read(ini, kWall);
 
   const int stated = ini.value(kWall, QStringLiteral("count")).trimmed().toInt(&ok);
   const bool counted = ok && stated >= 0;
@@ -44,6 +46,7 @@ void WallPrefs::write(IniFile& ini) const {
   ini.setValue(kWall, QStringLiteral("OPEN"),
                open ? QStringLiteral("True") : QStringLiteral("False"));
   if (period) ini.setValue(kWall, QStringLiteral("PERIOD"), QString::number(*period));
+  if (geometry) windowgeometry::write(ini, kWall, *geometry);
   const QString before = ini.value(kWall, QStringLiteral("count"));
   bool ok = false;
   const int old = before.trimmed().toInt(&ok);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -21,6 +22,7 @@ struct WallPrefs {
   bool open = false;
   std::optional<int> period;  // seconds, 1 to 32767
   QList<WallCam> cams;
+  std::optional<QRect> geometry;  // LEFT, TOP, WIDTH, HEIGHT: the normal frame-less geometry
 
   // Loads what it can: a COUNT that does not read means "as many URLn as
   // follow one another", cams that nameOf does not know (it returns an empty

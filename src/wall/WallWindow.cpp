@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "camlist/CamDrag.h"
+#include "common/Dialogs.h"
 #include "net/CamAddress.h"
 #include "viewer/RefreshMenu.h"
 #include "wall/TileFeed.h"
@@ -171,10 +172,18 @@ void WallWindow::dropEvent(QDropEvent* event) {
   const camdrag::Cams dropped =
       camdrag::decode(event->mimeData()->data(QString::fromLatin1(camdrag::mimeType())));
   const QList<WallCam> present = cams();
+  bool full = false;
   for (const auto& [name, url] : dropped) {
     const WallCam cam{name, camaddress::normalizeUrl(url)};
     if (present.contains(cam)) continue;  // already watched
-    if (!addCam(cam)) break;
+    if (!addCam(cam)) {
+      full = true;
+      break;
+    }
   }
   event->acceptProposedAction();
+  // Said once per drop, however many did not fit.
+  if (full)
+    Dialogs::instance().message(this, QStringLiteral("The wall holds 64 cams."),
+                                QStringLiteral("Wall"), Dialogs::Icon::Information);
 }

@@ -10,7 +10,7 @@
 #include "app/FittedLabel.h"
 #include "camlist/CamList.h"
 #include "common/PasswordStore.h"
-#include "directory/Http.h"
+#include "directory/PageFetcher.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
 
@@ -138,7 +138,7 @@ class TestAddCamPanel : public QObject {
     child<QLineEdit>("txtName")->setText(name);
     child<QLineEdit>("txtUrl")->setText(url);
     child<QCheckBox>("chkAdd")->setChecked(true);
-    QSignalSpy status(child<http>("HTTP1"), &http::Status);
+    QSignalSpy status(child<PageFetcher>("HTTP1"), &PageFetcher::Status);
     QSignalSpy done(panel, &AddCamPanel::Added);
     clickAdd();
     QCOMPARE(dialogs.calls.size(), 1);
@@ -164,6 +164,19 @@ class TestAddCamPanel : public QObject {
         "&a=http://cams.example/a.jpg?x%3D1%26y%3D2&c=Sights HTTP/1.0\r\n"));
   }
 
+  // The directory's answer is reported, whatever it is.
+  void submissionAnswerIsReported() {
+    QSignalSpy answered(panel, &AddCamPanel::submissionAnswered);
+    panel->Reset();
+    child<QComboBox>("cmbCat")->setCurrentText("Sights");
+    child<QLineEdit>("txtName")->setText("Ben");
+    child<QLineEdit>("txtUrl")->setText("http://cams.example/ben.jpg");
+    child<QCheckBox>("chkAdd")->setChecked(true);
+    clickAdd();
+    QTRY_COMPARE(answered.size(), 1);
+    QCOMPARE(answered[0][0].toString(), QStringLiteral("  Submitted: waiting for approval."));
+  }
+
   void extraHeaderStopsSubmissionAndJoinsTheUrlField() {
     panel->Reset();
     auto* chk = child<QCheckBox>("chkAdd");
@@ -171,7 +184,7 @@ class TestAddCamPanel : public QObject {
     child<QPlainTextEdit>("txtHead")->setPlainText("Cookie: a=1\nX-Two: b");
     QVERIFY(!chk->isEnabled());
     QVERIFY(chk->isChecked());
-    QSignalSpy status(child<http>("HTTP1"), &http::Status);
+    QSignalSpy status(child<PageFetcher>("HTTP1"), &PageFetcher::Status);
     clickAdd();
     QCOMPARE(status.count(), 0);
     QCOMPARE(added.value(0).url, QStringLiteral("http://\x01"
@@ -197,7 +210,7 @@ class TestAddCamPanel : public QObject {
 
   void untickedIsNotSubmitted() {
     panel->Reset();
-    QSignalSpy status(child<http>("HTTP1"), &http::Status);
+    QSignalSpy status(child<PageFetcher>("HTTP1"), &PageFetcher::Status);
     clickAdd();
     QCOMPARE(added.size(), 1);
     QCOMPARE(status.count(), 0);
@@ -236,7 +249,7 @@ class TestAddCamPanel : public QObject {
     child<QLineEdit>("txtPassword")->setText(password);
     QCOMPARE(child<QLineEdit>("txtPassword")->echoMode(), QLineEdit::Password);
     QVERIFY(!chk->isEnabled());
-    QSignalSpy status(child<http>("HTTP1"), &http::Status);
+    QSignalSpy status(child<PageFetcher>("HTTP1"), &PageFetcher::Status);
     clickAdd();
     Passwords::setInstance(nullptr);
     QCOMPARE(status.count(), 0);

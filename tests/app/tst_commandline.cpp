@@ -46,6 +46,10 @@ class TestCommandLine : public QObject {
     QTest::newRow("words") << QStringList{"\"/t/my", "cams.camz\""} << "\"/t/my cams.camz\"";
     QTest::newRow("--") << QStringList{"--", "-x.ovm"} << "-x.ovm";
     QTest::newRow("-- later stays") << QStringList{"a", "--", "b"} << "a -- b";
+    QTest::newRow("file URL") << QStringList{"file:///t/my%20cams.camz"} << "/t/my cams.camz";
+    QTest::newRow("file URL after --") << QStringList{"--", "file:///t/-x.ovm"} << "/t/-x.ovm";
+    QTest::newRow("web URL kept") << QStringList{"https://a/b.jpg?x=%20"}
+                                  << "https://a/b.jpg?x=%20";
   }
   void commandTextAfterTheEndOfOptions() {
     QFETCH(QStringList, arguments);

@@ -12,17 +12,17 @@
 #include <QtTest>
 #include <cstdio>
 
+#include "app/AboutDialog.h"
 #include "app/EndRequest.h"
+#include "app/FavoritesDialog.h"
+#include "app/MainWindow.h"
 #include "app/TrayIcon.h"
-#include "app/frmMan.h"
-#include "app/frmTarvel.h"
-#include "app/frmWhat.h"
 #include "common/AtomicSave.h"
 #include "common/BuildInfo.h"
 #include "common/Cp1252.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
-#include "directory/frmInt.h"
+#include "directory/InternetListWindow.h"
 #include "support/BinaryLiteral.h"
 #include "support/FailingDisk.h"
 #include "support/HomeFiles.h"
@@ -53,7 +53,7 @@ class TestMainWindow : public QObject {
     QDir(programdir::path()).removeRecursively();
     QDir().mkpath(programdir::path());
     m_dialogs = std::make_unique<ScriptedDialogs>();
-    m_window = std::make_unique<frmTarvel>();
+    m_window = std::make_unique<MainWindow>();
     m_opened.clear();
     m_window->setUrlOpener([this](const QString& url) { m_opened << url; });
   }
@@ -61,6 +61,25 @@ class TestMainWindow : public QObject {
     TrayIcon::overrideAvailability(std::nullopt);
     m_window.reset();
     m_dialogs.reset();
+  }
+
+  // A list.dat holding one cam twice: the window comes up first, then one
+  // message names what was dropped.
+  void duplicatesAtStartAreToldOnceTheWindowShows() {
+    writeFile("list.dat",
+              "Cities\xff"
+              "Boston\xff"
+              "b.example/a.jpg\xff"
+              "Sights\xff"
+              "Boston again\xff"
+              "b.example/a.jpg\r\n");
+    m_window->Form_Load(std::nullopt);
+    QVERIFY(m_dialogs->messages().isEmpty());
+    m_window->show();
+    QTRY_COMPARE(m_dialogs->messages(),
+                 QStringList{"One cam was in the list twice; the second entry was dropped: "
+                             "Boston again."});
+    QVERIFY(m_window->isVisible());
   }
 
   void firstStartInAnEmptyDirectory() {
@@ -79,7 +98,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(visibleFavorites(), QStringList());
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Ovisto"));
 
-    QSignalSpy ended(m_window.get(), &frmTarvel::ended);
+    QSignalSpy ended(m_window.get(), &MainWindow::ended);
     m_window->close();
     QCOMPARE(ended.size(), 1);
     QVERIFY(!m_window->tray()->isShown());
@@ -201,7 +220,7 @@ class TestMainWindow : public QObject {
       QCOMPARE(menu("mnuOpt")->title(), QStringLiteral("&Options"));  // no language applied
       QVERIFY(!action("mnuViewList")->isChecked());
       Q_EMIT m_window->camList()->AddFavorite(QStringLiteral("F"), QStringLiteral("f"));
-      QSignalSpy ended(m_window.get(), &frmTarvel::ended);
+      QSignalSpy ended(m_window.get(), &MainWindow::ended);
       m_window->close();
       QCOMPARE(ended.size(), 1);  // the shutdown ends, after telling what was not saved
       QCOMPARE(m_dialogs->calls.size(), 2);
@@ -296,7 +315,7 @@ class TestMainWindow : public QObject {
 
     // Cancel after Remove keeps everything.
     action("mnuFavMan")->trigger();
-    frmMan* man = manager();
+    FavoritesDialog* man = manager();
     QVERIFY(man);
     man->findChild<QPushButton*>(QStringLiteral("cmdAll"))->click();
     man->findChild<QPushButton*>(QStringLiteral("cmdRem"))->click();
@@ -417,7 +436,7 @@ class TestMainWindow : public QObject {
                                 QStringLiteral("General"));
     Q_EMIT m_window->camList()->AddFavorite(QStringLiteral("Fav"),
                                             QStringLiteral("f.example/f.jpg"));
-    QSignalSpy ended(m_window.get(), &frmTarvel::ended);
+    QSignalSpy ended(m_window.get(), &MainWindow::ended);
 
     m_dialogs->answers.enqueue(Dialogs::Answer::No);
     action("mnuOptExitWO")->trigger();
@@ -451,7 +470,7 @@ class TestMainWindow : public QObject {
     m_window->camList()->AddCam(QStringLiteral("New"), QStringLiteral("new.example/x.jpg"),
                                 QStringLiteral("General"));
     QVERIFY(failing.startFailing());
-    QSignalSpy ended(m_window.get(), &frmTarvel::ended);
+    QSignalSpy ended(m_window.get(), &MainWindow::ended);
     m_window->close();
     QCOMPARE(ended.size(), 1);  // the shutdown still ends
     QCOMPARE(readFile("pref.ini"), pref);
@@ -523,7 +542,7 @@ class TestMainWindow : public QObject {
     std::fflush(stderr);
     const int saved = ::dup(STDERR_FILENO);
     ::dup2(capture.handle(), STDERR_FILENO);
-    m_window->endProgram(frmTarvel::EndKind::Unattended);
+    m_window->endProgram(MainWindow::EndKind::Unattended);
     std::fflush(stderr);
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
@@ -650,9 +669,13 @@ class TestMainWindow : public QObject {
       QVERIFY(name);
       QCOMPARE(name->text(), QStringLiteral("Ovisto v") + buildinfo::version());
       QVERIFY(!buildinfo::version().isEmpty());
-      qobject_cast<frmWhat*>(about)->lbl_Click(1);
+      qobject_cast<AboutDialog*>(about)->lbl_Click(1);
       checked = true;
-      about->close();
+      auto* close = about->findChild<QPushButton*>(QStringLiteral("cmdClose"));
+      QVERIFY(close);
+      QVERIFY(close->isVisible());
+      QTest::mouseClick(close, Qt::LeftButton);
+      QVERIFY(!about->isVisible());
     });
     action("mnuHelpAb")->trigger();
     QVERIFY(checked);
@@ -728,7 +751,7 @@ class TestMainWindow : public QObject {
     action("mnuViewTb")->trigger();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QSignalSpy ended(m_window.get(), &frmTarvel::ended);
+    QSignalSpy ended(m_window.get(), &MainWindow::ended);
     QTest::keySequence(m_window.get(), keys);
     if (expected == QLatin1String("fetch")) {
       QVERIFY(cam->fetching());
@@ -851,7 +874,7 @@ class TestMainWindow : public QObject {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     action("mnuOptInt")->trigger();
-    auto* list = m_window->findChild<frmInt*>(QStringLiteral("frmInt"));
+    auto* list = m_window->findChild<InternetListWindow*>(QStringLiteral("frmInt"));
     QVERIFY(list);
     m_window->hide();  // as in the tray
     list->HTTP1_Finished(
@@ -896,7 +919,7 @@ class TestMainWindow : public QObject {
     QVERIFY(!m_window->isVisible());  // hidden, as in the tray
     menu->findChild<QAction*>(QStringLiteral("mnuTrayShow"))->trigger();
     QVERIFY(m_window->isVisible());
-    QSignalSpy ended(m_window.get(), &frmTarvel::ended);
+    QSignalSpy ended(m_window.get(), &MainWindow::ended);
     menu->findChild<QAction*>(QStringLiteral("mnuTrayExit"))->trigger();
     QCOMPARE(ended.size(), 1);
     QVERIFY(readFile("pref.ini").contains("TRAY=True"));  // the usual shutdown ran
@@ -947,7 +970,7 @@ class TestMainWindow : public QObject {
     QVERIFY(pref.contains("[VIEW]\r\n"));  // beside the usual sections
 
     Dialogs::setLastFolder(QString());
-    m_window = std::make_unique<frmTarvel>();
+    m_window = std::make_unique<MainWindow>();
     m_window->Form_Load(std::nullopt);
     QCOMPARE(Dialogs::lastFolder(), folder);
     Dialogs::setLastFolder(QString());
@@ -1009,7 +1032,9 @@ class TestMainWindow : public QObject {
   QString gotoText() {
     return m_window->findChild<QComboBox*>(QStringLiteral("cmbUrl"))->currentText();
   }
-  frmMan* manager() { return m_window->findChild<frmMan*>(QStringLiteral("frmMan")); }
+  FavoritesDialog* manager() {
+    return m_window->findChild<FavoritesDialog*>(QStringLiteral("frmMan"));
+  }
   QStringList visibleFavorites() {
     QStringList out;
     for (QAction* a : menu("mnuFav")->actions())
@@ -1018,7 +1043,7 @@ class TestMainWindow : public QObject {
   }
 
   std::unique_ptr<ScriptedDialogs> m_dialogs;
-  std::unique_ptr<frmTarvel> m_window;
+  std::unique_ptr<MainWindow> m_window;
   QStringList m_opened;
 };
 

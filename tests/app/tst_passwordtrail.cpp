@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "app/frmTarvel.h"
+#include "app/MainWindow.h"
 #include "camlist/CamList.h"
 #include "common/PasswordStore.h"
 #include "common/ProgramDir.h"
@@ -61,7 +61,7 @@ class TestPasswordTrail : public QObject {
     ScriptedDialogs dialogs;
     const QtMessageHandler previous = qInstallMessageHandler(capture);
     {
-      frmTarvel window;
+      MainWindow window;
       window.Form_Load(std::nullopt);
       window.show();
       WebCam* cam = window.cam();

@@ -1,7 +1,7 @@
 #include <QMenuBar>
 #include <QtTest>
 
-#include "app/frmTarvel.h"
+#include "app/MainWindow.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
 #include "support/HomeFiles.h"
@@ -46,7 +46,11 @@ class TestWallApp : public QObject {
     start();
     QVERIFY(!m_window->wall());
     m_window->cam()->mnuTmrSel_Click(15);
+    // Ctrl+W is the desktop's "close"; the wall has Ctrl+Shift+W.
     QTest::keyClick(m_window.get(), Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!m_window->wall());
+    QCOMPARE(action("mnuViewWall")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+W")));
+    QTest::keyClick(m_window.get(), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(m_window->wall());
     QVERIFY(m_window->wall()->isVisible());
     QCOMPARE(m_window->wall()->period(), 15);  // the viewer's period
@@ -95,7 +99,7 @@ class TestWallApp : public QObject {
     m_window->close();
     start();
     QVERIFY(!m_window->wall());
-    QTest::keyClick(m_window.get(), Qt::Key_W, Qt::ControlModifier);
+    QTest::keyClick(m_window.get(), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(names(), (QStringList{"Boston", "Paris"}));
     QCOMPARE(m_window->wall()->period(), 7);
   }
@@ -107,6 +111,33 @@ class TestWallApp : public QObject {
     start();
     QVERIFY(m_window->wall());
     QCOMPARE(names(), (QStringList{"Big Ben", "Paris"}));
+  }
+
+  // The wall comes back where it was; a place off every screen is brought onto one.
+  void wallKeepsItsPlaceOnScreen() {
+    start();
+    action("mnuViewWall")->trigger();
+    const QRect available = m_window->wall()->screen()->availableGeometry();
+    QVERIFY(available.contains(m_window->wall()->frameGeometry()));  // first open: on screen
+    const QRect place(available.topLeft() + QPoint(40, 30), QSize(420, 260));
+    m_window->wall()->setGeometry(place);
+    m_window->close();
+    const IniFile ini = IniFile::load(home("pref.ini"));
+    QCOMPARE(ini.value("WALL", "LEFT"), QString::number(place.x()));
+    QCOMPARE(ini.value("WALL", "TOP"), QString::number(place.y()));
+    QCOMPARE(ini.value("WALL", "WIDTH"), QString("420"));
+    QCOMPARE(ini.value("WALL", "HEIGHT"), QString("260"));
+    start();
+    action("mnuViewWall")->trigger();
+    QCOMPARE(m_window->wall()->geometry(), place);
+    m_window->close();
+
+    writeFile("pref.ini",
+              "[WALL]\r\nOPEN=True\r\nLEFT=-5000\r\nTOP=9000\r\nWIDTH=420\r\nHEIGHT=260\r\n");
+    start();
+    QVERIFY(m_window->wall());
+    QVERIFY(available.contains(m_window->wall()->geometry()));
+    QCOMPARE(m_window->wall()->size(), QSize(420, 260));
   }
 
   // Exit Without Saving keeps the cam list as it was; the preferences, the
@@ -134,7 +165,7 @@ class TestWallApp : public QObject {
   }
 
   std::unique_ptr<ScriptedDialogs> m_dialogs;
-  std::unique_ptr<frmTarvel> m_window;
+  std::unique_ptr<MainWindow> m_window;
 };
 
 QTEST_MAIN(TestWallApp)

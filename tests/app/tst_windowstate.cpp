@@ -7,9 +7,9 @@
 
 #include "app/ColumnSplitter.h"
 #include "app/MainLayout.h"
+#include "app/MainWindow.h"
 #include "app/TrayIcon.h"
 #include "app/WindowPrefs.h"
-#include "app/frmTarvel.h"
 #include "camlist/CamTreeModel.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
@@ -313,7 +313,7 @@ class TestWindowState : public QObject {
   }
 
   std::unique_ptr<ScriptedDialogs> m_dialogs;
-  std::unique_ptr<frmTarvel> m_window;
+  std::unique_ptr<MainWindow> m_window;
 };
 
 QTEST_MAIN(TestWindowState)

@@ -12,9 +12,9 @@
 
 #include "camlist/CamDrag.h"
 #include "camlist/CamList.h"
+#include "camlist/CamPropertiesDialog.h"
 #include "camlist/CamTreeModel.h"
 #include "camlist/DefaultCams.h"
-#include "camlist/frmEdit.h"
 #include "common/PasswordStore.h"
 #include "common/ProgramDir.h"
 #include "support/ScriptedDialogs.h"
@@ -66,13 +66,13 @@ class TestCamList : public QObject {
   Q_OBJECT
 
   // Runs check on the properties dialog that Edit opens for the selected cam.
-  bool editSelected(CamList& list, const std::function<void(frmEdit&)>& check) {
+  bool editSelected(CamList& list, const std::function<void(CamPropertiesDialog&)>& check) {
     bool seen = false;
     // A timer of this scope, so it cannot fire later when Edit opens nothing.
     QTimer timer;
     timer.setSingleShot(true);
     connect(&timer, &QTimer::timeout, &list, [&] {
-      auto* dialog = qobject_cast<frmEdit*>(QApplication::activeModalWidget());
+      auto* dialog = qobject_cast<CamPropertiesDialog*>(QApplication::activeModalWidget());
       if (!dialog) return;
       seen = true;
       check(*dialog);
@@ -212,7 +212,9 @@ class TestCamList : public QObject {
     QCOMPARE(dialogs.calls[0].icon, Dialogs::Icon::Critical);
   }
 
-  void importAddsNewCamsAndReportsEachDuplicate() {
+  // The cams a loaded list holds twice are dropped and told in one message,
+  // once the event loop runs, naming how many and the first three.
+  void importAddsNewCamsAndReportsTheDuplicatesOnce() {
     const QString path = programdir::file(QStringLiteral("icl.zip"));
     const QString bigBen = defaultCams().back().urlField;
     const QString boston = defaultCams()[2].urlField;
@@ -231,7 +233,10 @@ class TestCamList : public QObject {
     const QStringList before = cams(list);
     list.LoadFile(path);
     QCOMPARE(cams(list), before + QStringList({"New/A", "New/B"}));
-    QCOMPARE(dialogs.messages(), (QStringList{kDuplicate, kDuplicate}));
+    QVERIFY(dialogs.messages().isEmpty());  // not while loading
+    QTRY_COMPARE(dialogs.messages(),
+                 QStringList{"2 cams were in the list twice; the second entries were dropped: "
+                             "Ben again, X."});
     QCOMPARE(dialogs.calls[0].icon, Dialogs::Icon::Information);
     QCOMPARE(dialogs.calls[0].title, QStringLiteral("Ovisto"));
 
@@ -240,7 +245,12 @@ class TestCamList : public QObject {
     writeFile(path, "CAMZ\r\n");
     list.LoadFile(path);
     QCOMPARE(cams(list).size(), before.size() + 2);
-    QCOMPARE(dialogs.messages(), QStringList(12, kDuplicate));
+    const auto& d = defaultCams();
+    QTRY_COMPARE(dialogs.messages(),
+                 QStringList{"12 cams were in the list twice; the second entries were dropped: " +
+                             d[0].name + ", " + d[1].name + ", " + d[2].name + ", \u2026."});
+    QTest::qWait(0);
+    QCOMPARE(dialogs.messages().size(), 1);
   }
 
   void duplicateInListDatIsReportedOnceAndSkipped() {
@@ -255,7 +265,8 @@ class TestCamList : public QObject {
     CamList list;
     list.LoadFile();
     QCOMPARE(cams(list), (QStringList{"A/1", "C/3"}));
-    QCOMPARE(dialogs.messages(), QStringList{kDuplicate});
+    QTRY_COMPARE(dialogs.messages(),
+                 QStringList{"One cam was in the list twice; the second entry was dropped: 2."});
     QVERIFY(list.store().find(QStringLiteral("B")));  // the empty category stays until saved
     list.SaveFile();
     list.LoadFile();
@@ -449,7 +460,7 @@ class TestCamList : public QObject {
     QCOMPARE(clicks.last(), (QVariantList{QStringLiteral("Sights"), QStringLiteral("Sights")}));
     QCOMPARE(favorites.size(), 1);
     QCOMPARE(favorites[0], (QVariantList{QStringLiteral("Sights"), QStringLiteral("Sights")}));
-    QVERIFY(!editSelected(list, [](frmEdit&) {}));  // Edit ignores categories
+    QVERIFY(!editSelected(list, [](CamPropertiesDialog&) {}));  // Edit ignores categories
 
     // Over empty space the menu opens and, with nothing selected, does nothing.
     tree->selectionModel()->clearSelection();
@@ -537,7 +548,7 @@ class TestCamList : public QObject {
     list.LoadFile();
     list.select(list.store().find(QStringLiteral("http://b/1.jpg")));
     for (int round = 0; round < 2; ++round) {
-      QVERIFY(editSelected(list, [](frmEdit& d) {
+      QVERIFY(editSelected(list, [](CamPropertiesDialog& d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("Boston, MA Properties"));
         auto* cat = d.findChild<QComboBox*>(QStringLiteral("cmbCat"));
         QCOMPARE(cat->currentText(), QStringLiteral("Cities"));
@@ -553,7 +564,7 @@ class TestCamList : public QObject {
     list.select(
         list.store().find(QStringLiteral("http://b/2.jpg\x01"
                                          "Cookie: x")));
-    QVERIFY(editSelected(list, [](frmEdit& d) {
+    QVERIFY(editSelected(list, [](CamPropertiesDialog& d) {
       QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("txtUrl"))->text(),
                QStringLiteral("http://b/2.jpg"));
       QCOMPARE(d.findChild<QPlainTextEdit*>(QStringLiteral("txtExtra"))->toPlainText(),
@@ -597,7 +608,7 @@ class TestCamList : public QObject {
     CamList list;
     list.LoadFile();
     list.select(list.store().find(QStringLiteral("http://b/1.jpg")));
-    QVERIFY(editSelected(list, [&](frmEdit& d) {
+    QVERIFY(editSelected(list, [&](CamPropertiesDialog& d) {
       d.findChild<QComboBox*>(QStringLiteral("cmbCat"))->setCurrentText(category);
       d.findChild<QLineEdit*>(QStringLiteral("txtUrl"))->setText(url);
       d.findChild<QPlainTextEdit*>(QStringLiteral("txtExtra"))->setPlainText(extra);
@@ -627,7 +638,7 @@ class TestCamList : public QObject {
     CamList list;
     list.LoadFile();
     list.select(list.store().find(QStringLiteral("http://b/1.jpg")));
-    QVERIFY(editSelected(list, [&](frmEdit& d) {
+    QVERIFY(editSelected(list, [&](CamPropertiesDialog& d) {
       auto* box = d.findChild<QComboBox*>(QStringLiteral("cmbCat"));
       box->lineEdit()->clear();
       // Completion only works in the box that has the keyboard.
@@ -654,7 +665,7 @@ class TestCamList : public QObject {
     const QByteArray saved = readFile(listPath());
     QCOMPARE(int(list.store().camCount()), 3);
     list.select(list.store().find(QStringLiteral("http://b/1.jpg")));
-    QVERIFY(editSelected(list, [](frmEdit& d) {
+    QVERIFY(editSelected(list, [](CamPropertiesDialog& d) {
       d.findChild<QComboBox*>(QStringLiteral("cmbCat"))->setCurrentText(QStringLiteral("Other"));
       d.findChild<QLineEdit*>(QStringLiteral("txtUrl"))->setText(QStringLiteral("http://b/3.jpg"));
       d.findChild<QPushButton*>(QStringLiteral("cmdGo"))->click();
@@ -709,7 +720,7 @@ class TestCamList : public QObject {
     CamList list;
     list.LoadFile();
     list.select(list.store().find(stored));
-    QVERIFY(editSelected(list, [&](frmEdit& d) {
+    QVERIFY(editSelected(list, [&](CamPropertiesDialog& d) {
       auto* urlBox = d.findChild<QLineEdit*>(QStringLiteral("txtUrl"));
       auto* userBox = d.findChild<QLineEdit*>(QStringLiteral("txtUser"));
       auto* passwordBox = d.findChild<QLineEdit*>(QStringLiteral("txtPassword"));

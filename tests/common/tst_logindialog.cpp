@@ -15,7 +15,19 @@ class TestLoginDialog : public QObject {
   void shows_data();
   void shows();
   void answers();
+  void withoutSecretStoreRememberIsOff();
 };
+
+void TestLoginDialog::withoutSecretStoreRememberIsOff() {
+  Dialogs::LoginPrompt prompt{"cam", "r", "admin", false, false};
+  prompt.canRemember = false;
+  LoginDialog d(prompt);
+  auto* remember = d.findChild<QCheckBox*>("chkRemember");
+  QVERIFY(!remember->isEnabled());
+  QVERIFY(!remember->isChecked());
+  QVERIFY(remember->toolTip().contains("secret store"));
+  QVERIFY(!d.login().remember);
+}
 
 void TestLoginDialog::shows_data() {
   QTest::addColumn<Dialogs::LoginPrompt>("prompt");

@@ -17,6 +17,32 @@ std::optional<QString> lookup(Passwords& passwords, const userinfo::Key& k) {
   return got;
 }
 
+// A keyring that answers only when told, as one that first asks to be
+// unlocked: reads wait, and a write lands when it is answered.
+class LateStore final : public PasswordStore {
+ public:
+  QList<std::function<void()>> pending;
+  QHash<QString, QString> secrets;
+
+  void read(const QString& id, ReadDone done) override {
+    pending.append([this, id, done] {
+      const auto it = secrets.constFind(id);
+      if (it == secrets.constEnd()) return done(Status::NotFound, QString());
+      done(Status::Found, it.value());
+    });
+  }
+  void write(const QString& id, const QString& password, WriteDone done) override {
+    pending.append([this, id, password, done] {
+      secrets.insert(id, password);
+      if (done) done(true);
+    });
+  }
+  void remove(const QString& id) override { secrets.remove(id); }
+  void answerAll() {
+    while (!pending.isEmpty()) pending.takeFirst()();
+  }
+};
+
 }  // namespace
 
 class TestPasswords : public QObject {
@@ -27,7 +53,32 @@ class TestPasswords : public QObject {
   void notRememberedStaysInMemory();
   void refusedPasswordIsNotOfferedAgain();
   void keysSeparateSchemeUserHostAndPort();
+  void aLateKeyringLosesToWhatWasTyped();
+  void rememberNeedsAStore();
 };
+
+// The password typed while the keyring still prompts is the one used, at
+// once, and goes to the keyring when it answers.
+void TestPasswords::aLateKeyringLosesToWhatWasTyped() {
+  LateStore store;
+  Passwords run(&store);
+  std::optional<std::optional<QString>> got;
+  run.lookup(key("admin@cam/a.jpg"), [&](std::optional<QString> pw) { got = pw; });
+  QVERIFY(!got);  // the keyring has not answered
+  run.keep(key("admin@cam/a.jpg"), QStringLiteral("typed"), true);
+  QCOMPARE(run.known(key("admin@cam/a.jpg")), std::optional<QString>("typed"));
+  store.answerAll();
+  QCOMPARE(*got, std::optional<QString>("typed"));
+  QCOMPARE(store.secrets.value(QStringLiteral("http://admin@cam:80")), QStringLiteral("typed"));
+}
+
+void TestPasswords::rememberNeedsAStore() {
+  QVERIFY(!Passwords().canRemember());
+  MemoryPasswordStore store;
+  QVERIFY(Passwords(&store).canRemember());
+  store.available = false;
+  QVERIFY(!Passwords(&store).canRemember());
+}
 
 void TestPasswords::keyringKeepsRememberedPasswords() {
   MemoryPasswordStore store;

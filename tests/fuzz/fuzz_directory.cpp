@@ -4,7 +4,7 @@
 #include "FuzzCheck.h"
 #include "camlist/ListFile.h"
 #include "common/Cp1252.h"
-#include "directory/DirectoryProtocol.h"
+#include "net/DirectoryProtocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString reply = cp1252::decode(fuzzBytes(data, size));

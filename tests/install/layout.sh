@@ -7,7 +7,8 @@ for f in bin/ovisto \
   share/applications/$APP_ID.desktop \
   share/metainfo/$APP_ID.metainfo.xml \
   share/mime/packages/$APP_ID.xml \
-  share/man/man1/ovisto.1 \
+  share/man/man1/ovisto.1.gz \
+  share/doc/ovisto/copyright \
   share/icons/hicolor/scalable/apps/$APP_ID.svg; do
   [ -s "$P/$f" ] || fail "missing $f"
   echo "ok: $f"

@@ -20,7 +20,8 @@ dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I"
 dpkg-deb -c "$deb" | awk '{print $6}' >"$SCRATCH/contents"
 for f in ./usr/bin/ovisto ./usr/share/applications/org.ovisto.Ovisto.desktop \
   ./usr/share/metainfo/org.ovisto.Ovisto.metainfo.xml \
-  ./usr/share/mime/packages/org.ovisto.Ovisto.xml ./usr/share/man/man1/ovisto.1 \
+  ./usr/share/mime/packages/org.ovisto.Ovisto.xml ./usr/share/man/man1/ovisto.1.gz \
+  ./usr/share/doc/ovisto/copyright \
   ./usr/share/icons/hicolor/scalable/apps/org.ovisto.Ovisto.svg \
   ./usr/share/icons/hicolor/256x256/apps/org.ovisto.Ovisto.png \
   ./usr/share/icons/hicolor/16x16/apps/org.ovisto.Ovisto.png; do

@@ -6,7 +6,8 @@ S=$SCRATCH/prefix/share
 desktop=$S/applications/$APP_ID.desktop
 metainfo=$S/metainfo/$APP_ID.metainfo.xml
 mime=$S/mime/packages/$APP_ID.xml
-man=$S/man/man1/ovisto.1
+man=$S/man/man1/ovisto.1.gz
+copyright=$S/doc/ovisto/copyright
 schema=$HERE/shared-mime-info.xsd
 B=$SCRATCH/broken
 mkdir -p "$B"
@@ -26,6 +27,18 @@ clean_desktop "$B/$APP_ID.desktop" 2>/dev/null && fail "a bad Type passed deskto
 grep -qx 'MimeType=application/x-ovisto-movie;application/x-ovisto-camlist;' "$desktop" ||
   fail "the desktop entry does not list both file types"
 grep -qx "Icon=$APP_ID" "$desktop" || fail "the desktop entry names another icon"
+# %u: the desktop may hand over a web address as well as a file.
+grep -qx "Exec=ovisto %u" "$desktop" || fail "the desktop entry does not take URLs"
+
+# The copyright file in Debian's machine-readable format: its header, and a
+# licence for every Files paragraph.
+head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "copyright: no Format line"
+files=$(grep -c '^Files: ' "$copyright")
+licences=$(awk '/^Files: /{f=1} f&&/^License: /{n++; f=0} END{print n+0}' "$copyright")
+[ "$files" -ge 1 ] && [ "$files" -eq "$licences" ] || fail "copyright: $files Files paragraphs, $licences with a License"
+grep -qx 'Upstream-Name: Ovisto' "$copyright" || fail "copyright: no Upstream-Name"
+echo "ok: copyright"
 
 appstreamcli validate --no-net --no-color "$metainfo" || fail "appstreamcli validate"
 echo "ok: appstreamcli validate"
@@ -55,6 +68,7 @@ out=$(mandoc -T lint -W warning "$man" 2>&1) || fail "mandoc -T lint: $out"
 out=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$man" 2>&1 >/dev/null) || fail "man --warnings: $out"
 [ -z "$out" ] || fail "man --warnings: $out"
 echo "ok: mandoc -T lint, man --warnings"
-sed 's/^\.Sh DESCRIPTION/.Sh/' "$man" >"$B/ovisto.1"
+gzip -t "$man" || fail "the manual page is not gzip"
+zcat "$man" | sed 's/^\.Sh DESCRIPTION/.Sh/' >"$B/ovisto.1"
 mandoc -T lint -W warning "$B/ovisto.1" >/dev/null 2>&1 && fail "a bad section passed mandoc"
 echo "ok: every validator rejects a broken copy"

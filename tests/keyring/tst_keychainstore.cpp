@@ -30,6 +30,7 @@ void TestKeychainStore::initTestCase() {
 
 void TestKeychainStore::withoutBackendNothingIsStoredInTheClear() {
   KeychainStore store(QStringLiteral("OvistoTest"));
+  QVERIFY(!store.isAvailable());
   const QString secret = QStringLiteral("s3cr3t-Pa55");
   std::optional<bool> stored;
   store.write(QStringLiteral("http://admin@cam:80"), secret, [&](bool ok) { stored = ok; });

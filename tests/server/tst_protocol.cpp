@@ -12,9 +12,9 @@
 #include "app/AddCamPanel.h"
 #include "camlist/ListFile.h"
 #include "common/Cp1252.h"
-#include "directory/DirectoryProtocol.h"
-#include "directory/Http.h"
-#include "directory/frmInt.h"
+#include "directory/InternetListWindow.h"
+#include "directory/PageFetcher.h"
+#include "net/DirectoryProtocol.h"
 #include "server/DirectoryStore.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
@@ -78,8 +78,8 @@ class TestProtocol : public QObject {
 
   // The page fetcher's whole reply to one address.
   QString retrieve(const QString& address) {
-    http fetcher;
-    QSignalSpy finished(&fetcher, &http::Finished);
+    PageFetcher fetcher;
+    QSignalSpy finished(&fetcher, &PageFetcher::Finished);
     fetcher.Retrieve(address);
     if (!finished.wait(10000)) return QString();
     return finished.first().first().toString();
@@ -161,7 +161,7 @@ class TestProtocol : public QObject {
       for (const auto& r : p.records) imported += r.category + "|" + r.name + "|" + r.urlField;
     };
     targets.Preview = [](const QString&) {};
-    frmInt window(targets);
+    InternetListWindow window(targets);
     window.show();
 
     dialogs.inputs.enqueue(QString("zoo"));
@@ -182,7 +182,7 @@ class TestProtocol : public QObject {
 
   void newestKeepsReplyOrder() {
     ScriptedDialogs dialogs;
-    frmInt window(InternetListTargets{[](const QString&) {}, [](const QString&) {}});
+    InternetListWindow window(InternetListTargets{[](const QString&) {}, [](const QString&) {}});
     window.show();
     window.findChild<QAction*>("mnuOptNew")->trigger();
     QTRY_COMPARE(window.windowTitle(), QString("Finished [Found 1000 Cams]"));
@@ -241,7 +241,8 @@ class TestProtocol : public QObject {
     QFETCH(QString, reason);
     cams->enqueue(TestHttpServer::chunked(camReply, {}));
     url.replace("CAM", "http://" + cams->hostPort());
-    const QString path = http::parseAddress(directory::submissionQuery(name, url, "General")).path;
+    const QString path =
+        PageFetcher::parseAddress(directory::submissionQuery(name, url, "General")).path;
     // Each case from an address of its own, through the trusted proxy.
     const QByteArray reply = get(
         server.port(), cp1252::encode(path),

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "common/Cp1252.h"
-#include "directory/DirectoryProtocol.h"
+#include "net/DirectoryProtocol.h"
 #include "server/Reply.h"
 
 class TestReply : public QObject {

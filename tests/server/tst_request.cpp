@@ -1,8 +1,8 @@
 #include <QtTest>
 
 #include "common/Cp1252.h"
-#include "directory/DirectoryProtocol.h"
-#include "directory/Http.h"
+#include "directory/PageFetcher.h"
+#include "net/DirectoryProtocol.h"
 #include "server/Request.h"
 
 using request::Query;
@@ -22,7 +22,7 @@ Query parse(const QByteArray& bytes) {
 
 // The request line the client's page fetcher sends for one of its addresses.
 QByteArray clientTarget(const QString& address) {
-  return cp1252::encode(http::parseAddress(address).path);
+  return cp1252::encode(PageFetcher::parseAddress(address).path);
 }
 
 }  // namespace

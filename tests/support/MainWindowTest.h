@@ -6,18 +6,18 @@
 #include <memory>
 #include <optional>
 
-#include "app/frmTarvel.h"
+#include "app/MainWindow.h"
 
 // The main window as the program starts it: loaded, shown and on screen.
-inline void startMainWindow(std::unique_ptr<frmTarvel>& window) {
-  window = std::make_unique<frmTarvel>();
+inline void startMainWindow(std::unique_ptr<MainWindow>& window) {
+  window = std::make_unique<MainWindow>();
   window->Form_Load(std::nullopt);
   window->show();
   QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
 
 // A menu item by object name; a test that names a missing one is wrong itself.
-inline QAction* menuAction(const frmTarvel& window, const char* name) {
+inline QAction* menuAction(const MainWindow& window, const char* name) {
   auto* a = window.menuBar()->findChild<QAction*>(QString::fromLatin1(name));
   if (!a) qFatal("no action %s", name);
   return a;

@@ -31,6 +31,8 @@ class ScriptedDialogs final : public Dialogs {
   QList<Call> calls;
   QQueue<std::optional<Login>> logins;
   QList<LoginPrompt> loginPrompts;
+  // Runs while a login dialog would be open, before it answers.
+  std::function<void()> whileLoginOpen;
 
   QStringList messages() const {
     QStringList out;
@@ -75,8 +77,11 @@ class ScriptedDialogs final : public Dialogs {
 
   // The filter entry each save dialog answers with; -1 (not known) when none is queued.
   QQueue<int> filterIndexes;
+  // What each save dialog was asked to propose.
+  QList<SaveProposal> proposals;
   SaveChoice saveFileAs(QWidget* parent, const QString& title, const QString& filter,
-                        const QString& startDir) override {
+                        const QString& startDir, const SaveProposal& proposal) override {
+    proposals.append(proposal);
     const QString path = saveFile(parent, title, filter, startDir);
     return {path, filterIndexes.isEmpty() ? -1 : filterIndexes.dequeue()};
   }
@@ -84,6 +89,7 @@ class ScriptedDialogs final : public Dialogs {
     calls.append(
         {QStringLiteral("login"), prompt.host, prompt.realm, {}, Icon::None, Buttons::OkCancel});
     loginPrompts.append(prompt);
+    if (whileLoginOpen) whileLoginOpen();
     return logins.isEmpty() ? std::nullopt : logins.dequeue();
   }
 };

@@ -166,6 +166,44 @@ class TestImageFiles : public QObject {
     QCOMPARE(imagefiles::decode(bytes).size(), testPicture(2).size());
   }
 
+  // The picture's own bytes are written when the name asks for their format.
+  void saveByNameKeepsTheOriginalOfItsFormat_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<bool>("unchanged");
+    const QByteArray jpeg = imagefiles::encodeJpeg(testPicture(2));
+    const QByteArray gif = gifwriter::encode(testPicture(2));
+    QTest::newRow("jpeg as jpg") << "a.jpg" << jpeg << true;
+    QTest::newRow("jpeg as JPG") << "a.JPG" << jpeg << true;
+    QTest::newRow("gif as gif") << "a.gif" << gif << true;
+    QTest::newRow("jpeg as gif") << "a.gif" << jpeg << false;
+    QTest::newRow("jpeg as bmp") << "a.bmp" << jpeg << false;
+    QTest::newRow("no original") << "a.jpg" << QByteArray() << false;
+  }
+  void saveByNameKeepsTheOriginalOfItsFormat() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, original);
+    QFETCH(bool, unchanged);
+    QVERIFY(imagefiles::saveByName(path(name), testPicture(2), original));
+    const QByteArray bytes = readAll(path(name));
+    QCOMPARE(bytes == original, unchanged);
+    QCOMPARE(imagefiles::decode(bytes).size(), testPicture(2).size());
+  }
+
+  void formatAndProposedName() {
+    QCOMPARE(imagefiles::formatOf(imagefiles::encodeJpeg(testPicture(1))), QStringLiteral("jpg"));
+    QCOMPARE(imagefiles::formatOf("GIF89a..."), QStringLiteral("gif"));
+    QCOMPARE(imagefiles::formatOf(imagefiles::encodeBitmap(testPicture(1))), QStringLiteral("bmp"));
+    QCOMPARE(imagefiles::formatOf("\x89PNG\r\n"), QString());
+    const QDateTime when(QDate(2026, 3, 7), QTime(9, 5, 2));
+    QCOMPARE(imagefiles::proposedName("Big Ben", when, "jpg"),
+             QStringLiteral("Big Ben 2026-03-07 09-05-02.jpg"));
+    QCOMPARE(imagefiles::proposedName("a/b:c?", when, "gif"),
+             QStringLiteral("a_b_c_ 2026-03-07 09-05-02.gif"));
+    QCOMPARE(imagefiles::proposedName("", when, "bmp"),
+             QStringLiteral("Ovisto 2026-03-07 09-05-02.bmp"));
+  }
+
   void saveCompressedFailsQuietly() {
     QVERIFY(!imagefiles::SaveCompressed(path("none.gif"), QImage(), "gif"));
     QVERIFY(!QFile::exists(path("none.gif")));

@@ -44,16 +44,16 @@ class TestViewerLayout : public QObject {
     QTest::addColumn<QRect>("outer");
 
     QTest::newRow("fitted, toolbar")
-        << fitted(900, 800, true) << QRect(0, 380, 900, 420) << QRect(0, 380, 900, 255)
+        << fitted(900, 800, true) << QRect(0, 380, 900, 165) << QRect(0, 380, 900, 255)
         << QRect(0, 380, 900, 420) << QRect(0, 545, 900, 255) << false << QRect();
     // Without a toolbar the strip starts 20 down and runs 20 past the bottom.
     QTest::newRow("fitted, no toolbar")
-        << fitted(900, 800, false) << QRect(0, 0, 900, 800) << QRect(0, 0, 900, 255)
+        << fitted(900, 800, false) << QRect(0, 0, 900, 545) << QRect(0, 0, 900, 255)
         << QRect(0, 20, 900, 800) << QRect(0, 545, 900, 255) << false << QRect();
     Input tall = fitted(900, 800, true);
     tall.toolBarHeight = 600;
     QTest::newRow("fitted, taller toolbar")
-        << tall << QRect(0, 620, 900, 180) << QRect(0, 620, 900, 255) << QRect(0, 620, 900, 180)
+        << tall << QRect(0, 620, 900, 0) << QRect(0, 620, 900, 255) << QRect(0, 620, 900, 180)
         << QRect(0, 545, 900, 255) << false << QRect();
     QTest::newRow("fitted, smaller than the toolbar")
         << fitted(900, 300, true) << QRect(0, 380, 900, 0) << QRect(0, 380, 900, 255)
@@ -95,6 +95,8 @@ class TestViewerLayout : public QObject {
     QFETCH(QRect, outer);
     const Result r = viewerlayout::compute(in);
     QCOMPARE(r.picture, picture);
+    // Fitted, the status line never covers the picture.
+    if (!in.originalSize) QVERIFY(r.picture.isEmpty() || r.picture.bottom() < r.status.top());
     QCOMPARE(r.urlStrip, url);
     QCOMPARE(r.thumbnails, strip);
     QCOMPARE(r.debugLog, strip);

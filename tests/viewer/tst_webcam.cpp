@@ -703,9 +703,11 @@ class TestWebCam : public QObject {
     QVERIFY(cam->imgMain->y() > 0);
     cam->setShowToolBar(false);
     QVERIFY(!cam->tbMain->isVisible());
-    QCOMPARE(cam->imgMain->geometry(), QRect(0, 0, 600, 400));
+    // The picture ends where the 17-pixel status line begins.
+    QCOMPARE(cam->imgMain->geometry(), QRect(0, 0, 600, 383));
     QCOMPARE(cam->lblURl->y(), 0);
     QCOMPARE(cam->lbl->geometry().bottom(), 399);
+    QCOMPARE(cam->lbl->geometry().top(), 383);
     cam->setOriginalSize(true);
     cam->imgMain->setPicture(decodePicture(picture("PNG", Qt::red, {100, 50})));
     QCOMPARE(cam->imgMain->geometry(), QRect(250, 175, 100, 50));

@@ -17,11 +17,11 @@
 #include "viewer/ImageFiles.h"
 #include "viewer/MovieFormat.h"
 #include "viewer/MoviePlayer.h"
+#include "viewer/MovieProgressWindow.h"
 #include "viewer/PicLabel.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
-#include "viewer/frmMovie.h"
 
 namespace {
 
@@ -153,6 +153,28 @@ class TestWebCamFiles : public QObject {
     QCOMPARE(imagefiles::decode(saved).size(), QSize(40, 30));
   }
 
+  // Save As proposes the picture's own format and a name with its time; a
+  // JPEG kept as JPEG is written byte for byte.
+  void saveProposesThePicturesOwnFormat() {
+    const QByteArray jpeg = imagefiles::encodeJpeg(testPicture(3, 40, 30));
+    imagefiles::writeFile(path("in.jpg"), jpeg);
+    dialogs->files << path("in.jpg") << path("out.jpg");
+    cam->tbMain_ButtonClick(TB::Open);
+    cam->tbMain_ButtonClick(TB::Save);
+    QCOMPARE(dialogs->proposals.size(), 1);
+    QCOMPARE(dialogs->proposals[0].filterIndex, 2);
+    QVERIFY2(QRegularExpression("^Ovisto \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.jpg$")
+                 .match(dialogs->proposals[0].name)
+                 .hasMatch(),
+             qPrintable(dialogs->proposals[0].name));
+    QCOMPARE(readAll(path("out.jpg")), jpeg);
+    openPictures(1);  // a bitmap: proposed as one
+    dialogs->files << path("out.bmp");
+    cam->tbMain_ButtonClick(TB::Save);
+    QCOMPARE(dialogs->proposals.value(1).filterIndex, 0);
+    QVERIFY(dialogs->proposals.value(1).name.endsWith(".bmp"));
+  }
+
   void failedSaveImageKeepsTheOldFileAndSaysWhy_data() {
     QTest::addColumn<FailingDisk::Kind>("disk");
     QTest::addColumn<QString>("name");
@@ -209,7 +231,7 @@ class TestWebCamFiles : public QObject {
     QCOMPARE(readAll(movie), QByteArray("an older movie"));
     if (onlyName.isEmpty()) QCOMPARE(readAll(frame), QByteArray("an older frame"));
     QCOMPARE(FailingDisk::leftOvers(), QStringList());
-    QVERIFY(!cam->findChild<frmMovie*>());
+    QVERIFY(!cam->findChild<MovieProgressWindow*>());
     const ScriptedDialogs::Call told = dialogs->calls.last();
     QCOMPARE(told.text, QStringLiteral("Could not save %1: No space left on device.")
                             .arg(programdir::file(failing)));
@@ -282,7 +304,7 @@ class TestWebCamFiles : public QObject {
     QSignalSpy finished(cam.get(), &WebCam::MovieFinished);
     cam->tbMain_ButtonMenuClick(TB::Save, 2);
     QCOMPARE(dialogs->calls.last().filter, "Ovisto Movie (*.ovm)|*.ovm|");
-    QPointer<frmMovie> window = cam->findChild<frmMovie*>();
+    QPointer<MovieProgressWindow> window = cam->findChild<MovieProgressWindow*>();
     QVERIFY(window && window->isVisible());
     QCOMPARE(window->windowTitle(), "Saving Movie");
     QCOMPARE(window->pBar()->maximum(), 12);
@@ -317,7 +339,7 @@ class TestWebCamFiles : public QObject {
     cam->tbMain_ButtonMenuClick(TB::Open, 2);
     QCOMPARE(dialogs->calls.last().filter, "Ovisto Movie (*.ovm)|*.ovm|");
     QCOMPARE(enabledButtons(), QList<int>{});  // nothing reacts while it loads
-    QCOMPARE(cam->findChild<frmMovie*>()->windowTitle(), "Loading Movie...");
+    QCOMPARE(cam->findChild<MovieProgressWindow*>()->windowTitle(), "Loading Movie...");
     QVERIFY(finished.wait(20000));
     QCOMPARE(enabledButtons(), all);
     QCOMPARE(cam->ilHis.count(), 3);
@@ -332,7 +354,7 @@ class TestWebCamFiles : public QObject {
     QCOMPARE(cam->imgMain->Picture(), imagefiles::decode(cam->ilHis.bytes(1)));
     QCOMPARE(cam->Url(), "cam.example/a.jpg");
     QVERIFY(events.isEmpty());
-    QVERIFY(!cam->findChild<frmMovie*>());
+    QVERIFY(!cam->findChild<MovieProgressWindow*>());
   }
 
   // Frames before a fault stay, the view stays cleared, and the label and

@@ -218,6 +218,24 @@ class TestWallWindow : public QObject {
     QTRY_VERIFY(!feed(wall, 2)->picture().isNull());
   }
 
+  // A drop past the last tile says why, once, and keeps what is there.
+  void aFullWallSaysSo() {
+    ScriptedDialogs dialogs;
+    WallWindow wall;
+    QList<WallCam> many;
+    for (int i = 0; i < 63; ++i)
+      many.append({QString::number(i), smallUrl + "?n=" + QString::number(i)});
+    wall.setCams(many);
+    wall.show();
+    dropCams(&wall, {{"fits", smallUrl + "?fits"}, {"a", smallUrl + "?a"}, {"b", smallUrl + "?b"}});
+    QCOMPARE(wall.cams().size(), 64);
+    QCOMPARE(wall.cams().last().name, QStringLiteral("fits"));
+    QCOMPARE(dialogs.calls.size(), 1);
+    QCOMPARE(dialogs.calls[0].text, QStringLiteral("The wall holds 64 cams."));
+    dropCams(&wall, {{"fits", smallUrl + "?fits"}});  // already there: nothing to say
+    QCOMPARE(dialogs.calls.size(), 1);
+  }
+
   // Eight tiles of one server: never more than four of its fetches at once.
   void oneHostGetsFourFetchesAtATime() {
     WallWindow wall;

@@ -6,10 +6,10 @@ class QTabWidget;
 
 // The About window: "About" with the program's name and web site, and
 // "What's New" with the release notes.
-class frmWhat : public QDialog {
+class AboutDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit frmWhat(QWidget* parent = nullptr);
+  explicit AboutDialog(QWidget* parent = nullptr);
 
   static QString releaseNotes();
 

@@ -1,4 +1,4 @@
-#include "viewer/frmMovie.h"
+#include "viewer/MovieProgressWindow.h"
 
 #include <QProgressBar>
 
@@ -7,7 +7,7 @@ constexpr int kTwipsPerPixel = 15;
 constexpr int px(int twips) { return twips / kTwipsPerPixel; }
 }  // namespace
 
-frmMovie::frmMovie(QWidget* parent)
+MovieProgressWindow::MovieProgressWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_pBar(new QProgressBar(this)) {
   setWindowTitle(QStringLiteral("Saving Movie"));
   setFixedSize(px(3345), px(615));
@@ -16,7 +16,7 @@ frmMovie::frmMovie(QWidget* parent)
   m_pBar->setTextVisible(false);
 }
 
-void frmMovie::setProgress(int value, int maximum) {
+void MovieProgressWindow::setProgress(int value, int maximum) {
   m_pBar->setMaximum(std::max(maximum, 1));
   m_pBar->setValue(std::min(value, m_pBar->maximum()));
   m_pBar->repaint();

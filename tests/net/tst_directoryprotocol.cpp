@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "common/Cp1252.h"
-#include "directory/DirectoryProtocol.h"
+#include "net/DirectoryProtocol.h"
 
 using directory::Record;
 
@@ -143,6 +143,28 @@ class TestDirectoryProtocol : public QObject {
   void urlEncodes() {
     QFETCH(QString, text);
     QTEST(directory::UrlEncode(text), "encoded");
+  }
+
+  void submissionStatus_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("taken") << "HTTP/1.0 200 OK\r\n\r\nThank you: the cam waits for approval."
+                           << "  Submitted: waiting for approval.";
+    QTest::newRow("refused")
+        << "HTTP/1.0 400 Bad Request\r\nContent-Type: text/plain\r\n\r\nRefused: too many.\r\nmore"
+        << "  Refused: too many.";
+    QTest::newRow("control characters") << "HTTP/1.0 503 X\r\n\r\nDown\tnow"
+                                        << "  Down now";
+    QTest::newRow("long reason") << "HTTP/1.0 400 X\r\n\r\n" + QString(300, 'x')
+                                 << "  " + QString(200, 'x') + QChar(0x2026);
+    QTest::newRow("no answer") << ""
+                               << "  Error: the directory did not answer.";
+    QTest::newRow("empty body") << "HTTP/1.0 500 X\r\n\r\n"
+                                << "  Error: the directory did not answer.";
+  }
+  void submissionStatus() {
+    QFETCH(QString, reply);
+    QTEST(directory::submissionStatus(reply), "status");
   }
 };
 

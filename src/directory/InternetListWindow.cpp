@@ -1,4 +1,4 @@
-#include "directory/frmInt.h"
+#include "directory/InternetListWindow.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -9,13 +9,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "camlist/CamList.h"
 #include "camlist/ListFile.h"
 #include "common/Dialogs.h"
 #include "common/ProgramDir.h"
 #include "common/Twips.h"
-#include "directory/Http.h"
-#include "viewer/WebCam.h"
+#include "directory/PageFetcher.h"
 
 namespace {
 
@@ -34,40 +32,21 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
 
 }  // namespace
 
-frmInt::frmInt(InternetListTargets targets, QWidget* parent)
-    : QMainWindow(parent, Qt::Window), m_targets(std::move(targets)), HTTP1(new http(this)) {
+InternetListWindow::InternetListWindow(InternetListTargets targets, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), m_targets(std::move(targets)), HTTP1(new PageFetcher(this)) {
   setObjectName(QStringLiteral("frmInt"));
   // Closing ends the window; the next "Internet List" command makes a new one.
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Internet List"));
   HTTP1->setObjectName(QStringLiteral("HTTP1"));
-  connect(HTTP1, &http::Status, this, &frmInt::HTTP1_Status);
-  connect(HTTP1, &http::Finished, this, &frmInt::HTTP1_Finished);
+  connect(HTTP1, &PageFetcher::Status, this, &InternetListWindow::HTTP1_Status);
+  connect(HTTP1, &PageFetcher::Finished, this, &InternetListWindow::HTTP1_Finished);
   buildMenu();
   buildControls();
   resize(px(6375), px(3420) + menuBar()->sizeHint().height());
 }
 
-frmInt::frmInt(CamList* cList, WebCam* Cam, QWidget* parent)
-    : frmInt(InternetListTargets{[cList](const QString& path) { cList->LoadFile(path); },
-                                 [Cam](const QString& urlField) {
-                                   Cam->setUrl(urlField);
-                                   QWidget* main = Cam->window();
-                                   main->show();
-                                   main->raise();
-                                   Cam->Refresh();
-                                 }},
-             parent) {}
-
-frmInt* frmInt::open(QPointer<frmInt>& window, CamList* cList, WebCam* Cam, QWidget* parent) {
-  if (!window) window = new frmInt(cList, Cam, parent);
-  window->show();
-  window->raise();
-  window->activateWindow();
-  return window;
-}
-
-void frmInt::buildMenu() {
+void InternetListWindow::buildMenu() {
   QMenu* mnuOpt = menuBar()->addMenu(QStringLiteral("Options"));
   mnuOpt->setObjectName(QStringLiteral("mnuOpt"));
   auto add = [](QMenu* menu, const char* name, const QString& caption) {
@@ -76,9 +55,9 @@ void frmInt::buildMenu() {
     return a;
   };
   connect(add(mnuOpt, "mnuOptSearch", QStringLiteral("Search")), &QAction::triggered, this,
-          &frmInt::mnuOptSearch_Click);
+          &InternetListWindow::mnuOptSearch_Click);
   connect(add(mnuOpt, "mnuOptNew", QStringLiteral("Newest")), &QAction::triggered, this,
-          &frmInt::mnuOptNew_Click);
+          &InternetListWindow::mnuOptNew_Click);
   mnuOpt->addSeparator();
   QMenu* mnuOptDown = mnuOpt->addMenu(QStringLiteral("Categories"));
   mnuOptDown->setObjectName(QStringLiteral("mnuOptDown"));
@@ -90,10 +69,10 @@ void frmInt::buildMenu() {
   }
   mnuOpt->addSeparator();
   connect(add(mnuOpt, "mnuOptClose", QStringLiteral("Close")), &QAction::triggered, this,
-          &frmInt::mnuOptClose_Click);
+          &InternetListWindow::mnuOptClose_Click);
 }
 
-void frmInt::buildControls() {
+void InternetListWindow::buildControls() {
   auto* client = new QWidget(this);
   lvwList = new QTreeWidget(client);
   lvwList->setObjectName(QStringLiteral("lvwList"));
@@ -110,16 +89,16 @@ void frmInt::buildControls() {
   cmdNone = button(client, "cmdNone", QStringLiteral("De-Select All"), 1215, false);
   cmdPre = button(client, "cmdPre", QStringLiteral("Preview"), 1335, true);
   cmdAdd = button(client, "cmdAdd", QStringLiteral("Add Selected"), 1335, false);
-  connect(cmdAll, &QPushButton::clicked, this, &frmInt::cmdAll_Click);
-  connect(cmdNone, &QPushButton::clicked, this, &frmInt::cmdNone_Click);
-  connect(cmdPre, &QPushButton::clicked, this, &frmInt::cmdPre_Click);
+  connect(cmdAll, &QPushButton::clicked, this, &InternetListWindow::cmdAll_Click);
+  connect(cmdNone, &QPushButton::clicked, this, &InternetListWindow::cmdNone_Click);
+  connect(cmdPre, &QPushButton::clicked, this, &InternetListWindow::cmdPre_Click);
   // A double click or Enter previews the row; Space ticks it (the view's own).
   connect(lvwList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
     lvwList->setCurrentItem(item);
     cmdPre_Click();
   });
   lvwList->installEventFilter(this);
-  connect(cmdAdd, &QPushButton::clicked, this, &frmInt::cmdAdd_Click);
+  connect(cmdAdd, &QPushButton::clicked, this, &InternetListWindow::cmdAdd_Click);
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(0);
@@ -136,35 +115,35 @@ void frmInt::buildControls() {
   setCentralWidget(client);
 }
 
-void frmInt::setSorted(bool sorted) {
+void InternetListWindow::setSorted(bool sorted) {
   if (sorted) lvwList->sortByColumn(0, Qt::AscendingOrder);
   lvwList->setSortingEnabled(sorted);
 }
 
-void frmInt::mnuOptDownIt_Click(int Index) {
+void InternetListWindow::mnuOptDownIt_Click(int Index) {
   const QString caption = directory::categories().value(Index - 1);
   if (caption.isEmpty()) return;
   setSorted(true);
   HTTP1->Retrieve(directory::categoryQuery(caption));
 }
 
-void frmInt::mnuOptNew_Click() {
+void InternetListWindow::mnuOptNew_Click() {
   setSorted(false);
   HTTP1->Retrieve(directory::newestQuery());
 }
 
-void frmInt::mnuOptSearch_Click() {
+void InternetListWindow::mnuOptSearch_Click() {
   setSorted(true);
   const std::optional<QString> terms = Dialogs::instance().input(
       this, QStringLiteral("Enter search terms below."), QStringLiteral("Search"));
   if (terms && !terms->isEmpty()) HTTP1->Retrieve(directory::searchQuery(*terms));
 }
 
-void frmInt::mnuOptClose_Click() { close(); }
+void InternetListWindow::mnuOptClose_Click() { close(); }
 
-void frmInt::HTTP1_Status(const QString& Text) { setWindowTitle(Text); }
+void InternetListWindow::HTTP1_Status(const QString& Text) { setWindowTitle(Text); }
 
-void frmInt::HTTP1_Finished(const QString& Data) {
+void InternetListWindow::HTTP1_Finished(const QString& Data) {
   lvwList->clear();
   const directory::Reply reply = directory::parseReply(Data);
   if (reply.noCams) {
@@ -185,16 +164,16 @@ void frmInt::HTTP1_Finished(const QString& Data) {
   for (QPushButton* b : {cmdAll, cmdNone, cmdPre, cmdAdd}) b->setEnabled(true);
 }
 
-void frmInt::tickAll(bool ticked) {
+void InternetListWindow::tickAll(bool ticked) {
   for (int i = 0; i < lvwList->topLevelItemCount(); ++i)
     lvwList->topLevelItem(i)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
 }
 
-void frmInt::cmdAll_Click() { tickAll(true); }
+void InternetListWindow::cmdAll_Click() { tickAll(true); }
 
-void frmInt::cmdNone_Click() { tickAll(false); }
+void InternetListWindow::cmdNone_Click() { tickAll(false); }
 
-bool frmInt::eventFilter(QObject* watched, QEvent* event) {
+bool InternetListWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lvwList && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -210,13 +189,13 @@ bool frmInt::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void frmInt::cmdPre_Click() {
+void InternetListWindow::cmdPre_Click() {
   const QList<QTreeWidgetItem*> selected = lvwList->selectedItems();
   if (selected.isEmpty() || !m_targets.Preview) return;
   m_targets.Preview(selected.first()->data(0, kUrlRole).toString());
 }
 
-QList<directory::Record> frmInt::collect(bool tickedOnly) const {
+QList<directory::Record> InternetListWindow::collect(bool tickedOnly) const {
   QList<directory::Record> out;
   for (int i = 0; i < lvwList->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* item = lvwList->topLevelItem(i);
@@ -226,11 +205,11 @@ QList<directory::Record> frmInt::collect(bool tickedOnly) const {
   return out;
 }
 
-QList<directory::Record> frmInt::rows() const { return collect(false); }
+QList<directory::Record> InternetListWindow::rows() const { return collect(false); }
 
-QList<directory::Record> frmInt::tickedRows() const { return collect(true); }
+QList<directory::Record> InternetListWindow::tickedRows() const { return collect(true); }
 
-void frmInt::cmdAdd_Click() {
+void InternetListWindow::cmdAdd_Click() {
   std::vector<listfile::Record> ticked;
   for (const directory::Record& r : tickedRows()) ticked.push_back({r.category, r.name, r.url});
   const QByteArray list = listfile::encode(ticked, true);

@@ -9,11 +9,10 @@
 #include "camlist/CamList.h"
 #include "common/Cp1252.h"
 #include "common/ProgramDir.h"
-#include "directory/frmInt.h"
+#include "directory/InternetListWindow.h"
 #include "support/FailingDisk.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
-#include "viewer/WebCam.h"
 
 namespace {
 
@@ -29,13 +28,18 @@ const QByteArray kTwoCams =
 
 }  // namespace
 
-class TestFrmInt : public QObject {
+class TestInternetListWindow : public QObject {
   Q_OBJECT
 
   TestHttpServer* server = nullptr;
-  QPointer<frmInt> window;
-  CamList* cams = nullptr;  // the main window's cam list and viewer
-  WebCam* cam = nullptr;
+  QPointer<InternetListWindow> window;
+  CamList* cams = nullptr;  // the main window's cam list
+  QStringList previews;     // what the main window was asked to show
+
+  InternetListTargets targets() {
+    return {[this](const QString& path) { cams->LoadFile(path); },
+            [this](const QString& url) { previews.append(url); }};
+  }
 
   QTreeWidget* list() { return window->findChild<QTreeWidget*>("lvwList"); }
   QPushButton* buttonNamed(const char* name) { return window->findChild<QPushButton*>(name); }
@@ -57,31 +61,23 @@ class TestFrmInt : public QObject {
     qputenv("OVISTO_DIRECTORY", server->hostPort().toLatin1());
     cams = new CamList;
     cams->AddCam("Big Ben", "cams.example/ben.jpg", "Sights");
-    cam = new WebCam;
-    window = new frmInt(cams, cam);
+    previews.clear();
+    window = new InternetListWindow(targets());
     window->show();
   }
   void cleanup() {
     delete window;
     delete cams;
-    delete cam;
     delete server;
   }
 
-  void openMakesTheWindowOnceAndKeepsItsRows() {
-    delete window;
-    QPointer<frmInt> slot;
-    frmInt* first = frmInt::open(slot, cams, cam);
-    QVERIFY(first->isVisible());
-    QVERIFY(!first->isModal());
-    first->HTTP1_Finished(cp1252::decode(page(kTwoCams)));
-    QCOMPARE(frmInt::open(slot, cams, cam), first);
-    QCOMPARE(first->rows().size(), 2);
-    first->close();
-    QTRY_VERIFY(!slot);
-    frmInt* second = frmInt::open(slot, cams, cam);
-    QCOMPARE(second->rows().size(), 0);
-    window = second;
+  // Modeless, and closing ends it with its rows: the next command makes a new one.
+  void isModelessAndClosingEndsIt() {
+    QVERIFY(!window->isModal());
+    window->HTTP1_Finished(cp1252::decode(page(kTwoCams)));
+    QCOMPARE(window->rows().size(), 2);
+    window->close();
+    QTRY_VERIFY(!window);
   }
 
   void startsWithItsCaptionsAndDisabledButtons() {
@@ -199,9 +195,7 @@ class TestFrmInt : public QObject {
   }
 
   void previewShowsTheHighlightedRowInTheViewer() {
-    TestHttpServer camServer;
-    camServer.enqueue(TestHttpServer::chunked(TestHttpServer::response(200, "not a picture"), {}));
-    const QByteArray url = camServer.hostPort().toLatin1() + "/boston.jpg";
+    const QByteArray url = "cams.example/boston.jpg";
     query("mnuOptNew",
           "Sights\xFF"
           "Big Ben\xFF"
@@ -210,22 +204,16 @@ class TestFrmInt : public QObject {
           "Boston\xFF" +
               url);
     QTest::mouseClick(buttonNamed("cmdPre"), Qt::LeftButton);
-    QCOMPARE(cam->Url(), QString());
-    QVERIFY(!cam->isVisible());
+    QCOMPARE(previews, QStringList());
     list()->setCurrentItem(list()->topLevelItem(1));
     QCOMPARE(list()->topLevelItem(1)->checkState(0), Qt::Unchecked);
     QTest::mouseClick(buttonNamed("cmdPre"), Qt::LeftButton);
-    QCOMPARE(cam->Url(), QString::fromLatin1(url));
-    QVERIFY(cam->isVisible());
-    QTRY_COMPARE(camServer.requests().size(), 1);
-    QVERIFY(camServer.requests()[0].startsWith("GET /boston.jpg HTTP/1.0\r\n"));
+    QCOMPARE(previews, QStringList{QString::fromLatin1(url)});
   }
 
   void keyboardTicksAndPreviews() {
-    TestHttpServer camServer;
-    camServer.enqueue(TestHttpServer::chunked(TestHttpServer::response(200, "not a picture"), {}));
-    const QByteArray one = camServer.hostPort().toLatin1() + "/one.jpg";
-    const QByteArray two = camServer.hostPort().toLatin1() + "/two.jpg";
+    const QByteArray one = "cams.example/one.jpg";
+    const QByteArray two = "cams.example/two.jpg";
     const QByteArray bar(1, '\xFF');
     query("mnuOptNew",
           "Sights" + bar + "One" + bar + one + bar + "Cities" + bar + "Two" + bar + two);
@@ -237,7 +225,7 @@ class TestFrmInt : public QObject {
     QTest::keyClick(view, Qt::Key_Space);
     QCOMPARE(view->topLevelItem(0)->checkState(0), Qt::Checked);
     QCOMPARE(view->topLevelItem(1)->checkState(0), Qt::Unchecked);
-    QCOMPARE(cam->Url(), QString());  // ticking is no preview
+    QCOMPARE(previews, QStringList());  // ticking is no preview
     QTest::keyClick(view, Qt::Key_Down);
     QTest::keyClick(view, Qt::Key_Space);
     QCOMPARE(window->tickedRows().size(), 2);
@@ -245,11 +233,10 @@ class TestFrmInt : public QObject {
     QCOMPARE(view->topLevelItem(1)->checkState(0), Qt::Unchecked);
 
     QTest::keyClick(view, Qt::Key_Return);
-    QCOMPARE(cam->Url(), QString::fromLatin1(two));
-    QVERIFY(cam->isVisible());
+    QCOMPARE(previews.value(0), QString::fromLatin1(two));
     QTest::keyClick(view, Qt::Key_Up);
     QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(cam->Url(), QString::fromLatin1(one));
+    QCOMPARE(previews.value(1), QString::fromLatin1(one));
 
     // A double click on the text (not the tick box) previews that row.
     const QRect second = view->visualItemRect(view->topLevelItem(1));
@@ -257,7 +244,8 @@ class TestFrmInt : public QObject {
     // As the desktop sends it: a click, then the second press as a double click.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onName);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, onName);
-    QCOMPARE(cam->Url(), QString::fromLatin1(two));
+    QCOMPARE(previews.value(2), QString::fromLatin1(two));
+    QCOMPARE(previews.size(), 3);
     QCOMPARE(window->tickedRows().size(), 1);  // the double click ticked nothing
   }
 
@@ -297,7 +285,9 @@ class TestFrmInt : public QObject {
     QCOMPARE(cams->ReturnUrlViaName("caf"), QStringLiteral("cams.example/cafe.jpg\x01"
                                                            "Cookie: a"));
     QCOMPARE(cams->Search("caf"), QStringLiteral("Caf\u00E9 cam"));
-    QCOMPARE(dialogs.messages(), QStringList{"Cam is already in your list."});
+    QTRY_COMPARE(
+        dialogs.messages(),
+        QStringList{"One cam was in the list twice; the second entry was dropped: Big Ben."});
     QTRY_VERIFY(!window);
   }
 
@@ -330,12 +320,13 @@ class TestFrmInt : public QObject {
   void iclZipHoldsTickedRowsInListOrder() {
     QString path;
     QByteArray bytes;
-    frmInt probe(InternetListTargets{[&](const QString& p) {
-                                       path = p;
-                                       QFile f(p);
-                                       if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
-                                     },
-                                     {}});
+    InternetListWindow probe(InternetListTargets{[&](const QString& p) {
+                                                   path = p;
+                                                   QFile f(p);
+                                                   if (f.open(QIODevice::ReadOnly))
+                                                     bytes = f.readAll();
+                                                 },
+                                                 {}});
     probe.HTTP1_Finished(cp1252::decode(page(kTwoCams + "\xFF"
                                                         "General\xFF"
                                                         "Caf\xE9 cam\xFF"
@@ -357,5 +348,5 @@ class TestFrmInt : public QObject {
   }
 };
 
-QTEST_MAIN(TestFrmInt)
-#include "tst_frmint.moc"
+QTEST_MAIN(TestInternetListWindow)
+#include "tst_internetlistwindow.moc"

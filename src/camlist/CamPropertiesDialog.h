@@ -10,10 +10,10 @@ class QPushButton;
 
 // The modal properties dialog of one cam. Update replaces the cam in the
 // list by the edited values; Cancel leaves the list alone.
-class frmEdit final : public QDialog {
+class CamPropertiesDialog final : public QDialog {
   Q_OBJECT
  public:
-  explicit frmEdit(CamList& list, QWidget* parent = nullptr);
+  explicit CamPropertiesDialog(CamList& list, QWidget* parent = nullptr);
 
   void setCam(const QString& caption, const QString& category, const QString& name,
               const QString& url, const QString& extra);

@@ -2,7 +2,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
-#include "directory/Http.h"
+#include "directory/PageFetcher.h"
 #include "support/TestHttpServer.h"
 
 namespace {
@@ -29,7 +29,7 @@ QStringList texts(const QSignalSpy& spy) {
 
 }  // namespace
 
-class TestHttp : public QObject {
+class TestPageFetcher : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void parsesAddress_data() {
@@ -58,7 +58,7 @@ class TestHttp : public QObject {
   }
   void parsesAddress() {
     QFETCH(QString, address);
-    const http::Address a = http::parseAddress(address);
+    const PageFetcher::Address a = PageFetcher::parseAddress(address);
     QTEST(a.host, "host");
     QTEST(int(a.port), "port");
     QTEST(a.path, "path");
@@ -68,9 +68,9 @@ class TestHttp : public QObject {
     TestHttpServer server;
     const QByteArray reply = TestHttpServer::response(200, "abc\xFF\x80 def", "text/plain");
     server.enqueue(TestHttpServer::chunked(reply, {10, 10}));
-    http page;
-    QSignalSpy status(&page, &http::Status);
-    QSignalSpy finished(&page, &http::Finished);
+    PageFetcher page;
+    QSignalSpy status(&page, &PageFetcher::Status);
+    QSignalSpy finished(&page, &PageFetcher::Finished);
     page.Retrieve(QStringLiteral("http://") + server.hostPort());
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(server.requests().value(0), expectedRequest("/", server.hostPort().toLatin1()));
@@ -87,8 +87,8 @@ class TestHttp : public QObject {
   void closingTagInAnyCaseEndsAtOnce() {
     TestHttpServer server;
     server.enqueue(TestHttpServer::chunked("HTTP/1.0 200 OK\r\n\r\n<HTML>x</HTML>", {}, true));
-    http page;
-    QSignalSpy finished(&page, &http::Finished);
+    PageFetcher page;
+    QSignalSpy finished(&page, &PageFetcher::Finished);
     page.Retrieve(server.hostPort() + QStringLiteral("/index.cgi?q=1"));
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY(server.requests().value(0).startsWith("GET /index.cgi?q=1 HTTP/1.0\r\n"));
@@ -103,9 +103,9 @@ class TestHttp : public QObject {
         TestHttpServer::chunked("HTTP/1.0 200 OK\r\n\r\nx</ht"
                                 "ml>",
                                 {23}, true));
-    http page;
-    QSignalSpy status(&page, &http::Status);
-    QSignalSpy finished(&page, &http::Finished);
+    PageFetcher page;
+    QSignalSpy status(&page, &PageFetcher::Status);
+    QSignalSpy finished(&page, &PageFetcher::Finished);
     QSignalSpy played(&server, &TestHttpServer::scriptFinished);
     page.Retrieve(server.hostPort());
     QVERIFY(played.wait());
@@ -125,9 +125,9 @@ class TestHttp : public QObject {
       QVERIFY(probe.listen(QHostAddress::LocalHost));
       port = probe.serverPort();
     }
-    http page;
-    QSignalSpy status(&page, &http::Status);
-    QSignalSpy finished(&page, &http::Finished);
+    PageFetcher page;
+    QSignalSpy status(&page, &PageFetcher::Status);
+    QSignalSpy finished(&page, &PageFetcher::Finished);
     page.Retrieve(QStringLiteral("127.0.0.1:%1/").arg(port));
     QTRY_COMPARE(status.count(), 2);
     QCOMPARE(texts(status).at(1), QStringLiteral("Error: Connection refused"));
@@ -140,8 +140,8 @@ class TestHttp : public QObject {
     TestHttpServer server;
     server.enqueue(TestHttpServer::chunked("HTTP/1.0 200 OK\r\n\r\npartial", {}, true));
     server.enqueueSilence();
-    http page;
-    QSignalSpy finished(&page, &http::Finished);
+    PageFetcher page;
+    QSignalSpy finished(&page, &PageFetcher::Finished);
     QSignalSpy requested(&server, &TestHttpServer::requestReceived);
     page.Retrieve(server.hostPort());
     QTRY_VERIFY(page.quietTimerActive());
@@ -155,8 +155,8 @@ class TestHttp : public QObject {
   void requestPathIsEncoded() {
     TestHttpServer server;
     server.enqueue(TestHttpServer::chunked("HTTP/1.0 200 OK\r\n\r\n<html></html>", {}));
-    http page;
-    QSignalSpy finished(&page, &http::Finished);
+    PageFetcher page;
+    QSignalSpy finished(&page, &PageFetcher::Finished);
     page.Retrieve(server.hostPort() + "/find?q=new york&c=caf" + QChar(0xE9) + "&d=%41");
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY(server.requests().value(0).startsWith(
@@ -169,8 +169,8 @@ class TestHttp : public QObject {
     const QByteArray head = "HTTP/1.0 200 OK\r\n\r\n";
     server.enqueue({TestHttpServer::send(head + QByteArray(16 * 1024 * 1024 - head.size(), 'x')),
                     TestHttpServer::close()});
-    http page;
-    QSignalSpy finished(&page, &http::Finished);
+    PageFetcher page;
+    QSignalSpy finished(&page, &PageFetcher::Finished);
     page.Retrieve(server.hostPort());
     QVERIFY(finished.wait(20000));
     QCOMPARE(finished.at(0).at(0).toString().size(), 16 * 1024 * 1024);
@@ -193,9 +193,9 @@ class TestHttp : public QObject {
     } else {
       server.enqueueSilence();
     }
-    http page;
-    QSignalSpy status(&page, &http::Status);
-    QSignalSpy finished(&page, &http::Finished);
+    PageFetcher page;
+    QSignalSpy status(&page, &PageFetcher::Status);
+    QSignalSpy finished(&page, &PageFetcher::Finished);
     QSignalSpy requested(&server, &TestHttpServer::requestReceived);
     page.Retrieve(server.hostPort());
     QVERIFY(requested.wait());
@@ -212,8 +212,8 @@ class TestHttp : public QObject {
   }
 
   void emptyAddressDoesNothing() {
-    http page;
-    QSignalSpy status(&page, &http::Status);
+    PageFetcher page;
+    QSignalSpy status(&page, &PageFetcher::Status);
     page.Retrieve(QString());
     QCOMPARE(status.count(), 0);
   }
@@ -244,9 +244,9 @@ class TestHttp : public QObject {
   }
   void stripsMarkup() {
     QFETCH(QString, text);
-    QTEST(http::StripHTML(text), "stripped");
+    QTEST(PageFetcher::StripHTML(text), "stripped");
   }
 };
 
-QTEST_GUILESS_MAIN(TestHttp)
-#include "tst_http.moc"
+QTEST_GUILESS_MAIN(TestPageFetcher)
+#include "tst_pagefetcher.moc"

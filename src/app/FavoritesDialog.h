@@ -9,10 +9,10 @@ class QTreeWidget;
 
 // Manage Favorites: works on a copy of the favorites and hands the edited
 // list back only on Ok.
-class frmMan : public QWidget {
+class FavoritesDialog : public QWidget {
   Q_OBJECT
  public:
-  frmMan(const QList<Favorite>& favorites, QWidget* parent = nullptr);
+  FavoritesDialog(const QList<Favorite>& favorites, QWidget* parent = nullptr);
 
   QList<Favorite> rows() const;
 

@@ -11,11 +11,11 @@
 // included, when it ends: "</html>" seen, the server closes, or three seconds
 // pass without data. A server that says nothing for ten seconds, or a reply
 // past 16 MiB, ends it with an error instead.
-class http : public QObject {
+class PageFetcher : public QObject {
   Q_OBJECT
  public:
-  explicit http(QObject* parent = nullptr);
-  ~http() override;
+  explicit PageFetcher(QObject* parent = nullptr);
+  ~PageFetcher() override;
 
   // Starts fetching the page at the address ("http://" optional, "host[:port]/path").
   void Retrieve(const QString& address);

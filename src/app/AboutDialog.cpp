@@ -1,8 +1,10 @@
-#include "app/frmWhat.h"
+#include "app/AboutDialog.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -33,7 +35,7 @@ class ClickLabel : public QLabel {
 
 }  // namespace
 
-QString frmWhat::releaseNotes() {
+QString AboutDialog::releaseNotes() {
   return QStringLiteral(
       "Ovisto v1.1\n"
       "\n"
@@ -54,12 +56,13 @@ QString frmWhat::releaseNotes() {
       "Version 1.0 was the first public release.");
 }
 
-frmWhat::frmWhat(QWidget* parent) : QDialog(parent), m_tabMain(new QTabWidget(this)) {
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent), m_tabMain(new QTabWidget(this)) {
   using mainlayout::toPixels;
   setObjectName(QStringLiteral("frmWhat"));
   setWindowTitle(QStringLiteral("About"));
   setModal(true);
-  setFixedSize(toPixels(5280), toPixels(3465));
+  // As designed, plus the row of the Close button.
+  setMinimumSize(toPixels(5280), toPixels(3465));
   m_tabMain->setObjectName(QStringLiteral("tabMain"));
 
   auto* about = new QWidget;
@@ -102,8 +105,14 @@ frmWhat::frmWhat(QWidget* parent) : QDialog(parent), m_tabMain(new QTabWidget(th
   m_tabMain->setCurrentIndex(0);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_tabMain);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  QPushButton* close = buttons->button(QDialogButtonBox::Close);
+  close->setObjectName(QStringLiteral("cmdClose"));
+  close->setDefault(true);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
 }
 
-void frmWhat::lbl_Click(int) {
+void AboutDialog::lbl_Click(int) {
   Q_EMIT linkRequested(buildinfo::website() + QStringLiteral("/ovisto/"));
 }

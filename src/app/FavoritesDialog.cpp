@@ -1,4 +1,4 @@
-#include "app/frmMan.h"
+#include "app/FavoritesDialog.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -13,7 +13,7 @@ namespace {
 constexpr int kUrlRole = Qt::UserRole;
 }
 
-frmMan::frmMan(const QList<Favorite>& favorites, QWidget* parent)
+FavoritesDialog::FavoritesDialog(const QList<Favorite>& favorites, QWidget* parent)
     : QWidget(parent, Qt::Window), m_lvwList(new QTreeWidget(this)) {
   setObjectName(QStringLiteral("frmMan"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -23,15 +23,15 @@ frmMan::frmMan(const QList<Favorite>& favorites, QWidget* parent)
     const char* name;
     const char* caption;
     int top;
-    void (frmMan::*slot)();
+    void (FavoritesDialog::*slot)();
   };
   const Button buttons[] = {
-      {"cmdRem", "Remove", 120, &frmMan::cmdRem_Click},
-      {"cmdAll", "Select All", 480, &frmMan::cmdAll_Click},
-      {"cmdNone", "De-Select All", 840, &frmMan::cmdNone_Click},
-      {"cmdSort", "Sort", 1560, &frmMan::cmdSort_Click},
-      {"cmdOk", "Ok", 3360, &frmMan::cmdOk_Click},
-      {"cmdCan", "Cancel", 3720, &frmMan::cmdCan_Click},
+      {"cmdRem", "Remove", 120, &FavoritesDialog::cmdRem_Click},
+      {"cmdAll", "Select All", 480, &FavoritesDialog::cmdAll_Click},
+      {"cmdNone", "De-Select All", 840, &FavoritesDialog::cmdNone_Click},
+      {"cmdSort", "Sort", 1560, &FavoritesDialog::cmdSort_Click},
+      {"cmdOk", "Ok", 3360, &FavoritesDialog::cmdOk_Click},
+      {"cmdCan", "Cancel", 3720, &FavoritesDialog::cmdCan_Click},
   };
   QList<QPushButton*> made;
   int buttonWidth = toPixels(1095);
@@ -56,7 +56,7 @@ frmMan::frmMan(const QList<Favorite>& favorites, QWidget* parent)
   fill(favorites);
 }
 
-void frmMan::fill(const QList<Favorite>& favorites) {
+void FavoritesDialog::fill(const QList<Favorite>& favorites) {
   m_lvwList->clear();
   for (const Favorite& f : favorites) {
     auto* item = new QTreeWidgetItem(m_lvwList, {f.name});
@@ -66,7 +66,7 @@ void frmMan::fill(const QList<Favorite>& favorites) {
   }
 }
 
-QList<Favorite> frmMan::rows() const {
+QList<Favorite> FavoritesDialog::rows() const {
   QList<Favorite> out;
   for (int i = 0; i < m_lvwList->topLevelItemCount(); ++i) {
     const QTreeWidgetItem* item = m_lvwList->topLevelItem(i);
@@ -75,27 +75,27 @@ QList<Favorite> frmMan::rows() const {
   return out;
 }
 
-bool frmMan::isTicked(int row) const {
+bool FavoritesDialog::isTicked(int row) const {
   return m_lvwList->topLevelItem(row)->checkState(0) == Qt::Checked;
 }
 
-void frmMan::setTicked(int row, bool ticked) {
+void FavoritesDialog::setTicked(int row, bool ticked) {
   m_lvwList->topLevelItem(row)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
 }
 
-void frmMan::cmdRem_Click() {
+void FavoritesDialog::cmdRem_Click() {
   for (int i = m_lvwList->topLevelItemCount() - 1; i >= 0; --i)
     if (isTicked(i)) delete m_lvwList->takeTopLevelItem(i);
 }
 
-void frmMan::tickAll(bool ticked) {
+void FavoritesDialog::tickAll(bool ticked) {
   for (int i = 0; i < m_lvwList->topLevelItemCount(); ++i) setTicked(i, ticked);
 }
 
-void frmMan::cmdAll_Click() { tickAll(true); }
-void frmMan::cmdNone_Click() { tickAll(false); }
+void FavoritesDialog::cmdAll_Click() { tickAll(true); }
+void FavoritesDialog::cmdNone_Click() { tickAll(false); }
 
-void frmMan::cmdSort_Click() {
+void FavoritesDialog::cmdSort_Click() {
   QList<Favorite> list = rows();
   // Keep each row's tick with it through the sort.
   QList<std::pair<Favorite, bool>> tagged;
@@ -109,9 +109,9 @@ void frmMan::cmdSort_Click() {
   for (int i = 0; i < tagged.size(); ++i) setTicked(i, tagged[i].second);
 }
 
-void frmMan::cmdOk_Click() {
+void FavoritesDialog::cmdOk_Click() {
   Q_EMIT accepted(rows());
   close();
 }
 
-void frmMan::cmdCan_Click() { close(); }
+void FavoritesDialog::cmdCan_Click() { close(); }

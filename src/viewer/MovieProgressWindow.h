@@ -6,10 +6,10 @@ class QProgressBar;
 
 // The small always-on-top window that shows the progress of a movie save or
 // load. It does not block the rest of the program.
-class frmMovie : public QWidget {
+class MovieProgressWindow : public QWidget {
   Q_OBJECT
  public:
-  explicit frmMovie(QWidget* parent = nullptr);
+  explicit MovieProgressWindow(QWidget* parent = nullptr);
 
   QProgressBar* pBar() const { return m_pBar; }
   void setProgress(int value, int maximum);

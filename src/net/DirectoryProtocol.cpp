@@ -1,4 +1,4 @@
-#include "directory/DirectoryProtocol.h"
+#include "net/DirectoryProtocol.h"
 
 #include <QSet>
 
@@ -77,6 +77,21 @@ Reply parseReply(const QString& reply) {
     result.records.append(std::move(r));
   }
   return result;
+}
+
+QString submissionStatus(const QString& reply) {
+  const QString statusLine = reply.section(QLatin1String("\r\n"), 0, 0);
+  if (statusLine.section(QLatin1Char(' '), 1, 1) == QLatin1String("200"))
+    return QStringLiteral("  Submitted: waiting for approval.");
+  const qsizetype headerEnd = reply.indexOf(QLatin1String("\r\n\r\n"));
+  QString reason = headerEnd < 0 ? QString() : reply.mid(headerEnd + 4);
+  reason = reason.section(QLatin1Char('\n'), 0, 0).trimmed();
+  // Shown as text on one line: no control characters, and not without end.
+  for (QChar& c : reason)
+    if (c.unicode() < 0x20) c = QLatin1Char(' ');
+  if (reason.size() > 200) reason = reason.left(200) + QChar(0x2026);
+  if (reason.isEmpty()) return QStringLiteral("  Error: the directory did not answer.");
+  return QStringLiteral("  ") + reason;
 }
 
 }  // namespace directory

@@ -1,4 +1,4 @@
-#include "directory/Http.h"
+#include "directory/PageFetcher.h"
 
 #include "common/Cp1252.h"
 #include "net/HttpRequest.h"
@@ -36,21 +36,21 @@ void splitHostPort(const QString& hostPart, QString& host, quint16& port) {
 
 }  // namespace
 
-http::http(QObject* parent)
+PageFetcher::PageFetcher(QObject* parent)
     : QObject(parent), sckMain(this), Timer1(*sckMain.silenceTimer()), m_afterError(this) {
   m_afterError.setSingleShot(true);
   m_afterError.setInterval(kQuietMs);
-  connect(&m_afterError, &QTimer::timeout, this, &http::finish);
-  connect(&sckMain, &HttpExchange::connected, this, &http::sckMain_Connect);
-  connect(&sckMain, &HttpExchange::received, this, &http::sckMain_DataArrival);
-  connect(&sckMain, &HttpExchange::ended, this, &http::sckMain_Close);
-  connect(&sckMain, &HttpExchange::failed, this, &http::sckMain_Error);
+  connect(&m_afterError, &QTimer::timeout, this, &PageFetcher::finish);
+  connect(&sckMain, &HttpExchange::connected, this, &PageFetcher::sckMain_Connect);
+  connect(&sckMain, &HttpExchange::received, this, &PageFetcher::sckMain_DataArrival);
+  connect(&sckMain, &HttpExchange::ended, this, &PageFetcher::sckMain_Close);
+  connect(&sckMain, &HttpExchange::failed, this, &PageFetcher::sckMain_Error);
 }
 
 // Going away ends the retrieval silently.
-http::~http() { sckMain.abort(); }
+PageFetcher::~PageFetcher() { sckMain.abort(); }
 
-void http::Retrieve(const QString& address) {
+void PageFetcher::Retrieve(const QString& address) {
   if (address.isEmpty()) return;
   m_reply.clear();
   // An earlier retrieval's quiet time must not end this one.
@@ -71,11 +71,11 @@ void http::Retrieve(const QString& address) {
                 httprequest::pageRequest(m_target.path, hostLine), rules);
 }
 
-bool http::quietTimerActive() const {
+bool PageFetcher::quietTimerActive() const {
   return (Timer1.isActive() && sckMain.bytesReceived() > 0) || m_afterError.isActive();
 }
 
-http::Address http::parseAddress(const QString& address) {
+PageFetcher::Address PageFetcher::parseAddress(const QString& address) {
   QString rest = address;
   if (rest.left(7).compare(QLatin1String("http://"), Qt::CaseInsensitive) == 0) rest = rest.mid(7);
   const qsizetype slash = rest.indexOf(QLatin1Char('/'));
@@ -85,16 +85,16 @@ http::Address http::parseAddress(const QString& address) {
   return a;
 }
 
-void http::sckMain_Connect() { Q_EMIT Status(QStringLiteral("Connected")); }
+void PageFetcher::sckMain_Connect() { Q_EMIT Status(QStringLiteral("Connected")); }
 
-void http::sckMain_DataArrival(const QByteArray& chunk) {
+void PageFetcher::sckMain_DataArrival(const QByteArray& chunk) {
   Q_EMIT Status(QStringLiteral("Receiving Data"));
   m_reply += chunk;
 }
 
-void http::sckMain_Close(HttpExchange::End) { finish(); }
+void PageFetcher::sckMain_Close(HttpExchange::End) { finish(); }
 
-void http::sckMain_Error(HttpExchange::Failure failure, const QString& description) {
+void PageFetcher::sckMain_Error(HttpExchange::Failure failure, const QString& description) {
   switch (failure) {
     case HttpExchange::Failure::Socket:
       Q_EMIT Status(QStringLiteral("Error: ") + description);
@@ -110,9 +110,9 @@ void http::sckMain_Error(HttpExchange::Failure failure, const QString& descripti
   }
 }
 
-void http::Timer1_Timer() { sckMain.silenceElapsed(); }
+void PageFetcher::Timer1_Timer() { sckMain.silenceElapsed(); }
 
-void http::finish() {
+void PageFetcher::finish() {
   m_afterError.stop();
   Q_EMIT Finished(cp1252::decode(m_reply));
 }
@@ -120,7 +120,7 @@ void http::finish() {
 // One pass: each "<" drops everything up to the next ">" (or, with none
 // left, itself and the character after it). The search for ">" only ever
 // moves on, so no character is looked at twice.
-QString http::StripHTML(QString text) {
+QString PageFetcher::StripHTML(QString text) {
   QString out;
   out.reserve(text.size());
   qsizetype close = -1;  // the last ">" found

@@ -1,4 +1,4 @@
-#include "camlist/frmEdit.h"
+#include "camlist/CamPropertiesDialog.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -14,7 +14,8 @@
 #include "common/PasswordStore.h"
 #include "common/UserInfo.h"
 
-frmEdit::frmEdit(CamList& list, QWidget* parent) : QDialog(parent), m_list(list) {
+CamPropertiesDialog::CamPropertiesDialog(CamList& list, QWidget* parent)
+    : QDialog(parent), m_list(list) {
   setObjectName(QStringLiteral("frmEdit"));
   setModal(true);
 
@@ -87,12 +88,12 @@ frmEdit::frmEdit(CamList& list, QWidget* parent) : QDialog(parent), m_list(list)
   setTabOrder(txtExtra, cmdGo);
   setTabOrder(cmdGo, cmdCan);
 
-  connect(cmdGo, &QPushButton::clicked, this, &frmEdit::cmdGo_Click);
-  connect(cmdCan, &QPushButton::clicked, this, &frmEdit::cmdCan_Click);
+  connect(cmdGo, &QPushButton::clicked, this, &CamPropertiesDialog::cmdGo_Click);
+  connect(cmdCan, &QPushButton::clicked, this, &CamPropertiesDialog::cmdCan_Click);
 }
 
-void frmEdit::setCam(const QString& caption, const QString& category, const QString& name,
-                     const QString& url, const QString& extra) {
+void CamPropertiesDialog::setCam(const QString& caption, const QString& category,
+                                 const QString& name, const QString& url, const QString& extra) {
   setWindowTitle(caption);
   cmbCat->setCurrentText(category);
   txtName->setText(name);
@@ -107,13 +108,13 @@ void frmEdit::setCam(const QString& caption, const QString& category, const QStr
   txtExtra->setPlainText(shown);
 }
 
-QString frmEdit::extraText() const {
+QString CamPropertiesDialog::extraText() const {
   QString text = txtExtra->toPlainText();
   text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
   return text;
 }
 
-QString frmEdit::urlText() const {
+QString CamPropertiesDialog::urlText() const {
   // A login typed into the address box wins over the boxes.
   const userinfo::Parts typed = userinfo::split(txtUrl->text());
   const QString user = typed.hasUser ? typed.user : txtUser->text();
@@ -124,10 +125,10 @@ QString frmEdit::urlText() const {
   return url;
 }
 
-void frmEdit::cmdGo_Click() {
+void CamPropertiesDialog::cmdGo_Click() {
   m_list.UpdateSelected(txtName->text(), camlist::makeUrlField(urlText(), extraText()),
                         cmbCat->currentText());
   accept();
 }
 
-void frmEdit::cmdCan_Click() { reject(); }
+void CamPropertiesDialog::cmdCan_Click() { reject(); }

@@ -41,4 +41,9 @@ struct Reply {
 // first blank line; a reply without one has no body.
 Reply parseReply(const QString& reply);
 
+// The status-line text for the directory's answer to a submission: taken
+// (status 200) says so; otherwise the first line of the server's reason, or
+// that no answer came.
+QString submissionStatus(const QString& reply);
+
 }  // namespace directory

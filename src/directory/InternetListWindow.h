@@ -2,19 +2,16 @@
 
 #include <QList>
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
 #include <functional>
 
-#include "directory/DirectoryProtocol.h"
+#include "net/DirectoryProtocol.h"
 
-class CamList;
-class WebCam;
 class QAction;
 class QMenu;
 class QPushButton;
 class QTreeWidget;
-class http;
+class PageFetcher;
 
 // What the Internet List does in the main window: import a zipped cam list
 // into its cam list, and show a cam in its viewer.
@@ -25,18 +22,10 @@ struct InternetListTargets {
 
 // The Internet List: browses the online cam directory and imports the cams
 // the user ticks. Modeless; it keeps its rows until it is closed.
-class frmInt : public QMainWindow {
+class InternetListWindow : public QMainWindow {
   Q_OBJECT
  public:
-  explicit frmInt(InternetListTargets targets, QWidget* parent = nullptr);
-  // Imports into the main window's cam list; previews in its viewer.
-  frmInt(CamList* cList, WebCam* Cam, QWidget* parent = nullptr);
-
-  // The "Internet List" command: shows the window, modeless, making it first
-  // when there is none (window holds it while it lives).
-  static frmInt* open(QPointer<frmInt>& window, CamList* cList, WebCam* Cam,
-                      QWidget* parent = nullptr);
-
+  explicit InternetListWindow(InternetListTargets targets, QWidget* parent = nullptr);
   // The rows in list order, and those ticked.
   QList<directory::Record> rows() const;
   QList<directory::Record> tickedRows() const;
@@ -64,7 +53,7 @@ class frmInt : public QMainWindow {
   QList<directory::Record> collect(bool tickedOnly) const;
 
   InternetListTargets m_targets;
-  http* HTTP1;
+  PageFetcher* HTTP1;
   QTreeWidget* lvwList;
   QPushButton* cmdAll;
   QPushButton* cmdNone;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+#include "common/AtomicSave.h"
+
+class QWidget;
+
+// Runs save until it works or the user goes on without it. Unattended (no one
+// to answer), the failure goes to standard error once.
+void saveOrReport(QWidget* parent, bool unattended, const QString& path,
+                  const std::function<atomicsave::Result()>& save);
