@@ -22,7 +22,16 @@ struct ScanResult {
 ScanResult scan(QByteArrayView received);
 
 struct Query {
-  enum class Kind { Category, Newest, Search, Submission, BadRequest, NotFound };
+  enum class Kind {
+    Category,
+    Newest,
+    Search,
+    Submission,
+    Health,   // /healthz
+    Metrics,  // /metrics
+    BadRequest,
+    NotFound
+  };
   Kind kind = Kind::BadRequest;
   QString category;   // Category
   QString text;       // Search
@@ -30,8 +39,9 @@ struct Query {
   QByteArray realIp;  // the X-Real-IP header, for a trusted proxy in front
 };
 
-// received holds the whole head and whatever followed it; anything after the
-// head is a body, which no request of the directory has.
+// received holds the whole head and whatever followed it; what follows is
+// left alone. A control character in a value, a bare CR or a body is a bad
+// request; an absolute-form target counts by its path and query.
 Query parse(QByteArrayView received, qsizetype headLength);
 
 // A query value as the client encodes it: "+" for space, then "%XX"; the bytes

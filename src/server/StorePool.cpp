@@ -1,0 +1,114 @@
+#include "server/StorePool.h"
+
+#include <QDateTime>
+
+#include "server/Reply.h"
+#include "server/SearchWords.h"
+
+QByteArray StoreReplyCache::find(const QString& key, quint64 generation) {
+  std::lock_guard lock(m_mutex);
+  if (generation != m_generation) return {};
+  return m_replies.value(key);
+}
+
+void StoreReplyCache::keep(const QString& key, quint64 generation, const QByteArray& reply) {
+  std::lock_guard lock(m_mutex);
+  if (generation < m_generation) return;  // made from older data
+  if (generation != m_generation || m_bytes + reply.size() > m_maxBytes) {
+    m_replies.clear();
+    m_bytes = 0;
+    m_generation = generation;
+  }
+  if (reply.size() > m_maxBytes) return;
+  m_bytes += reply.size() + key.size() * 2;
+  m_replies.insert(key, reply);
+}
+
+StorePool::StorePool(StoreOptions store, int threads, int maxQueued, Metrics& metrics)
+    : m_options(std::move(store)), m_maxQueued(maxQueued), m_metrics(metrics) {
+  m_options.migrate = false;
+  for (int i = 0; i < threads; ++i) m_threads.emplace_back([this, i] { run(i); });
+}
+
+StorePool::~StorePool() { stop(); }
+
+QString StorePool::key(const request::Query& query) {
+  if (query.kind == request::Query::Kind::Category) return QLatin1String("cat:") + query.category;
+  return QLatin1String("q:") + searchwords::queryWords(query.text).join(QLatin1Char(' '));
+}
+
+bool StorePool::submit(request::Query query, Done done) {
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_stop || qsizetype(m_jobs.size()) >= m_maxQueued) return false;
+    m_jobs.push_back({std::move(query), std::move(done)});
+  }
+  m_wake.notify_one();
+  return true;
+}
+
+void StorePool::stop() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stop = true;
+    m_jobs.clear();
+  }
+  m_wake.notify_all();
+  for (auto& t : m_threads)
+    if (t.joinable()) t.join();
+  m_threads.clear();
+}
+
+qsizetype StorePool::queued() const {
+  std::lock_guard lock(m_mutex);
+  return qsizetype(m_jobs.size());
+}
+
+void StorePool::run(int index) {
+  StoreOptions options = m_options;
+  options.connectionName = QStringLiteral("%1-pool-%2").arg(options.connectionName).arg(index);
+  // The connection is made, used and closed on this thread.
+  StoreAnswers answers(options, m_metrics);
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock lock(m_mutex);
+      m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+      if (m_stop) return;
+      job = std::move(m_jobs.front());
+      m_jobs.pop_front();
+    }
+    job.done(answers.answer(job.query));
+  }
+}
+
+StoreAnswers::StoreAnswers(StoreOptions options, Metrics& metrics)
+    : m_options(std::move(options)), m_metrics(metrics) {}
+
+QByteArray StoreAnswers::answer(const request::Query& query) {
+  // A connection that fails is made once more at once (the database may
+  // have restarted); a failing connect waits a second before the next.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!m_store && now < m_retryAt) break;
+    const bool had = m_store != nullptr;
+    try {
+      if (!m_store) m_store = openStore(m_options);
+      if (query.kind == request::Query::Kind::Health)
+        return m_store->alive() ? reply::text(200, "ok") : throw StoreError(QString());
+      if (query.kind == request::Query::Kind::Category)
+        return reply::cams(m_store->category(query.category, reply::kMaxCams));
+      return reply::cams(m_store->search(searchwords::queryWords(query.text), reply::kMaxCams));
+    } catch (const StoreError&) {
+      m_metrics.storeErrors.fetch_add(1, std::memory_order_relaxed);
+      m_store.reset();
+      if (!had) {
+        m_retryAt = now + 1000;
+        break;
+      }
+    }
+  }
+  return reply::text(503, query.kind == request::Query::Kind::Health
+                              ? QByteArrayView("the database does not answer")
+                              : QByteArrayView("The directory is not available just now"));
+}
