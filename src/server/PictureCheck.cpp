@@ -1,21 +1,42 @@
 #include "server/PictureCheck.h"
 
-#include <QHostInfo>
-
 #include "net/CamFetch.h"
 #include "server/AddressClass.h"
 #include "server/SearchWords.h"
 
-struct FetchPictureCheck::Run {
-  std::function<void(const QString&)> done;
-  int redirects = 0;
-  bool answered = false;
-  void answer(const QString& refusal) {
-    if (answered) return;
-    answered = true;
-    done(refusal);
+namespace {
+
+// What the log says of a failed fetch; socket wording stays out of it.
+QString reasonFor(const FetchError& error) {
+  using Kind = FetchError::Kind;
+  switch (error.kind) {
+    case Kind::TimedOut:
+      return QStringLiteral("Timed out");
+    case Kind::ConnectionRefused:
+      return QStringLiteral("Connection refused");
+    case Kind::HostNotFound:
+      return QStringLiteral("Host not found");
+    case Kind::NotFound:
+      return QStringLiteral("File not found");
+    case Kind::LoginRefused:
+    case Kind::LoginNotSupported:
+      return QStringLiteral("Login needed");
+    case Kind::PictureTooLarge:
+      return QStringLiteral("Picture too large");
+    case Kind::TooManyRedirects:
+      return QStringLiteral("Too many redirects");
+    case Kind::NoHostName:
+    case Kind::InvalidPort:
+    case Kind::UnsupportedScheme:
+    case Kind::TlsNotAvailable:
+    case Kind::AddressRefused:
+      return QStringLiteral("bad address");
+    default:
+      return QStringLiteral("Bad reply");
   }
-};
+}
+
+}  // namespace
 
 FetchPictureCheck::FetchPictureCheck(int timeoutMs, bool allowPrivate, QObject* parent)
     : FetchPictureCheck(
@@ -37,8 +58,8 @@ QString FetchPictureCheck::gateRefusal(const QList<QHostAddress>& addresses, boo
   for (const QHostAddress& a : addresses) {
     const addressclass::Kind kind = addressclass::classify(a);
     if (kind == addressclass::Kind::Public) continue;
-    // A LAN directory may check cams on its own networks, never on the
-    // server itself or in the ranges nobody's cam lives in.
+    // A LAN directory may check cams on its own networks, never in the
+    // ranges nobody's cam lives in.
     if (allowPrivate &&
         (kind == addressclass::Kind::Private || kind == addressclass::Kind::LinkLocal ||
          kind == addressclass::Kind::UniqueLocal || kind == addressclass::Kind::Loopback))
@@ -49,45 +70,17 @@ QString FetchPictureCheck::gateRefusal(const QList<QHostAddress>& addresses, boo
 }
 
 void FetchPictureCheck::check(const QString& url, std::function<void(const QString&)> done) {
-  auto run = std::make_shared<Run>();
-  run->done = std::move(done);
-  // The engine takes the address as the viewer holds it: without "http://".
-  gate(run, url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ? url.mid(7) : url);
-}
-
-void FetchPictureCheck::gate(const std::shared_ptr<Run>& run, const QString& urlField) {
-  const QString host = searchwords::host(urlField);
-  if (host.isEmpty()) return run->answer(QStringLiteral("the address has no host"));
-  if (const auto literal = addressclass::parseLiteral(host)) {
-    const QString refusal = m_gate({*literal});
-    if (!refusal.isEmpty()) return run->answer(refusal);
-    // The engine is given the address in its plain spelling.
-    QString plain = urlField;
-    const qsizetype at = plain.indexOf(host);
-    const QString spelled = literal->protocol() == QAbstractSocket::IPv6Protocol
-                                ? QLatin1Char('[') + literal->toString() + QLatin1Char(']')
-                                : literal->toString();
-    const bool bracketed = at > 0 && plain.at(at - 1) == QLatin1Char('[');
-    plain.replace(bracketed ? at - 1 : at, host.size() + (bracketed ? 2 : 0), spelled);
-    return fetch(run, plain);
-  }
-  QHostInfo::lookupHost(host, this, [this, run, urlField](const QHostInfo& info) {
-    if (info.error() != QHostInfo::NoError)
-      return run->answer(QStringLiteral("the host name does not resolve"));
-    const QString refusal = m_gate(info.addresses());
-    if (!refusal.isEmpty()) return run->answer(refusal);
-    fetch(run, urlField);
-  });
-}
-
-void FetchPictureCheck::fetch(const std::shared_ptr<Run>& run, const QString& urlField) {
   auto* fetch = new CamFetch(this);
   fetch->setSilenceMs(m_timeoutMs);
   fetch->setDeadlineMs(m_timeoutMs);
-  auto answer = [fetch, run](const QString& refusal) {
+  auto answered = std::make_shared<bool>(false);
+  auto gateSays = std::make_shared<QString>();  // why the policy refused a hop
+  auto answer = [fetch, done = std::move(done), answered](const QString& refusal) {
+    if (*answered) return;
+    *answered = true;
     fetch->abort();
     fetch->deleteLater();
-    run->answer(refusal);
+    done(refusal);
   };
   // A stream's first part is enough.
   connect(fetch, &CamFetch::picture, this, [answer](const QByteArray& encoded) {
@@ -95,25 +88,32 @@ void FetchPictureCheck::fetch(const std::shared_ptr<Run>& run, const QString& ur
                ? QString()
                : QStringLiteral("the address does not answer with a picture"));
   });
-  connect(fetch, &CamFetch::failed, this, [answer](const QString&, const QString& why) {
-    answer(QStringLiteral("the address could not be fetched (%1)")
-               .arg(why.isEmpty() ? QStringLiteral("bad address") : why));
+  connect(fetch, &CamFetch::failed, this, [answer, gateSays](const FetchError& error) {
+    if (error.kind == FetchError::Kind::AddressRefused && !gateSays->isEmpty())
+      return answer(*gateSays);
+    answer(QStringLiteral("the address could not be fetched (%1)").arg(reasonFor(error)));
   });
   connect(fetch, &CamFetch::notModified, this,
           [answer] { answer(QStringLiteral("the address does not answer with a picture")); });
   connect(fetch, &CamFetch::finished, this,
           [answer] { answer(QStringLiteral("the address does not answer with a picture")); });
-  // A redirect's target goes through the gate before anything connects to it.
-  connect(fetch, &CamFetch::redirected, this, [this, fetch, run](const QString& next) {
-    fetch->abort();
-    fetch->deleteLater();
-    if (++run->redirects > kMaxRedirects)
-      return run->answer(QStringLiteral("the address could not be fetched (Too many redirects)"));
-    gate(run, next);
-  });
   CamFetch::Request request;
-  request.urlField = urlField;
+  // The engine takes the address as the viewer holds it: without "http://".
+  request.urlField =
+      url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ? url.mid(7) : url;
   request.newOnly = false;
   request.stream = true;
+  // Every hop, redirects included, connects to the very address judged
+  // here, so a name that changes its answer meanwhile gains nothing.
+  request.pickAddress = [gate = m_gate, gateSays](
+                            const QString& host,
+                            const QList<QHostAddress>& resolved) -> std::optional<QHostAddress> {
+    QList<QHostAddress> judged = resolved;
+    // The host as written counts too, whatever the resolver made of it.
+    if (const auto literal = addressclass::parseLiteral(host)) judged.prepend(*literal);
+    *gateSays = gate(judged);
+    if (!gateSays->isEmpty()) return std::nullopt;
+    return resolved.isEmpty() ? std::optional<QHostAddress>() : resolved.first();
+  };
   fetch->start(request);
 }

@@ -36,13 +36,7 @@ class FetchPictureCheck : public QObject, public PictureCheck {
   // Empty when the check may connect to these addresses of a host.
   static QString gateRefusal(const QList<QHostAddress>& addresses, bool allowPrivate);
 
-  static constexpr int kMaxRedirects = 10;
-
  private:
-  struct Run;
-  void gate(const std::shared_ptr<Run>& run, const QString& urlField);
-  void fetch(const std::shared_ptr<Run>& run, const QString& urlField);
-
   int m_timeoutMs;
   Gate m_gate;
 };

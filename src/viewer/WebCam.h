@@ -139,7 +139,7 @@ class WebCam : public QWidget {
   void sckMain_Close(const QByteArray& body, const QString& address, const QString& eventAddress,
                      const QString& lastModified);
   void sckMain_NotModified();
-  void sckMain_Error(const QString& status, const QString& event);
+  void sckMain_Error(const FetchError& error);
   // The server wants a login the fetch does not know: ask the user.
   void sckMain_Login(const CamFetch::LoginRequest& request);
 
@@ -181,7 +181,7 @@ class WebCam : public QWidget {
   void livePart(const QByteArray& encoded, const QString& address, const QString& eventAddress,
                 const QString& lastModified);
   void liveFrame(const QImage& image, const QByteArray& encoded, bool sample, double latencyMs);
-  void liveEnded(const QString& status, const QString& event);
+  void liveEnded(const FetchError& error);
   void stopLive();
   // The size live frames are decoded to; invalid for their own.
   QSize liveFit() const;

@@ -84,14 +84,14 @@ void WebCam::sckMain_Redirect(const QString& urlField) {
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 
-void WebCam::sckMain_Error(const QString& status, const QString& event) {
+void WebCam::sckMain_Error(const FetchError& error) {
   m_live->stop();
   dropTempFile();
-  PrintText(status, lbl, false);
+  PrintText(fetchErrorStatusText(error), lbl, false);
   endFetch();
   fetchFailed();
   // A fetch that could not start raises no event.
-  if (!event.isEmpty()) Q_EMIT Error(event);
+  if (!error.beforeStart()) Q_EMIT Error(fetchErrorEventText(error));
 }
 
 void WebCam::sckMain_NotModified() {
@@ -130,14 +130,8 @@ void WebCam::sckMain_Close(const QByteArray& body, const QString& address,
   // body the next picture is compared with.
   QImage picture;
   if (!body.isEmpty() && isNew) picture = decodePicture(body);
-  if (body.isEmpty() || (isNew && picture.isNull())) {
-    dropTempFile();
-    PrintText(QStringLiteral("  Error: Not a picture."), lbl, false);
-    endFetch();
-    fetchFailed();
-    Q_EMIT Error(QStringLiteral("Not a picture"));
-    return;
-  }
+  if (body.isEmpty() || (isNew && picture.isNull()))
+    return sckMain_Error({FetchError::Kind::NotAPicture, {}});
 
   if (!isNew) {
     endFetch();

@@ -13,15 +13,12 @@ void WebCam::connectLive() {
   m_live = new LiveFeed(this);
   connect(m_live, &LiveFeed::frame, this, &WebCam::liveFrame);
   connect(m_live, &LiveFeed::notAPicture, this, [this] {
-    liveEnded(QStringLiteral("  Error: Not a picture."), QStringLiteral("Not a picture"));
+    liveEnded({FetchError::Kind::NotAPicture, {}});
   });
-  connect(m_live, &LiveFeed::silent, this, [this] {
-    liveEnded(QStringLiteral("  Error: Timed out."), QStringLiteral("Timed out"));
-  });
+  connect(m_live, &LiveFeed::silent, this, [this] { liveEnded({FetchError::Kind::TimedOut, {}}); });
   // A stream the server closed is taken up again after the back-off.
   connect(m_fetch, &CamFetch::finished, this, [this] {
-    if (m_live->active())
-      liveEnded(QStringLiteral("  Error: Stream ended."), QStringLiteral("Stream ended"));
+    if (m_live->active()) liveEnded({FetchError::Kind::StreamEnded, {}});
   });
 }
 
@@ -68,13 +65,13 @@ void WebCam::liveFrame(const QImage& image, const QByteArray& encoded, bool samp
   Q_EMIT LiveFrame(latencyMs);
 }
 
-void WebCam::liveEnded(const QString& status, const QString& event) {
+void WebCam::liveEnded(const FetchError& error) {
   m_live->stop();
   m_fetch->abort();
-  PrintText(status, lbl, false);
+  PrintText(fetchErrorStatusText(error), lbl, false);
   endFetch();
   fetchFailed();
-  Q_EMIT Error(event);
+  Q_EMIT Error(fetchErrorEventText(error));
 }
 
 void WebCam::stopLive() {

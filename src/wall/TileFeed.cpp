@@ -32,9 +32,7 @@ TileFeed::TileFeed(const QString& name, const QString& urlField, HostLimiter& li
     m_phase = tilestatus::Phase::Live;
     m_failures = 0;
   });
-  connect(m_fetch, &CamFetch::failed, this, [this](const QString& status, const QString& event) {
-    onFailed(event.isEmpty() ? status.trimmed() : event);
-  });
+  connect(m_fetch, &CamFetch::failed, this, &TileFeed::onFailed);
   connect(m_fetch, &CamFetch::finished, this, &TileFeed::onFinished);
   connect(m_decoder, &FrameDecoder::decoded, this,
           [this](const QImage& image, const QByteArray& encoded, quint64) {
@@ -103,7 +101,7 @@ void TileFeed::onPicture(const QByteArray& encoded, const QString& lastModified)
 void TileFeed::onDecoded(const QImage& image, const QByteArray& encoded) {
   if (!m_running) return;
   if (image.isNull()) {
-    onFailed(QStringLiteral("Not a picture"));
+    onFailed({FetchError::Kind::NotAPicture, {}});
     Q_EMIT changed();
     return;
   }
@@ -116,10 +114,10 @@ void TileFeed::onDecoded(const QImage& image, const QByteArray& encoded) {
   Q_EMIT refreshed();
 }
 
-void TileFeed::onFailed(const QString& eventText) {
+void TileFeed::onFailed(const FetchError& error) {
   ++m_failures;
   m_phase = tilestatus::Phase::Failed;
-  m_error = eventText;
+  m_error = error;
   // A failure after the countdown was set moves the next try back.
   if (m_next->isActive()) scheduleNext();
 }
@@ -151,4 +149,7 @@ int TileFeed::secondsToNext() const {
   return int((m_waitMs - m_untilNext.elapsed() + 999) / 1000);
 }
 
-QString TileFeed::stateText() const { return tilestatus::state(m_phase, m_error, secondsToNext()); }
+QString TileFeed::stateText() const {
+  return tilestatus::state(m_phase, m_error ? fetchErrorText(*m_error) : QString(),
+                           secondsToNext());
+}

@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <optional>
 
+#include "net/FetchError.h"
 #include "wall/HostLimiter.h"
 #include "wall/TileStatus.h"
 
@@ -43,7 +45,8 @@ class TileFeed : public QObject {
 
   const QImage& picture() const { return m_picture; }
   tilestatus::Phase phase() const { return m_phase; }
-  QString error() const { return m_error; }
+  // The last failure, kept after later pictures; none before one.
+  std::optional<FetchError> error() const { return m_error; }
   int failures() const { return m_failures; }
   // Seconds since the shown picture arrived; -1 without a picture.
   qint64 pictureAge() const;
@@ -66,7 +69,7 @@ class TileFeed : public QObject {
   void beginFetch(HostLimiter::Ticket ticket);
   void onPicture(const QByteArray& encoded, const QString& lastModified);
   void onDecoded(const QImage& image, const QByteArray& encoded);
-  void onFailed(const QString& eventText);
+  void onFailed(const FetchError& error);
   void onFinished();
   void scheduleNext();
   void releaseTicket();
@@ -91,7 +94,7 @@ class TileFeed : public QObject {
   QString m_lastModified;
   tilestatus::Phase m_phase = tilestatus::Phase::Waiting;
   tilestatus::Phase m_phaseAtStart = tilestatus::Phase::Waiting;  // of the fetch under way
-  QString m_error;
+  std::optional<FetchError> m_error;
   int m_failures = 0;
   int m_refreshes = 0;
   int m_fetches = 0;

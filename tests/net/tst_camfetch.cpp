@@ -22,8 +22,9 @@ struct Recorder {
           log << "picture " + a + " " + e + " " + lm;
         });
     QObject::connect(&f, &CamFetch::notModified, [this] { log << "notModified"; });
-    QObject::connect(&f, &CamFetch::failed,
-                     [this](const QString& s, const QString& e) { log << "failed" + s + "|" + e; });
+    QObject::connect(&f, &CamFetch::failed, [this](const FetchError& e) {
+      log << "failed" + fetchErrorStatusText(e) + "|" + fetchErrorEventText(e);
+    });
     QObject::connect(&f, &CamFetch::finished, [this] { log << "finished"; });
   }
 };
