@@ -55,9 +55,11 @@ class Server {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     // A test that dies takes its server with it.
     m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_process.start(
-        QStringLiteral(OVISTO_DIRECTORY_BINARY),
-        QStringList{"serve", "--db", db, "--listen", "127.0.0.1:0", "--threads", "2"} + extra);
+    // No database named: the default one in the program directory.
+    const QStringList named = db.isEmpty() ? QStringList{} : QStringList{"--db", db};
+    m_process.start(QStringLiteral(OVISTO_DIRECTORY_BINARY),
+                    QStringList{"serve"} + named +
+                        QStringList{"--listen", "127.0.0.1:0", "--threads", "2"} + extra);
     const bool metrics = extra.contains("--metrics-listen");
     while (m_process.waitForReadyRead(10000)) {
       m_out += m_process.readAllStandardOutput();

@@ -87,6 +87,8 @@ class TestOperator : public QObject {
     QTest::newRow("bench without count") << QStringList{"bench", "--db", "DB"} << 2 << "--cams";
     QTest::newRow("bad listen") << QStringList{"serve", "--listen", "here", "--db", "DB"} << 2
                                 << "HOST:PORT";
+    QTest::newRow("bad metrics listen")
+        << QStringList{"serve", "--metrics-listen", ":9090", "--db", "DB"} << 2 << "HOST:PORT";
     QTest::newRow("unknown database")
         << QStringList{"stats", "--db", "mysql://x"} << 1 << "unknown database address";
     QTest::newRow("missing SQLite file")
@@ -107,6 +109,51 @@ class TestOperator : public QObject {
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(r.err.startsWith("ovisto-directory: ") && r.err.contains(message), qPrintable(r.err));
     QVERIFY(!QFile::exists(dir.filePath("o.zip")));
+  }
+
+  void helpListsEveryOption() {
+    const Run r = command({"--help"});
+    QCOMPARE(r.exitCode, 0);
+    for (const char* text : {"serve",
+                             "pending",
+                             "--refused",
+                             "approve",
+                             "reject",
+                             "remove",
+                             "stats",
+                             "import",
+                             "export",
+                             "bench",
+                             "--db",
+                             "--listen",
+                             "--threads",
+                             "--trusted-proxy",
+                             "--metrics-listen",
+                             "--allow-private",
+                             "--request-timeout-ms",
+                             "--check-timeout-ms",
+                             "--cams",
+                             "--help",
+                             "127.0.0.1:8080"})
+      QVERIFY2(r.out.contains(text), text);
+    QCOMPARE(r.err, QString());
+  }
+
+  // A fresh install serves an empty directory at once.
+  void serveMakesTheDefaultDatabaseOnFirstStart() {
+    if (fixture::onPostgresql()) QSKIP("the default database is a file");
+    QTemporaryDir home;
+    const QByteArray before = qgetenv("OVISTO_HOME");
+    qputenv("OVISTO_HOME", home.filePath("new/ovisto").toLocal8Bit());
+    fixture::Server server;
+    const bool started = server.start(QString());
+    qputenv("OVISTO_HOME", before);
+    QVERIFY(started);
+    QVERIFY(QFile::exists(home.filePath("new/ovisto/directory.db")));
+    server.stop();
+    const Run stats =
+        command({"stats", "--db", "sqlite:" + home.filePath("new/ovisto/directory.db")});
+    QVERIFY2(stats.out.contains("published 0\npending 0\n"), qPrintable(stats.out));
   }
 
   void aLockedSqliteFileStopsServe() {
