@@ -1,5 +1,6 @@
 #include "server/Commands.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -45,6 +46,8 @@ const char kUsage[] =
     "                            networks (a directory for a LAN)\n"
     "  --request-timeout-ms N    serve: a request must arrive within this (10000)\n"
     "  --check-timeout-ms N      serve: the picture check's time-out (10000)\n"
+    "  --max-connections N       serve: open connections kept; past this the oldest\n"
+    "                            idle one is closed (16384)\n"
     "  --refused                 pending: the refused list\n"
     "  --cams N                  bench: how many cams\n"
     "  --help                    this text\n";
@@ -84,7 +87,8 @@ Arguments parse(const QStringList& args) {
                                      "--cams",
                                      "--request-timeout-ms",
                                      "--check-timeout-ms",
-                                     "--metrics-listen"};
+                                     "--metrics-listen",
+                                     "--max-connections"};
   static const QStringList flags = {"--allow-private", "--refused", "--help"};
   Arguments a;
   for (qsizetype i = 0; i < args.size(); ++i) {
@@ -162,6 +166,7 @@ int serve(const Arguments& a, const QString& db, bool named) {
   o.threads = number(a, "--threads", 0, &ok);
   o.requestTimeoutMs = number(a, "--request-timeout-ms", o.requestTimeoutMs, &ok);
   o.checkTimeoutMs = number(a, "--check-timeout-ms", o.checkTimeoutMs, &ok);
+  o.maxConnections = number(a, "--max-connections", o.maxConnections, &ok);
   if (!ok) return usage(QLatin1String("a number option wants a positive whole number"));
   o.trustedProxy = a.options.value("--trusted-proxy");
 
@@ -171,6 +176,12 @@ int serve(const Arguments& a, const QString& db, bool named) {
   std::signal(SIGTERM, onStopSignal);
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGPIPE, SIG_IGN);
+  // Room for the connections the server keeps, as far as the system allows.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   DirectoryServer server(o);
   QString error;

@@ -14,9 +14,6 @@
 
 namespace {
 
-// Open connections the process keeps; past this the oldest idle ones close.
-constexpr int kMaxConnections = 16384;
-
 void note(const QString& text) {
   std::fprintf(stderr, "ovisto-directory: %s\n", qPrintable(text));
   std::fflush(stderr);
@@ -76,7 +73,7 @@ bool DirectoryServer::listen(QString* error) {
   wo.trustedProxy = m_options.trustedProxy;
   wo.accessLog = m_options.accessLog;
   // Each thread holds its share of the connections the process may have.
-  wo.maxConnections = std::max(64, kMaxConnections / threads);
+  wo.maxConnections = std::max(1, m_options.maxConnections / threads);
   std::vector<int> fds;
   quint16 port = m_options.port;
   for (int i = 0; i < threads; ++i) {

@@ -29,6 +29,7 @@ struct ServeOptions {
   bool allowPrivate = false;     // the picture check may fetch from private networks
   bool createIfMissing = false;  // an empty database on first start
   int storeThreads = 4;          // searches and other database replies
+  int maxConnections = 16384;    // open at once; past this the oldest idle one closes
   bool accessLog = true;
 };
 

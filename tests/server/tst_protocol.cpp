@@ -488,6 +488,63 @@ class TestProtocol : public QObject {
     }
   }
 
+  // At the cap a new client is served, and the connection idle longest
+  // makes room for it.
+  void theOldestIdleConnectionMakesRoom() {
+    fixture::Server capped;
+    QVERIFY(capped.start(
+        db, {"--threads", "1", "--max-connections", "8", "--request-timeout-ms", "60000"}));
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 8; ++i) {
+      idle.push_back(std::make_unique<QTcpSocket>());
+      idle.back()->connectToHost("127.0.0.1", capped.port());
+      QVERIFY(idle.back()->waitForConnected(5000));
+    }
+    QVERIFY(get(capped.port(), "/ovisto/index.cgi?cat=Animals").contains("Zoo Gate"));
+    QTRY_VERIFY_WITH_TIMEOUT(idle.front()->state() == QAbstractSocket::UnconnectedState, 5000);
+    QCOMPARE(idle.back()->state(), QAbstractSocket::ConnectedState);
+  }
+
+  // Checks that hang (a cam server that never answers) hold at most 16
+  // fetches and 1,000 waiting; past that the sender hears so.
+  void aFloodOfSubmissionsIsCapped() {
+    QTcpServer tarpit;
+    QVERIFY(tarpit.listen(QHostAddress::LocalHost));
+    QTemporaryDir floodDir;
+    const QString floodDb = fixture::onPostgresql() ? db : "sqlite:" + floodDir.filePath("f.db");
+    if (!fixture::onPostgresql())
+      QCOMPARE(fixture::command({"bench", "--cams", "1", "--db", floodDb}).exitCode, 0);
+    fixture::Server flooded;
+    QVERIFY(
+        flooded.start(floodDb, {"--allow-private", "--trusted-proxy", "127.0.0.1",
+                                "--check-timeout-ms", "60000", "--metrics-listen", "127.0.0.1:0"}));
+    QByteArray busy;
+    int accepted = 0;
+    for (int i = 0; i < 1100 && busy.isEmpty(); ++i) {
+      const QByteArray target = QString("/ovisto/?n=Flood&a=http://127.0.0.1:%1/%2.jpg&c=General")
+                                    .arg(tarpit.serverPort())
+                                    .arg(i)
+                                    .toLatin1();
+      // Each from a network of its own, so no hourly allowance runs out.
+      const QByteArray from = "X-Real-IP: 10." + QByteArray::number(i / 256) + "." +
+                              QByteArray::number(i % 256) + ".1\r\n";
+      const QByteArray reply = get(flooded.port(), target, from);
+      if (reply.startsWith("HTTP/1.0 503"))
+        busy = reply;
+      else if (reply.startsWith("HTTP/1.0 200"))
+        ++accepted;
+      else
+        QFAIL(reply.constData());
+    }
+    QCOMPARE(busy.mid(busy.indexOf("\r\n\r\n") + 4), QByteArray("Busy, try later.\r\n"));
+    QCOMPARE(accepted, 16 + 1000);
+    const QByteArray metrics = get(flooded.metricsPort(), "/metrics");
+    QVERIFY2(metrics.contains("\novisto_checks_in_flight 16\n"), metrics.constData());
+    QVERIFY(metrics.contains("\novisto_checks_queued 1000\n"));
+    // Serving goes on.
+    QVERIFY(get(flooded.port(), "/ovisto/index.cgi?cat=Animals").startsWith("HTTP/1.0 200"));
+  }
+
   void slowClientIsClosedWhileOthersAreServed() {
     QTcpSocket slow;
     QSignalSpy gone(&slow, &QTcpSocket::disconnected);
