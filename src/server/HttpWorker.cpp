@@ -45,6 +45,8 @@ Metrics::Route routeOf(request::Query::Kind kind) {
       return Metrics::Route::Search;
     case K::Submission:
       return Metrics::Route::Submission;
+    case K::Page:
+      return Metrics::Route::Page;
     case K::Health:
       return Metrics::Route::Health;
     case K::Metrics:

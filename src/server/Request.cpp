@@ -112,6 +112,20 @@ Query directoryQuery(const QList<Param>& params) {
   return q;
 }
 
+Query page(const QList<Param>& params) {
+  Query q;
+  q.kind = Kind::Page;
+  if (params.isEmpty()) return q;
+  if (params.size() != 1) return bad();
+  if (params.first().key == "cat")
+    q.category = params.first().value;
+  else if (params.first().key == "q")
+    q.text = params.first().value;
+  else
+    return bad();
+  return q;
+}
+
 Query submission(const QList<Param>& params) {
   const Param* n = find(params, "n");
   const Param* a = find(params, "a");
@@ -202,6 +216,8 @@ Query parse(QByteArrayView received, qsizetype headLength) {
     q = directoryQuery(params);
   else if ((path == "/ovisto/" || path == "/ovisto") && !params.isEmpty())
     q = submission(params);
+  else if (path == "/")
+    q = page(params);
   else if (path == "/healthz" && params.isEmpty())
     q.kind = Kind::Health;
   else if (path == "/metrics" && params.isEmpty())

@@ -27,14 +27,15 @@ struct Query {
     Newest,
     Search,
     Submission,
+    Page,     // the browse page at "/": newest, a category or a search
     Health,   // /healthz
     Metrics,  // /metrics
     BadRequest,
     NotFound
   };
   Kind kind = Kind::BadRequest;
-  QString category;   // Category
-  QString text;       // Search
+  QString category;   // Category, or Page for one category
+  QString text;       // Search, or Page for a search
   CamRecord cam;      // Submission
   QByteArray realIp;  // the X-Real-IP header, for a trusted proxy in front
 };

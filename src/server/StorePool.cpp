@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "server/BrowsePage.h"
 #include "server/Reply.h"
 #include "server/SearchWords.h"
 
@@ -33,6 +34,10 @@ StorePool::StorePool(StoreOptions store, int threads, int maxQueued, Metrics& me
 StorePool::~StorePool() { stop(); }
 
 QString StorePool::key(const request::Query& query) {
+  if (query.kind == request::Query::Kind::Page) {
+    if (!query.category.isEmpty()) return QLatin1String("page-cat:") + query.category;
+    return QLatin1String("page-q:") + query.text;
+  }
   if (query.kind == request::Query::Kind::Category) return QLatin1String("cat:") + query.category;
   return QLatin1String("q:") + searchwords::queryWords(query.text).join(QLatin1Char(' '));
 }
@@ -82,6 +87,25 @@ void StorePool::run(int index) {
   }
 }
 
+QByteArray StoreAnswers::page(const request::Query& query) {
+  // A page shows fewer cams than a reply holds: it is for reading.
+  constexpr int kPageCams = 200;
+  browsepage::View view;
+  if (!query.category.isEmpty()) {
+    view.heading = query.category;
+    view.cams = m_store->category(query.category, kPageCams);
+  } else if (!query.text.isEmpty()) {
+    view.heading = QStringLiteral("Search: ") + query.text;
+    view.search = query.text;
+    const QStringList words = searchwords::queryWords(query.text);
+    if (!words.isEmpty()) view.cams = m_store->search(words, kPageCams);
+  } else {
+    view.heading = QStringLiteral("Newest cams");
+    view.cams = m_store->newest(kPageCams);
+  }
+  return browsepage::render(view);
+}
+
 StoreAnswers::StoreAnswers(StoreOptions options, Metrics& metrics)
     : m_options(std::move(options)), m_metrics(metrics) {}
 
@@ -96,6 +120,7 @@ QByteArray StoreAnswers::answer(const request::Query& query) {
       if (!m_store) m_store = openStore(m_options);
       if (query.kind == request::Query::Kind::Health)
         return m_store->alive() ? reply::text(200, "ok") : throw StoreError(QString());
+      if (query.kind == request::Query::Kind::Page) return page(query);
       if (query.kind == request::Query::Kind::Category)
         return reply::cams(m_store->category(query.category, reply::kMaxCams));
       return reply::cams(m_store->search(searchwords::queryWords(query.text), reply::kMaxCams));

@@ -74,6 +74,7 @@ class StoreAnswers {
   QByteArray answer(const request::Query& query);
 
  private:
+  QByteArray page(const request::Query& query);
   StoreOptions m_options;
   std::unique_ptr<DirectoryStore> m_store;
   Metrics& m_metrics;

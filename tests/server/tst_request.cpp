@@ -51,7 +51,10 @@ class TestRequest : public QObject {
     QTest::newRow("submission without slash")
         << head("/ovisto?n=A&a=http://x/a.jpg&c=General") << K::Submission << "A";
     QTest::newRow("unknown path") << head("/cgi-bin/index.cgi?cat=Animals") << K::NotFound << "";
-    QTest::newRow("root") << head("/") << K::NotFound << "";
+    QTest::newRow("browse page") << head("/") << K::Page << "";
+    QTest::newRow("browse page, search") << head("/?q=zoo") << K::Page << "";
+    QTest::newRow("browse page, unknown key") << head("/?x=1") << K::BadRequest << "";
+    QTest::newRow("browse page, two keys") << head("/?q=a&cat=b") << K::BadRequest << "";
     QTest::newRow("directory page without query") << head("/ovisto/") << K::NotFound << "";
     QTest::newRow("no query") << head("/ovisto/index.cgi") << K::BadRequest << "";
     QTest::newRow("newest other than 1") << head("/ovisto/index.cgi?new=2") << K::BadRequest << "";
