@@ -263,8 +263,10 @@ void HttpWorker::ask(Connection* c, request::Query query) {
   const QString key = StorePool::key(query);
   const bool keep = query.kind != request::Query::Kind::Health;
   Responder* responder = &m_responder;
+  // The same question about the same data is asked of the database once.
+  const QString shared = key + QLatin1Char('@') + QString::number(generation);
   const bool queued = m_pool.submit(
-      std::move(query), [this, c, generation, key, keep, responder](QByteArray reply) {
+      shared, std::move(query), [this, c, generation, key, keep, responder](QByteArray reply) {
         if (keep && accesslog::status(reply) == 200) responder->keep(key, generation, reply);
         {
           std::lock_guard lock(m_finishedMutex);

@@ -34,6 +34,7 @@ StorePool::StorePool(StoreOptions store, int threads, int maxQueued, Metrics& me
 StorePool::~StorePool() { stop(); }
 
 QString StorePool::key(const request::Query& query) {
+  if (query.kind == request::Query::Kind::Health) return QStringLiteral("health");
   if (query.kind == request::Query::Kind::Page) {
     if (!query.category.isEmpty()) return QLatin1String("page-cat:") + query.category;
     return QLatin1String("page-q:") + query.text;
@@ -42,11 +43,17 @@ QString StorePool::key(const request::Query& query) {
   return QLatin1String("q:") + searchwords::queryWords(query.text).join(QLatin1Char(' '));
 }
 
-bool StorePool::submit(request::Query query, Done done) {
+bool StorePool::submit(const QString& key, request::Query query, Done done) {
   {
     std::lock_guard lock(m_mutex);
-    if (m_stop || qsizetype(m_jobs.size()) >= m_maxQueued) return false;
-    m_jobs.push_back({std::move(query), std::move(done)});
+    if (m_stop) return false;
+    if (const auto it = m_waiting.find(key); it != m_waiting.end()) {
+      it->push_back(std::move(done));
+      return true;
+    }
+    if (qsizetype(m_jobs.size()) >= m_maxQueued) return false;
+    m_waiting[key].push_back(std::move(done));
+    m_jobs.push_back({key, std::move(query)});
   }
   m_wake.notify_one();
   return true;
@@ -57,6 +64,7 @@ void StorePool::stop() {
     std::lock_guard lock(m_mutex);
     m_stop = true;
     m_jobs.clear();
+    m_waiting.clear();
   }
   m_wake.notify_all();
   for (auto& t : m_threads)
@@ -83,7 +91,13 @@ void StorePool::run(int index) {
       job = std::move(m_jobs.front());
       m_jobs.pop_front();
     }
-    job.done(answers.answer(job.query));
+    const QByteArray reply = answers.answer(job.query);
+    std::vector<Done> waiting;
+    {
+      std::lock_guard lock(m_mutex);
+      waiting = m_waiting.take(job.key);
+    }
+    for (const Done& done : waiting) done(reply);
   }
 }
 

@@ -43,16 +43,17 @@ class StorePool {
   // The cache key of a query the pool answers ("q:" and the words, or "cat:").
   static QString key(const request::Query& query);
 
-  // False when the queue is full. done runs on a pool thread.
-  bool submit(request::Query query, Done done);
+  // False when the queue is full. done runs on a pool thread. Queries with
+  // the same key, while one is queued or running, share its one answer.
+  bool submit(const QString& key, request::Query query, Done done);
   void stop();  // drops what is queued and waits for the threads
 
   qsizetype queued() const;
 
  private:
   struct Job {
+    QString key;
     request::Query query;
-    Done done;
   };
   void run(int index);
 
@@ -62,6 +63,7 @@ class StorePool {
   mutable std::mutex m_mutex;
   std::condition_variable m_wake;
   std::deque<Job> m_jobs;
+  QHash<QString, std::vector<Done>> m_waiting;  // by key, for each job queued or running
   std::vector<std::thread> m_threads;
   bool m_stop = false;
 };
