@@ -196,6 +196,40 @@ peak_rss=$(awk '/^VmHWM:/{printf "%.1f", $2 / 1024}' "/proc/$serve_pid/status")
 sleep 60
 after_rss=$(vmrss)
 
+# 20,000 idle connections, then the slowest of 20 new clients' category replies.
+idle_ms=$(python3 - "$port" "$path" <<'PY'
+import os, resource, socket, sys, time
+port, path = int(sys.argv[1]), sys.argv[2]
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+# Two processes of 10,000 each: one process may not hold 20,000 descriptors.
+ready_r, ready_w = os.pipe()
+child = os.fork()
+idle = []
+for _ in range(10000):
+    s = socket.socket()
+    s.connect(("127.0.0.1", port))
+    idle.append(s)
+if child == 0:
+    os.write(ready_w, b"x")
+    time.sleep(600)
+    os._exit(0)
+os.read(ready_r, 1)
+worst = 0.0
+for _ in range(20):
+    start = time.monotonic()
+    c = socket.create_connection(("127.0.0.1", port))
+    c.sendall(("GET %s HTTP/1.0\r\n\r\n" % path).encode())
+    while c.recv(65536):
+        pass
+    c.close()
+    worst = max(worst, time.monotonic() - start)
+os.kill(child, 9)
+os.waitpid(child, 0)
+print("%.3f" % (worst * 1000))
+PY
+)
+
 echo "reply-bytes $(stat -c %s "$work/animals.txt")"
 echo "ovisto-rps $ovisto_rps"
 echo "nginx-rps $nginx_rps"
@@ -209,3 +243,4 @@ echo "category-p99-ms-under-flood $flood_p99"
 echo "rss-under-flood $flood_rss"
 echo "rss-peak $peak_rss"
 echo "rss-a-minute-after $after_rss"
+echo "new-client-ms-among-20000-idle $idle_ms"
