@@ -28,11 +28,12 @@ serve_pid=""
 nginx_pid=""
 tarpit_pid=""
 cleanup() {
+  local rc=$?
   [ -n "$serve_pid" ] && kill "$serve_pid" 2>/dev/null && wait "$serve_pid" 2>/dev/null
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
   [ -n "$tarpit_pid" ] && kill "$tarpit_pid" 2>/dev/null && wait "$tarpit_pid" 2>/dev/null
-  true
   rm -rf "$work"
+  exit "$rc"
 }
 trap cleanup EXIT
 

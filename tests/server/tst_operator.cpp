@@ -1,4 +1,5 @@
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include "ServerFixture.h"
@@ -154,6 +155,29 @@ class TestOperator : public QObject {
     const Run stats =
         command({"stats", "--db", "sqlite:" + home.filePath("new/ovisto/directory.db")});
     QVERIFY2(stats.out.contains("published 0\npending 0\n"), qPrintable(stats.out));
+  }
+
+  void healthSaysWhetherTheDatabaseAnswers() {
+    if (fixture::onPostgresql()) QSKIP("a file that goes away is SQLite's");
+    QCOMPARE(command({"import", writeList("empty", {}, false), "--db", db}).exitCode, 0);
+    fixture::Server server;
+    QVERIFY(server.start(db, {"--metrics-listen", "127.0.0.1:0"}));
+    const auto health = [&] {
+      QTcpSocket s;
+      s.connectToHost("127.0.0.1", server.metricsPort());
+      if (!s.waitForConnected(5000)) return QByteArray();
+      s.write("GET /healthz HTTP/1.0\r\n\r\n");
+      QByteArray got;
+      while (s.waitForReadyRead(5000)) got += s.readAll();
+      return got;
+    };
+    QVERIFY(health().startsWith("HTTP/1.0 200"));
+    for (const char* suffix : {"", "-wal", "-shm"})
+      QFile::remove(dir.filePath(QString("directory.db") + suffix));
+    // Each database thread finds the file gone when it next connects.
+    QByteArray got;
+    for (int i = 0; i < 50 && !got.startsWith("HTTP/1.0 503"); ++i) got = health();
+    QVERIFY2(got.startsWith("HTTP/1.0 503"), got.constData());
   }
 
   void aLockedSqliteFileStopsServe() {
