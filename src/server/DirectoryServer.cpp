@@ -163,6 +163,12 @@ void DirectoryServer::tick() {
   try {
     if (m_ticks % 4 == 0) m_metrics.pending.store(m_store->pendingCount());
     if (m_store->publishedVersion() != m_version) {
+      // With notices the poll is the fallback: a change it sees gets one
+      // more tick for its notice, which would otherwise race the poll.
+      if (m_listener && !m_pollSawChange) {
+        m_pollSawChange = true;
+        return;
+      }
       m_metrics.refreshesByPoll.fetch_add(1, std::memory_order_relaxed);
       refresh();
     }
@@ -173,6 +179,7 @@ void DirectoryServer::tick() {
 
 void DirectoryServer::refresh() {
   m_notified = false;
+  m_pollSawChange = false;
   if (!m_store) return;
   try {
     const qint64 version = m_store->publishedVersion();

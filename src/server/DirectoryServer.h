@@ -65,6 +65,7 @@ class DirectoryServer : public QObject {
   std::unique_ptr<DirectoryStore> m_listener;  // for the change notices only
   qint64 m_version = -1;
   bool m_notified = false;
+  bool m_pollSawChange = false;  // a change the poll found, waiting a tick for its notice
   int m_connections = 0;
   std::unique_ptr<SubmissionDesk> m_desk;
   std::unique_ptr<PictureCheck> m_check;
