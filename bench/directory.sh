@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The directory server against nginx serving the same category reply as a
 # static file, both measured by wrk with the same threads and connections,
-# both closing the connection after each reply. Then searches, each for a
-# word of its own (with nginx's p99 for the static reply beside it, for
-# scale), and the serve process's memory.
+# both closing the connection after each reply (nginx's keep-alive off). Then
+# searches, each for a word of its own (with nginx's p99 for the static reply
+# beside it, for scale), searches for common words, categories while other
+# connections send 1,000-word queries, and categories while 10,000 senders
+# submit cams whose server never answers; the serve process's memory
+# throughout, and a minute after the flood.
 #   BUILD_DIR  build folder (default build/)     CAMS     cams (default 1000000)
 #   THREADS    wrk threads (default 8)           CONNS    wrk connections (default 128)
 #   SECONDS_EACH  length of each run (default 10)
@@ -23,16 +26,32 @@ work=$(mktemp -d)
 chmod 755 "$work"  # nginx workers may run as another user
 serve_pid=""
 nginx_pid=""
+tarpit_pid=""
 cleanup() {
+  local rc=$?
   [ -n "$serve_pid" ] && kill "$serve_pid" 2>/dev/null && wait "$serve_pid" 2>/dev/null
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+  [ -n "$tarpit_pid" ] && kill "$tarpit_pid" 2>/dev/null && wait "$tarpit_pid" 2>/dev/null
   rm -rf "$work"
+  exit "$rc"
 }
 trap cleanup EXIT
 
 "$BIN" bench --db "sqlite:$work/directory.db" --cams "$CAMS"
 
-"$BIN" serve --db "sqlite:$work/directory.db" --listen 127.0.0.1:0 >"$work/serve.out" 2>&1 &
+# A tarpit: it takes connections and never answers, as a cam server may.
+python3 -c '
+import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(65535)
+print(s.getsockname()[1], flush=True)
+time.sleep(100000)' >"$work/tarpit.port" &
+tarpit_pid=$!
+for _ in $(seq 100); do [ -s "$work/tarpit.port" ] && break; sleep 0.1; done
+tarpit=$(cat "$work/tarpit.port")
+
+# The access log goes nowhere here: it would fill the disk.
+"$BIN" serve --db "sqlite:$work/directory.db" --listen 127.0.0.1:0 --allow-private \
+  --trusted-proxy 127.0.0.1 >"$work/serve.out" 2>/dev/null &
 serve_pid=$!
 for _ in $(seq 100); do
   grep -q '^listening on' "$work/serve.out" && break
@@ -103,6 +122,44 @@ done = function(summary, latency, requests)
 end
 LUA
 
+# Words many cams share: places, categories, hosts, alone and in pairs.
+cat >"$work/common.lua" <<'LUA'
+local words = {"harbour", "market", "bridge", "station", "beach", "mountain", "square",
+  "tower", "garden", "airport", "view", "animals", "traffic", "cities", "example", "net",
+  "harbour+view", "view+market", "example+net", "cam42", "cam42+example", "tower+traffic",
+  "live", "sights+view", "beach+view+example"}
+local i = 0
+request = function()
+  i = i + 1
+  return wrk.format("GET", "/ovisto/index.cgi?q=" .. words[(i % #words) + 1])
+end
+done = function(summary, latency, requests)
+  io.write(string.format("p99 %.3f\n", latency:percentile(99) / 1000))
+end
+LUA
+# A thousand words a query, other words every time.
+cat >"$work/longquery.lua" <<'LUA'
+local n = 0
+request = function()
+  n = n + 1
+  local w = {}
+  for k = 1, 1000 do w[k] = "w" .. ((n * 1000 + k) % 99991) end
+  return wrk.format("GET", "/ovisto/index.cgi?q=" .. table.concat(w, "+"))
+end
+LUA
+# Every submission from an address of its own, to the tarpit.
+cat >"$work/flood.lua" <<LUA
+local threads = 0
+setup = function(thread) thread:set("first", threads * 100000); threads = threads + 1 end
+init = function(args) n = first end
+request = function()
+  n = n + 1
+  local a = string.format("10.%d.%d.%d", (n // 65536) % 256, (n // 256) % 256, n % 256)
+  return wrk.format("GET", "/ovisto/?n=Flood&c=General&a=http://127.0.0.1:$tarpit/" .. n .. ".jpg",
+    {["X-Real-IP"] = a})
+end
+LUA
+
 rps() {  # port
   wrk -t"$THREADS" -c"$CONNS" -d"${DURATION}s" -s "$work/rps.lua" "http://127.0.0.1:$1$path" |
     awk '/^rps /{print $2}'
@@ -115,6 +172,64 @@ p99=$(wrk -t4 -c32 -d"${DURATION}s" -s "$work/search.lua" "http://127.0.0.1:$por
 nginx_p99=$(wrk -t4 -c32 -d"${DURATION}s" -s "$work/latency.lua" "http://127.0.0.1:$nport$path" |
   awk '/^p99 /{print $2}')
 rss=$(awk '/^VmRSS:/{printf "%.1f", $2 / 1024}' "/proc/$serve_pid/status")
+common_p99=$(wrk -t4 -c32 -d"${DURATION}s" -s "$work/common.lua" "http://127.0.0.1:$port/" |
+  awk '/^p99 /{print $2}')
+
+vmrss() { awk '/^VmRSS:/{printf "%.1f", $2 / 1024}' "/proc/$serve_pid/status"; }
+# Categories while 32 connections send 1,000-word queries.
+wrk -t4 -c32 -d"$((DURATION + 2))s" -s "$work/longquery.lua" "http://127.0.0.1:$port/" \
+  >/dev/null &
+long_pid=$!
+sleep 1
+abused_p99=$(wrk -t4 -c32 -d"${DURATION}s" -s "$work/latency.lua" "http://127.0.0.1:$port$path" |
+  awk '/^p99 /{print $2}')
+wait "$long_pid"
+
+# Categories while 10,000 senders submit cams that never answer.
+wrk -t4 -c32 -d"$((DURATION + 2))s" -s "$work/flood.lua" "http://127.0.0.1:$port/" >/dev/null &
+flood_pid=$!
+sleep 1
+flood_p99=$(wrk -t4 -c32 -d"${DURATION}s" -s "$work/latency.lua" "http://127.0.0.1:$port$path" |
+  awk '/^p99 /{print $2}')
+flood_rss=$(vmrss)
+wait "$flood_pid"
+peak_rss=$(awk '/^VmHWM:/{printf "%.1f", $2 / 1024}' "/proc/$serve_pid/status")
+sleep 60
+after_rss=$(vmrss)
+
+# 20,000 idle connections, then the slowest of 20 new clients' category replies.
+idle_ms=$(python3 - "$port" "$path" <<'PY'
+import os, resource, socket, sys, time
+port, path = int(sys.argv[1]), sys.argv[2]
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+# Two processes of 10,000 each: one process may not hold 20,000 descriptors.
+ready_r, ready_w = os.pipe()
+child = os.fork()
+idle = []
+for _ in range(10000):
+    s = socket.socket()
+    s.connect(("127.0.0.1", port))
+    idle.append(s)
+if child == 0:
+    os.write(ready_w, b"x")
+    time.sleep(600)
+    os._exit(0)
+os.read(ready_r, 1)
+worst = 0.0
+for _ in range(20):
+    start = time.monotonic()
+    c = socket.create_connection(("127.0.0.1", port))
+    c.sendall(("GET %s HTTP/1.0\r\n\r\n" % path).encode())
+    while c.recv(65536):
+        pass
+    c.close()
+    worst = max(worst, time.monotonic() - start)
+os.kill(child, 9)
+os.waitpid(child, 0)
+print("%.3f" % (worst * 1000))
+PY
+)
 
 echo "reply-bytes $(stat -c %s "$work/animals.txt")"
 echo "ovisto-rps $ovisto_rps"
@@ -123,3 +238,10 @@ echo "ratio $(awk -v a="$ovisto_rps" -v b="$nginx_rps" 'BEGIN{printf "%.3f", a /
 echo "search-p99-ms $p99"
 echo "nginx-p99-ms $nginx_p99"
 echo "serve-rss $rss"
+echo "common-search-p99-ms $common_p99"
+echo "category-p99-ms-under-long-queries $abused_p99"
+echo "category-p99-ms-under-flood $flood_p99"
+echo "rss-under-flood $flood_rss"
+echo "rss-peak $peak_rss"
+echo "rss-a-minute-after $after_rss"
+echo "new-client-ms-among-20000-idle $idle_ms"

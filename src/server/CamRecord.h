@@ -23,3 +23,11 @@ struct PendingCam {
 
   bool operator==(const PendingCam&) const = default;
 };
+
+// A submission the picture check turned down, with the reason.
+struct RefusedCam {
+  PendingCam cam;
+  QString reason;
+
+  bool operator==(const RefusedCam&) const = default;
+};

@@ -1,11 +1,14 @@
 #include "server/Commands.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -20,13 +23,34 @@ namespace {
 
 const char kUsage[] =
     "usage: ovisto-directory COMMAND [--db URL]\n"
-    "  serve [--listen HOST:PORT] [--threads N] [--trusted-proxy ADDRESS]\n"
-    "  pending | approve ID | reject ID | remove URL | stats\n"
-    "  import FILE        a list.dat or zipped cam list, published at once\n"
-    "  export FILE        every published cam as a zipped cam list\n"
-    "  bench --cams N     fill an empty directory with N generated cams\n"
-    "URL is sqlite:PATH (default: directory.db in the program directory) or\n"
-    "postgresql://USER:PASSWORD@HOST:PORT/NAME; missing parts come from PG* variables.\n";
+    "commands:\n"
+    "  serve               answer the Internet List and take submitted cams\n"
+    "  pending [--refused] the cams waiting for approval, or those the picture\n"
+    "                      check turned down\n"
+    "  approve ID | reject ID\n"
+    "  remove URL          take a published cam off the directory\n"
+    "  stats               counts per category\n"
+    "  import FILE         a list.dat or zipped cam list, published at once\n"
+    "  export FILE         every published cam as a zipped cam list\n"
+    "  bench --cams N      fill an empty directory with N generated cams\n"
+    "options:\n"
+    "  --db URL                  sqlite:PATH (default: directory.db in the program\n"
+    "                            directory, $OVISTO_HOME else ~/.local/share/ovisto) or\n"
+    "                            postgresql://USER:PASSWORD@HOST:PORT/NAME; missing parts\n"
+    "                            come from the PG* variables\n"
+    "  --listen HOST:PORT        serve: where to listen (default 127.0.0.1:8080)\n"
+    "  --threads N               serve: serving threads (default: one per core)\n"
+    "  --trusted-proxy ADDRESS   serve: the reverse proxy whose X-Real-IP names the client\n"
+    "  --metrics-listen HOST:PORT  serve: /healthz and /metrics there (default: off)\n"
+    "  --allow-private           serve: the picture check may fetch from private\n"
+    "                            networks (a directory for a LAN)\n"
+    "  --request-timeout-ms N    serve: a request must arrive within this (10000)\n"
+    "  --check-timeout-ms N      serve: the picture check's time-out (10000)\n"
+    "  --max-connections N       serve: open connections kept; past this the oldest\n"
+    "                            idle one is closed (16384)\n"
+    "  --refused                 pending: the refused list\n"
+    "  --cams N                  bench: how many cams\n"
+    "  --help                    this text\n";
 
 void out(const QString& line) {
   std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
@@ -36,6 +60,11 @@ void out(const QString& line) {
 int failed(const QString& message) {
   std::fprintf(stderr, "ovisto-directory: %s\n", qPrintable(message));
   return 1;
+}
+
+int help() {
+  std::fputs(kUsage, stdout);
+  return 0;
 }
 
 int usage(const QString& why) {
@@ -57,7 +86,10 @@ Arguments parse(const QStringList& args) {
                                      "--trusted-proxy",
                                      "--cams",
                                      "--request-timeout-ms",
-                                     "--check-timeout-ms"};
+                                     "--check-timeout-ms",
+                                     "--metrics-listen",
+                                     "--max-connections"};
+  static const QStringList flags = {"--allow-private", "--refused", "--help"};
   Arguments a;
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& arg = args[i];
@@ -67,6 +99,8 @@ Arguments parse(const QStringList& args) {
         return a;
       }
       a.options.insert(arg, args[++i]);
+    } else if (flags.contains(arg)) {
+      a.options.insert(arg, QString());
     } else if (arg.startsWith(QLatin1String("--"))) {
       a.error = QLatin1String("unknown option ") + arg;
       return a;
@@ -102,25 +136,37 @@ void onStopSignal(int) {
   [[maybe_unused]] const auto n = ::write(stopPipe[1], &c, 1);
 }
 
-int serve(const Arguments& a, const QString& db) {
+// "HOST:PORT", "[v6]:PORT" or ":PORT" (every address).
+bool hostPort(const QString& text, QString* host, quint16* port) {
+  const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+  bool ok = false;
+  const uint p = text.mid(colon + 1).toUInt(&ok);
+  if (colon < 0 || !ok || p > 65535) return false;
+  *port = quint16(p);
+  QString h = text.left(colon);
+  if (h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']'))) h = h.mid(1, h.size() - 2);
+  *host = h;
+  return true;
+}
+
+int serve(const Arguments& a, const QString& db, bool named) {
   ServeOptions o;
   o.db = db;
-  if (a.options.contains("--listen")) {
-    const QString listen = a.options.value("--listen");
-    const qsizetype colon = listen.lastIndexOf(QLatin1Char(':'));
-    bool ok = false;
-    const uint port = listen.mid(colon + 1).toUInt(&ok);
-    if (!ok || port > 65535) return usage(QLatin1String("--listen wants HOST:PORT"));
-    o.port = quint16(port);
-    QString host = colon < 0 ? QString() : listen.left(colon);
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-      host = host.mid(1, host.size() - 2);
-    o.host = host;
-  }
+  // A fresh install starts with an empty directory at the default place.
+  o.createIfMissing = !named;
+  if (!named) QDir().mkpath(QFileInfo(db.mid(7)).absolutePath());
+  if (a.options.contains("--listen") && !hostPort(a.options.value("--listen"), &o.host, &o.port))
+    return usage(QLatin1String("--listen wants HOST:PORT"));
+  if (a.options.contains("--metrics-listen") &&
+      (!hostPort(a.options.value("--metrics-listen"), &o.metricsHost, &o.metricsPort) ||
+       o.metricsHost.isEmpty()))
+    return usage(QLatin1String("--metrics-listen wants HOST:PORT"));
+  o.allowPrivate = a.options.contains("--allow-private");
   bool ok = true;
   o.threads = number(a, "--threads", 0, &ok);
   o.requestTimeoutMs = number(a, "--request-timeout-ms", o.requestTimeoutMs, &ok);
   o.checkTimeoutMs = number(a, "--check-timeout-ms", o.checkTimeoutMs, &ok);
+  o.maxConnections = number(a, "--max-connections", o.maxConnections, &ok);
   if (!ok) return usage(QLatin1String("a number option wants a positive whole number"));
   o.trustedProxy = a.options.value("--trusted-proxy");
 
@@ -130,11 +176,19 @@ int serve(const Arguments& a, const QString& db) {
   std::signal(SIGTERM, onStopSignal);
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGPIPE, SIG_IGN);
+  // Room for the connections the server keeps, as far as the system allows.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   DirectoryServer server(o);
   QString error;
   if (!server.start(&error)) return failed(error);
   out(QStringLiteral("listening on %1:%2").arg(o.host.isEmpty() ? "*" : o.host).arg(server.port()));
+  if (!o.metricsHost.isEmpty())
+    out(QStringLiteral("metrics on %1:%2").arg(o.metricsHost).arg(server.metricsPort()));
   return QCoreApplication::exec();
 }
 
@@ -202,6 +256,15 @@ QString when(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs).toString(
 int operate(const Arguments& a, DirectoryStore& store) {
   const QString& c = a.command;
   const QString arg = a.positional.value(0);
+  if (c == QLatin1String("pending") && a.options.contains("--refused")) {
+    const QList<RefusedCam> list = store.refused();
+    if (list.isEmpty()) out(QStringLiteral("no cams were refused"));
+    for (const RefusedCam& r : list)
+      out(QStringList{QString::number(r.cam.id), when(r.cam.submittedAt), r.cam.address,
+                      r.cam.cam.category, r.cam.cam.name, r.cam.cam.url, r.reason}
+              .join(QLatin1Char('\t')));
+    return 0;
+  }
   if (c == QLatin1String("pending")) {
     const QList<PendingCam> list = store.pending();
     if (list.isEmpty()) out(QStringLiteral("no cams are waiting"));
@@ -259,6 +322,7 @@ int operate(const Arguments& a, DirectoryStore& store) {
 int runCommand(const QStringList& arguments) {
   const Arguments a = parse(arguments);
   if (!a.error.isEmpty()) return usage(a.error);
+  if (a.options.contains("--help") || a.command == QLatin1String("help")) return help();
   static const QStringList withArg = {"approve", "reject", "remove", "import", "export"};
   static const QStringList bare = {"serve", "pending", "stats", "bench"};
   if (a.command.isEmpty()) return usage(QLatin1String("no command given"));
@@ -269,7 +333,7 @@ int runCommand(const QStringList& arguments) {
 
   const bool named = a.options.contains("--db");
   const QString db = named ? a.options.value("--db") : defaultDatabaseUrl();
-  if (a.command == QLatin1String("serve")) return serve(a, db);
+  if (a.command == QLatin1String("serve")) return serve(a, db, named);
   try {
     const bool create =
         !named || a.command == QLatin1String("import") || a.command == QLatin1String("bench");

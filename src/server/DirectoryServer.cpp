@@ -1,8 +1,10 @@
 #include "server/DirectoryServer.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 
 #include "server/HttpWorker.h"
@@ -25,6 +27,8 @@ DirectoryServer::DirectoryServer(ServeOptions options, QObject* parent)
 }
 
 DirectoryServer::~DirectoryServer() {
+  // The pool's answers go to the workers, so it ends first.
+  if (m_pool) m_pool->stop();
   for (auto& w : m_workers) w->stop();
   m_workers.clear();
   m_responders.clear();
@@ -34,7 +38,7 @@ DirectoryServer::~DirectoryServer() {
 
 bool DirectoryServer::start(QString* error) {
   try {
-    m_store = openStore({m_options.db, QStringLiteral("main-0"), false, true});
+    m_store = openStore({m_options.db, QStringLiteral("main-0"), m_options.createIfMissing, true});
     m_version = m_store->publishedVersion();
     m_cache.publish(ReplySet::build(*m_store));
     subscribe();
@@ -43,12 +47,34 @@ bool DirectoryServer::start(QString* error) {
     return false;
   }
 
-  auto* check = new FetchPictureCheck(m_options.checkTimeoutMs);
+  auto* check = new FetchPictureCheck(m_options.checkTimeoutMs, m_options.allowPrivate);
   m_check.reset(check);
   m_desk = std::make_unique<SubmissionDesk>([this] { return m_store.get(); }, *check,
-                                            m_options.trustedProxy);
+                                            m_options.trustedProxy, m_metrics);
+  m_pool =
+      std::make_unique<StorePool>(StoreOptions{m_options.db, QStringLiteral("store"), false, false},
+                                  std::max(1, m_options.storeThreads), 256, m_metrics);
+  if (!listen(error)) return false;
+  for (auto& w : m_workers) w->start();
+  m_tick.start(m_store->backend() == QLatin1String("sqlite") ? 250 : 1000);
+  return true;
+}
 
+bool DirectoryServer::listen(QString* error) {
   const int threads = m_options.threads > 0 ? m_options.threads : QThread::idealThreadCount();
+  SubmissionDesk* desk = m_desk.get();
+  auto handOff = [desk](int sock, request::Query query, QString peer) {
+    QMetaObject::invokeMethod(
+        desk, [desk, sock, query = std::move(query), peer] { desk->take(sock, query, peer); },
+        Qt::QueuedConnection);
+  };
+  HttpWorker::Options wo;
+  wo.requestTimeoutMs = m_options.requestTimeoutMs;
+  wo.trustedProxy = m_options.trustedProxy;
+  wo.accessLog = m_options.accessLog;
+  // Each thread holds its share of the connections the process may have.
+  wo.maxConnections = std::max(1, m_options.maxConnections / threads);
+  std::vector<int> fds;
   quint16 port = m_options.port;
   for (int i = 0; i < threads; ++i) {
     // The first socket settles the port when 0 was asked for.
@@ -59,36 +85,93 @@ bool DirectoryServer::start(QString* error) {
       return false;
     }
     port = localPort(fd);
-    StoreOptions reader{m_options.db, QStringLiteral("worker-%1").arg(i), false, false};
-    m_responders.push_back(std::make_unique<Responder>(m_cache, reader));
-    SubmissionDesk* desk = m_desk.get();
-    auto handOff = [desk](int sock, request::Query query, QString peer) {
-      QMetaObject::invokeMethod(
-          desk, [desk, sock, query = std::move(query), peer] { desk->take(sock, query, peer); },
-          Qt::QueuedConnection);
-    };
-    HttpWorker::Options wo;
-    wo.requestTimeoutMs = m_options.requestTimeoutMs;
-    m_workers.push_back(std::make_unique<HttpWorker>(fd, *m_responders.back(), handOff, wo));
+    fds.push_back(fd);
+    m_responders.push_back(std::make_unique<Responder>(m_cache, m_storeReplies));
+    m_workers.push_back(
+        std::make_unique<HttpWorker>(fd, *m_responders.back(), *m_pool, m_metrics, handOff, wo));
+  }
+  // SO_REUSEPORT would let a second server share the port unnoticed.
+  if (const qint64 other = otherListener(fds); other != 0) {
+    *error = QStringLiteral("port %1:%2 is already served by %3")
+                 .arg(m_options.host)
+                 .arg(port)
+                 .arg(other > 0 ? QStringLiteral("pid %1").arg(other)
+                                : QStringLiteral("another process"));
+    return false;
   }
   m_port = port;
-  for (auto& w : m_workers) w->start();
-  m_tick.start(m_store->backend() == QLatin1String("sqlite") ? 250 : 1000);
+  if (m_options.metricsHost.isEmpty()) return true;
+  const int fd = listenOn(m_options.metricsHost, m_options.metricsPort, error);
+  if (fd < 0) {
+    *error = QStringLiteral("cannot listen on %1:%2: %3")
+                 .arg(m_options.metricsHost)
+                 .arg(m_options.metricsPort)
+                 .arg(*error);
+    return false;
+  }
+  m_metricsPort = localPort(fd);
+  HttpWorker::Options so = wo;
+  so.service = true;
+  so.maxConnections = 256;
+  m_responders.push_back(std::make_unique<Responder>(m_cache, m_storeReplies));
+  m_workers.push_back(
+      std::make_unique<HttpWorker>(fd, *m_responders.back(), *m_pool, m_metrics, handOff, so));
   return true;
 }
 
+// The notices come on a connection that does nothing else: a query on a
+// listening connection takes an arriving notice in with its own result, and
+// the notice then waits unseen until the next one.
 void DirectoryServer::subscribe() {
-  m_store->subscribe([this] {
-    // Several notices in a row make one rebuild.
-    if (!m_notified) QTimer::singleShot(0, this, &DirectoryServer::refresh);
-    m_notified = true;
+  m_listener.reset();
+  std::unique_ptr<DirectoryStore> listener;
+  try {
+    listener =
+        openStore({m_options.db, QStringLiteral("listen-%1").arg(++m_connections), false, false});
+  } catch (const StoreError&) {
+    return;  // the poll still finds every change
+  }
+  try {
+    if (!listener->subscribe([this] { onNotice(); })) return;
+  } catch (const StoreError&) {
+    return;
+  }
+  m_listener = std::move(listener);
+}
+
+void DirectoryServer::onNotice() {
+  // Several notices in a row make one rebuild.
+  if (m_notified) return;
+  m_notified = true;
+  QTimer::singleShot(0, this, [this] {
+    try {
+      if (m_store && m_store->publishedVersion() != m_version)
+        m_metrics.refreshesByNotice.fetch_add(1, std::memory_order_relaxed);
+    } catch (const StoreError&) {
+    }
+    refresh();
   });
 }
 
 void DirectoryServer::tick() {
+  // A spike of connections leaves freed memory with the allocator; give it
+  // back to the system now and then.
+  if (++m_ticks % 20 == 0) malloc_trim(0);
   if (!m_store && !connectStore()) return;
+  // A listening connection the database dropped is made again.
+  if (m_listener && m_ticks % 10 == 0 && !m_listener->alive()) subscribe();
   try {
-    if (m_store->publishedVersion() != m_version) refresh();
+    if (m_ticks % 4 == 0) m_metrics.pending.store(m_store->pendingCount());
+    if (m_store->publishedVersion() != m_version) {
+      // With notices the poll is the fallback: a change it sees gets one
+      // more tick for its notice, which would otherwise race the poll.
+      if (m_listener && !m_pollSawChange) {
+        m_pollSawChange = true;
+        return;
+      }
+      m_metrics.refreshesByPoll.fetch_add(1, std::memory_order_relaxed);
+      refresh();
+    }
   } catch (const StoreError& e) {
     dropStore(e.message());
   }
@@ -96,6 +179,7 @@ void DirectoryServer::tick() {
 
 void DirectoryServer::refresh() {
   m_notified = false;
+  m_pollSawChange = false;
   if (!m_store) return;
   try {
     const qint64 version = m_store->publishedVersion();
@@ -125,4 +209,5 @@ void DirectoryServer::dropStore(const QString& why) {
   if (m_store && m_store->backend() == QLatin1String("sqlite")) return;  // a busy file; try again
   note(QStringLiteral("lost the database (%1); retrying").arg(why));
   m_store.reset();
+  m_listener.reset();
 }

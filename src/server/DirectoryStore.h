@@ -50,12 +50,17 @@ class DirectoryStore {
   // Submissions.
   virtual int attemptsSince(const QString& address, qint64 since) = 0;
   virtual void recordAttempt(const QString& address, qint64 at) = 0;
-  virtual bool isKnown(const QString& url) = 0;  // listed or pending
+  // Listed or pending, by the URL's key (see UrlKey.h).
+  virtual bool isKnown(const QString& url) = 0;
   // False when the URL became known meanwhile.
   virtual bool addPending(const PendingCam& cam) = 0;
 
   // Operator commands.
   virtual QList<PendingCam> pending() = 0;
+  virtual qint64 pendingCount() = 0;
+  // Submissions the picture check turned down, oldest first.
+  virtual void addRefused(const PendingCam& cam, const QString& reason) = 0;
+  virtual QList<RefusedCam> refused() = 0;
   enum class Outcome { Done, NoSuchId, AlreadyListed };
   virtual Outcome approve(qint64 id) = 0;
   virtual bool reject(qint64 id) = 0;

@@ -29,6 +29,21 @@ QList<Step> sqlite() {
            "CREATE TABLE meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL)",
            "INSERT INTO meta (key, value) VALUES ('published', 0)",
        }},
+      // Duplicates are found by the URL's key; the program fills the keys
+      // of existing rows before the unique indexes of step 3.
+      {2,
+       {
+           "ALTER TABLE cams ADD COLUMN url_key TEXT",
+           "ALTER TABLE pending ADD COLUMN url_key TEXT",
+           "CREATE TABLE refused (id INTEGER PRIMARY KEY, category TEXT NOT NULL, "
+           "name TEXT NOT NULL, url TEXT NOT NULL, address TEXT NOT NULL, "
+           "submitted_at INTEGER NOT NULL, reason TEXT NOT NULL)",
+       }},
+      {3,
+       {
+           "CREATE UNIQUE INDEX cams_url_key ON cams (url_key)",
+           "CREATE UNIQUE INDEX pending_url_key ON pending (url_key)",
+       }},
   };
 }
 
@@ -56,6 +71,19 @@ QList<Step> postgresql() {
            "CREATE INDEX attempts_at ON attempts (at)",
            "CREATE TABLE meta (key TEXT PRIMARY KEY, value BIGINT NOT NULL)",
            "INSERT INTO meta (key, value) VALUES ('published', 0)",
+       }},
+      {2,
+       {
+           "ALTER TABLE cams ADD COLUMN url_key TEXT",
+           "ALTER TABLE pending ADD COLUMN url_key TEXT",
+           "CREATE TABLE refused (id BIGSERIAL PRIMARY KEY, category TEXT NOT NULL, "
+           "name TEXT NOT NULL, url TEXT NOT NULL, address TEXT NOT NULL, "
+           "submitted_at BIGINT NOT NULL, reason TEXT NOT NULL)",
+       }},
+      {3,
+       {
+           "CREATE UNIQUE INDEX cams_url_key ON cams (md5(url_key))",
+           "CREATE UNIQUE INDEX pending_url_key ON pending (md5(url_key))",
        }},
   };
 }

@@ -40,6 +40,35 @@ int hexValue(char c) {
   return -1;
 }
 
+// No directory text holds a control character; a NUL would reach the
+// database and end the text early there.
+bool hasControl(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) {
+    return c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control;
+  });
+}
+
+// The target as the origin form: "http://host/path?q" gives "/path?q".
+QByteArrayView originForm(QByteArrayView target) {
+  for (const QByteArrayView scheme : {QByteArrayView("http://"), QByteArrayView("https://")}) {
+    if (target.size() < scheme.size() ||
+        target.first(scheme.size()).compare(scheme, Qt::CaseInsensitive) != 0)
+      continue;
+    const QByteArrayView rest = target.sliced(scheme.size());
+    const qsizetype end = std::min(rest.indexOf('/') < 0 ? rest.size() : rest.indexOf('/'),
+                                   rest.indexOf('?') < 0 ? rest.size() : rest.indexOf('?'));
+    if (end == 0) return {};  // no authority
+    const QByteArrayView path = rest.sliced(end);
+    return path.isEmpty() || path.startsWith('?') ? QByteArrayView() : path;
+  }
+  return target;
+}
+
+// A line of the head holds its CR only at its end.
+bool cleanLine(QByteArrayView line) {
+  return line.endsWith('\r') && !line.chopped(1).contains('\r');
+}
+
 struct Param {
   QByteArray key;
   QString value;
@@ -56,7 +85,7 @@ bool splitQuery(QByteArrayView query, QList<Param>& params) {
       if (p.key == key) return false;
     bool ok = false;
     params.append({key, decodeValue(pair.sliced(eq + 1), &ok)});
-    if (!ok) return false;
+    if (!ok || hasControl(params.last().value)) return false;
   }
   return true;
 }
@@ -80,6 +109,20 @@ Query directoryQuery(const QList<Param>& params) {
     q.kind = Kind::Search;
     q.text = p.value;
   }
+  return q;
+}
+
+Query page(const QList<Param>& params) {
+  Query q;
+  q.kind = Kind::Page;
+  if (params.isEmpty()) return q;
+  if (params.size() != 1) return bad();
+  if (params.first().key == "cat")
+    q.category = params.first().value;
+  else if (params.first().key == "q")
+    q.text = params.first().value;
+  else
+    return bad();
   return q;
 }
 
@@ -136,11 +179,13 @@ QString decodeValue(QByteArrayView raw, bool* ok) {
 }
 
 Query parse(QByteArrayView received, qsizetype headLength) {
-  if (received.size() > headLength) return bad();
+  // Bytes after the head are a pipelined request: the first is answered and
+  // the connection closes, as each connection carries one request.
   // Every line with its CR LF; the blank line's LF leaves an empty piece.
   QList<QByteArray> lines = QByteArray::fromRawData(received.data(), headLength - 2).split('\n');
   lines.removeLast();
   QByteArrayView requestLine = lines.first();
+  if (!cleanLine(requestLine)) return bad();
   requestLine.chop(1);
   const QList<QByteArray> parts =
       QByteArray::fromRawData(requestLine.data(), requestLine.size()).split(' ');
@@ -149,7 +194,7 @@ Query parse(QByteArrayView received, qsizetype headLength) {
   QByteArray realIp;
   for (qsizetype i = 1; i < lines.size(); ++i) {
     QByteArrayView line = lines[i];
-    if (!line.endsWith('\r')) return bad();
+    if (!cleanLine(line)) return bad();
     line.chop(1);
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0) return bad();
@@ -159,7 +204,8 @@ Query parse(QByteArrayView received, qsizetype headLength) {
     if (name.compare("x-real-ip", Qt::CaseInsensitive) == 0) realIp = value.trimmed().toByteArray();
   }
 
-  const QByteArrayView target = parts[1];
+  const QByteArrayView target = originForm(parts[1]);
+  if (!target.startsWith('/')) return bad();
   const qsizetype mark = target.indexOf('?');
   const QByteArrayView path = mark < 0 ? target : target.first(mark);
   QList<Param> params;
@@ -170,6 +216,12 @@ Query parse(QByteArrayView received, qsizetype headLength) {
     q = directoryQuery(params);
   else if ((path == "/ovisto/" || path == "/ovisto") && !params.isEmpty())
     q = submission(params);
+  else if (path == "/")
+    q = page(params);
+  else if (path == "/healthz" && params.isEmpty())
+    q.kind = Kind::Health;
+  else if (path == "/metrics" && params.isEmpty())
+    q.kind = Kind::Metrics;
   else
     q = notFound();
   q.realIp = realIp;

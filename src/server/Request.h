@@ -22,16 +22,27 @@ struct ScanResult {
 ScanResult scan(QByteArrayView received);
 
 struct Query {
-  enum class Kind { Category, Newest, Search, Submission, BadRequest, NotFound };
+  enum class Kind {
+    Category,
+    Newest,
+    Search,
+    Submission,
+    Page,     // the browse page at "/": newest, a category or a search
+    Health,   // /healthz
+    Metrics,  // /metrics
+    BadRequest,
+    NotFound
+  };
   Kind kind = Kind::BadRequest;
-  QString category;   // Category
-  QString text;       // Search
+  QString category;   // Category, or Page for one category
+  QString text;       // Search, or Page for a search
   CamRecord cam;      // Submission
   QByteArray realIp;  // the X-Real-IP header, for a trusted proxy in front
 };
 
-// received holds the whole head and whatever followed it; anything after the
-// head is a body, which no request of the directory has.
+// received holds the whole head and whatever followed it; what follows is
+// left alone. A control character in a value, a bare CR or a body is a bad
+// request; an absolute-form target counts by its path and query.
 Query parse(QByteArrayView received, qsizetype headLength);
 
 // A query value as the client encodes it: "+" for space, then "%XX"; the bytes

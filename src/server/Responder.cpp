@@ -3,15 +3,12 @@
 #include "server/Log.h"
 #include "server/Reply.h"
 #include "server/SearchWords.h"
+#include "server/StorePool.h"
 
-Responder::Responder(const ReplyCache& cache, StoreOptions store)
-    : m_cache(cache), m_options(std::move(store)) {
-  m_options.migrate = false;
-}
+Responder::Responder(const ReplyCache& cache, StoreReplyCache& storeReplies)
+    : m_cache(cache), m_storeReplies(storeReplies) {}
 
-Responder::~Responder() = default;
-
-QByteArray Responder::answer(const request::Query& query) {
+std::optional<QByteArray> Responder::cached(const request::Query& query) {
   using Kind = request::Query::Kind;
   if (query.kind == Kind::BadRequest) return reply::text(400, "Bad request");
   if (query.kind == Kind::NotFound) return reply::text(404, "Not found");
@@ -23,21 +20,15 @@ QByteArray Responder::answer(const request::Query& query) {
   if (query.kind == Kind::Category)
     if (const auto it = m_set->categories.constFind(query.category); it != m_set->categories.cend())
       return *it;
-  return fromStore(query);
+  if (query.kind == Kind::Search && searchwords::queryWords(query.text).isEmpty())
+    return reply::cams({});
+  if (query.kind != Kind::Search && query.kind != Kind::Category && query.kind != Kind::Page)
+    return std::nullopt;
+  QByteArray kept = m_storeReplies.find(StorePool::key(query), m_generation);
+  if (kept.isEmpty()) return std::nullopt;
+  return kept;
 }
 
-QByteArray Responder::fromStore(const request::Query& query) {
-  // A failed connection is dropped and made again for the next query.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      if (!m_store) m_store = openStore(m_options);
-      if (query.kind == request::Query::Kind::Category)
-        return reply::cams(m_store->category(query.category, reply::kMaxCams));
-      return reply::cams(m_store->search(searchwords::split(query.text), reply::kMaxCams));
-    } catch (const StoreError& e) {
-      qCWarning(lcServer, "query failed, connecting again: %s", e.what());
-      m_store.reset();
-    }
-  }
-  return reply::text(503, "The directory is not available just now");
+void Responder::keep(const QString& key, quint64 generation, const QByteArray& reply) {
+  m_storeReplies.keep(key, generation, reply);
 }

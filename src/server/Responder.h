@@ -2,27 +2,30 @@
 
 #include <QByteArray>
 #include <memory>
+#include <optional>
 
-#include "server/DirectoryStore.h"
 #include "server/ReplyCache.h"
 #include "server/Request.h"
 
-// Answers the queries one serving thread receives: category and newest from
-// the cache, searches and other categories from its own connection.
+class StoreReplyCache;
+
+// Answers what one serving thread can answer without the database: errors,
+// the menu categories and the newest cams, and replies the store pool made
+// earlier for the same data.
 class Responder {
  public:
-  Responder(const ReplyCache& cache, StoreOptions store);
-  ~Responder();
+  Responder(const ReplyCache& cache, StoreReplyCache& storeReplies);
 
-  QByteArray answer(const request::Query& query);
-  void closeStore() { m_store.reset(); }
+  // Nothing when the store pool must be asked.
+  std::optional<QByteArray> cached(const request::Query& query);
+  // The generation of the cached replies the last answer came from.
+  quint64 generation() const { return m_generation; }
+  // Keeps what the pool made from the data of that generation.
+  void keep(const QString& key, quint64 generation, const QByteArray& reply);
 
  private:
-  QByteArray fromStore(const request::Query& query);
-
   const ReplyCache& m_cache;
-  StoreOptions m_options;
-  std::unique_ptr<DirectoryStore> m_store;
+  StoreReplyCache& m_storeReplies;
   std::shared_ptr<const ReplySet> m_set;
   quint64 m_generation = ~quint64(0);
 };

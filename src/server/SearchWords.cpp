@@ -18,6 +18,17 @@ QStringList split(const QString& text) {
   return words;
 }
 
+QStringList queryWords(const QString& text) {
+  QStringList words;
+  for (const QString& w : split(text)) {
+    if (w.size() < kMinWordLength || words.contains(w)) continue;
+    words += w;
+    if (words.size() == kMaxQueryWords) break;
+  }
+  words.sort();
+  return words;
+}
+
 QString host(const QString& urlField) {
   QStringView rest(urlField);
   if (const qsizetype extra = rest.indexOf(QChar(1)); extra >= 0) rest = rest.left(extra);

@@ -10,6 +10,13 @@ namespace searchwords {
 
 QStringList split(const QString& text);
 
+// The words a query asks for: split as above, words under 2 characters
+// dropped, each word once, at most 8 of them (the first ones), sorted, so
+// that queries asking the same get the same list.
+inline constexpr int kMaxQueryWords = 8;
+inline constexpr int kMinWordLength = 2;
+QStringList queryWords(const QString& text);
+
 // The host of a URL field ("http://user@cam.example:8080/a.jpg" gives
 // "cam.example").
 QString host(const QString& urlField);

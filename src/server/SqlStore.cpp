@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -14,12 +15,14 @@
 #include "server/DirectoryStore.h"
 #include "server/Migrations.h"
 #include "server/SearchWords.h"
+#include "server/UrlKey.h"
 
 namespace {
 
 const QString kChannel = QStringLiteral("ovisto_directory");
 constexpr qint64 kOptimizeAfter = 10000;
 constexpr int kImportBatch = 200;
+constexpr int kColumns = 6;  // bound per imported cam
 
 // What differs between the two engines.
 struct Dialect {
@@ -27,7 +30,7 @@ struct Dialect {
   QString begin;
   QString insertCam;
   QString insertPending;
-  QString urlIs;  // a condition on "url" with the URL bound twice
+  QString urlIs;  // a condition on "url_key", with the key bound once or twice
   bool urlBoundTwice;
   QString search;
   QString indexSince;  // adds the cams after a seq to the word index, if it is not automatic
@@ -37,11 +40,11 @@ struct Dialect {
 Dialect sqliteDialect() {
   return {QStringLiteral("sqlite"),
           QStringLiteral("BEGIN IMMEDIATE"),
-          QStringLiteral("INSERT OR IGNORE INTO cams (category, name, url, words, approved_at) "
-                         "VALUES (?, ?, ?, ?, ?)"),
+          QStringLiteral("INSERT OR IGNORE INTO cams (category, name, url, words, approved_at, "
+                         "url_key) VALUES (?, ?, ?, ?, ?, ?)"),
           QStringLiteral("INSERT OR IGNORE INTO pending (category, name, url, address, "
-                         "submitted_at) VALUES (?, ?, ?, ?, ?)"),
-          QStringLiteral("url = ?"),
+                         "submitted_at, url_key) VALUES (?, ?, ?, ?, ?, ?)"),
+          QStringLiteral("url_key = ?"),
           false,
           QStringLiteral("SELECT category, name, url FROM cams WHERE seq IN (SELECT rowid FROM "
                          "cams_fts WHERE cams_fts MATCH ? ORDER BY rowid DESC LIMIT ?) "
@@ -54,11 +57,11 @@ Dialect sqliteDialect() {
 Dialect postgresqlDialect() {
   return {QStringLiteral("postgresql"),
           QStringLiteral("BEGIN"),
-          QStringLiteral("INSERT INTO cams (category, name, url, words, approved_at) "
-                         "VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"),
-          QStringLiteral("INSERT INTO pending (category, name, url, address, submitted_at) "
-                         "VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"),
-          QStringLiteral("md5(url) = md5(?) AND url = ?"),
+          QStringLiteral("INSERT INTO cams (category, name, url, words, approved_at, url_key) "
+                         "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"),
+          QStringLiteral("INSERT INTO pending (category, name, url, address, submitted_at, "
+                         "url_key) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING"),
+          QStringLiteral("md5(url_key) = md5(?) AND url_key = ?"),
           true,
           QStringLiteral("SELECT category, name, url FROM cams WHERE tsv @@ CAST(? AS tsquery) "
                          "ORDER BY seq DESC LIMIT ?"),
@@ -117,11 +120,34 @@ class SqlStore : public DirectoryStore {
                              .arg(known));
       for (const migrations::Step& step : m_d.steps) {
         if (step.version <= have) continue;
+        if (step.version == 3) fillUrlKeys();
         for (const QString& sql : step.statements) execute(sql);
         run(QStringLiteral("INSERT INTO schema_migrations (version, applied_at) VALUES (?, ?)"),
             {step.version, now()});
       }
     });
+  }
+
+  // Keys for the rows made before there were keys; a second row with a key
+  // already taken keeps a key of its own, so that no row is lost.
+  void fillUrlKeys() {
+    for (const auto& [table, id] : {std::pair{QStringLiteral("cams"), QStringLiteral("seq")},
+                                    std::pair{QStringLiteral("pending"), QStringLiteral("id")}}) {
+      QSqlQuery q(m_db);
+      q.setForwardOnly(true);
+      if (!q.exec(QStringLiteral("SELECT %1, url FROM %2 ORDER BY %1").arg(id, table))) fail(q);
+      QList<QPair<qint64, QString>> rows;
+      while (q.next()) rows.append({q.value(0).toLongLong(), q.value(1).toString()});
+      q.finish();
+      QSet<QString> taken;
+      const QString sql = QStringLiteral("UPDATE %1 SET url_key = ? WHERE %2 = ?").arg(table, id);
+      for (const auto& [rowId, url] : rows) {
+        QString key = urlkey::of(url);
+        if (taken.contains(key)) key = QStringLiteral("#%1").arg(rowId);
+        taken.insert(key);
+        run(sql, {key, rowId});
+      }
+    }
   }
 
   void checkSchema() {
@@ -171,7 +197,7 @@ class SqlStore : public DirectoryStore {
   }
 
   bool isKnown(const QString& url) override {
-    const QVariantList bound = urlValues(url) + urlValues(url);
+    const QVariantList bound = urlValues(urlkey::of(url)) + urlValues(urlkey::of(url));
     return scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM cams WHERE %1) + "
                                  "(SELECT COUNT(*) FROM pending WHERE %1)")
                       .arg(m_d.urlIs),
@@ -182,9 +208,9 @@ class SqlStore : public DirectoryStore {
     bool added = false;
     transaction([&] {
       if (isKnown(p.cam.url)) return;
-      added =
-          run(m_d.insertPending, {p.cam.category, p.cam.name, p.cam.url, p.address, p.submittedAt})
-              .numRowsAffected() == 1;
+      added = run(m_d.insertPending, {p.cam.category, p.cam.name, p.cam.url, p.address,
+                                      p.submittedAt, urlkey::of(p.cam.url)})
+                  .numRowsAffected() == 1;
     });
     return added;
   }
@@ -202,6 +228,35 @@ class SqlStore : public DirectoryStore {
     q.finish();
     return out;
   }
+
+  void addRefused(const PendingCam& p, const QString& reason) override {
+    transaction([&] {
+      // The list is for reading, not an archive: the newest 10,000 stay.
+      run(
+          QStringLiteral("DELETE FROM refused WHERE id <= (SELECT COALESCE(MAX(id), 0) - 10000 "
+                         "FROM refused)"));
+      run(QStringLiteral("INSERT INTO refused (category, name, url, address, submitted_at, "
+                         "reason) VALUES (?, ?, ?, ?, ?, ?)"),
+          {p.cam.category, p.cam.name, p.cam.url, p.address, p.submittedAt, reason});
+    });
+  }
+
+  QList<RefusedCam> refused() override {
+    QSqlQuery& q =
+        run(QStringLiteral("SELECT id, category, name, url, address, submitted_at, reason "
+                           "FROM refused ORDER BY id"));
+    QList<RefusedCam> out;
+    while (q.next())
+      out.append({{q.value(0).toLongLong(),
+                   {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()},
+                   q.value(4).toString(),
+                   q.value(5).toLongLong()},
+                  q.value(6).toString()});
+    q.finish();
+    return out;
+  }
+
+  qint64 pendingCount() override { return scalar(QStringLiteral("SELECT COUNT(*) FROM pending")); }
 
   Outcome approve(qint64 id) override {
     Outcome outcome = Outcome::NoSuchId;
@@ -227,8 +282,9 @@ class SqlStore : public DirectoryStore {
   bool remove(const QString& url) override {
     bool removed = false;
     transaction([&] {
-      removed = run(QStringLiteral("DELETE FROM cams WHERE ") + m_d.urlIs, urlValues(url))
-                    .numRowsAffected() > 0;
+      removed =
+          run(QStringLiteral("DELETE FROM cams WHERE ") + m_d.urlIs, urlValues(urlkey::of(url)))
+              .numRowsAffected() > 0;
       if (removed) published();
     });
     return removed;
@@ -259,12 +315,13 @@ class SqlStore : public DirectoryStore {
           ++r.skipped;
           continue;
         }
-        const int b = filled * 5;
+        const int b = filled * kColumns;
         full.bindValue(b, cam.category);
         full.bindValue(b + 1, cam.name);
         full.bindValue(b + 2, cam.url);
         full.bindValue(b + 3, searchwords::indexText(cam.category, cam.name, cam.url));
         full.bindValue(b + 4, at);
+        full.bindValue(b + 5, urlkey::of(cam.url));
         if (++filled == kImportBatch) {
           flush(full, filled);
           filled = 0;
@@ -273,7 +330,7 @@ class SqlStore : public DirectoryStore {
       if (filled > 0) {
         QSqlQuery rest(m_db);
         if (!rest.prepare(insertRows(filled))) fail(rest);
-        for (int i = 0; i < filled * 5; ++i) rest.bindValue(i, full.boundValue(i));
+        for (int i = 0; i < filled * kColumns; ++i) rest.bindValue(i, full.boundValue(i));
         flush(rest, filled);
       }
       indexSince(last);
@@ -386,13 +443,14 @@ class SqlStore : public DirectoryStore {
 
   bool insertCam(const CamRecord& c, qint64 at) {
     return run(m_d.insertCam,
-               {c.category, c.name, c.url, searchwords::indexText(c.category, c.name, c.url), at})
+               {c.category, c.name, c.url, searchwords::indexText(c.category, c.name, c.url), at,
+                urlkey::of(c.url)})
                .numRowsAffected() == 1;
   }
 
   // The insert statement for a number of cams at once.
   QString insertRows(int rows) const {
-    const QString one = QStringLiteral("(?, ?, ?, ?, ?)");
+    const QString one = QStringLiteral("(?, ?, ?, ?, ?, ?)");
     QStringList groups;
     for (int i = 0; i < rows; ++i) groups += one;
     QString sql = m_d.insertCam;

@@ -31,7 +31,9 @@ QString refusal(const CamRecord& cam) {
         fieldRefusal("category", cam.category, kMaxField)})
     if (!r.isEmpty()) return r;
   if (!directory::categories().contains(cam.category)) return QStringLiteral("unknown category");
-  const QUrl url(cam.url);
+  // Cam lists hold addresses without "http://"; such an address is http.
+  const bool schemeLess = !cam.url.contains(QLatin1String("://"));
+  const QUrl url(schemeLess ? QLatin1String("http://") + cam.url : cam.url);
   const QString scheme = url.scheme().toLower();
   if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
       url.host().isEmpty())

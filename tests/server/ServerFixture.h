@@ -11,7 +11,7 @@
 #include <csignal>
 
 // Runs the tests of one binary on SQLite, or, with OVISTO_TEST_DB=postgresql,
-// on the server the PG* variables name (a throw-away pg_virtualenv cluster).
+// on the server the PG* variables name (a private cluster from pg-cluster.sh).
 namespace fixture {
 
 inline bool onPostgresql() { return qEnvironmentVariable("OVISTO_TEST_DB") == "postgresql"; }
@@ -55,17 +55,17 @@ class Server {
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     // A test that dies takes its server with it.
     m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    m_process.start(
-        QStringLiteral(OVISTO_DIRECTORY_BINARY),
-        QStringList{"serve", "--db", db, "--listen", "127.0.0.1:0", "--threads", "2"} + extra);
+    // No database named: the default one in the program directory.
+    const QStringList named = db.isEmpty() ? QStringList{} : QStringList{"--db", db};
+    m_process.start(QStringLiteral(OVISTO_DIRECTORY_BINARY),
+                    QStringList{"serve"} + named +
+                        QStringList{"--listen", "127.0.0.1:0", "--threads", "2"} + extra);
+    const bool metrics = extra.contains("--metrics-listen");
     while (m_process.waitForReadyRead(10000)) {
       m_out += m_process.readAllStandardOutput();
-      const qsizetype at = m_out.indexOf("listening on 127.0.0.1:");
-      const qsizetype end = m_out.indexOf('\n', at);
-      if (at >= 0 && end > at) {
-        m_port = quint16(m_out.mid(at + 23, end - at - 23).toUInt());
-        return m_port != 0;
-      }
+      m_port = portAfter("listening on 127.0.0.1:");
+      m_metricsPort = metrics ? portAfter("metrics on 127.0.0.1:") : 0;
+      if (m_port != 0 && (!metrics || m_metricsPort != 0)) return true;
     }
     qWarning("serve did not start: %s", m_process.readAllStandardError().constData());
     return false;
@@ -76,16 +76,30 @@ class Server {
     if (!m_process.waitForFinished(10000)) m_process.kill();
     m_process.waitForFinished();
   }
-  // What the server said on its way out.
-  QByteArray errors() { return m_process.readAllStandardError(); }
+  // Everything the server wrote to stderr so far (its log).
+  QByteArray errors() {
+    m_err += m_process.readAllStandardError();
+    return m_err;
+  }
   int exitCode() const { return m_process.exitCode(); }
   quint16 port() const { return m_port; }
+  quint16 metricsPort() const { return m_metricsPort; }
+  qint64 pid() const { return m_process.processId(); }
   QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
 
  private:
+  quint16 portAfter(const QByteArray& text) const {
+    const qsizetype at = m_out.indexOf(text);
+    const qsizetype end = m_out.indexOf('\n', at);
+    if (at < 0 || end < 0) return 0;
+    return quint16(m_out.mid(at + text.size(), end - at - text.size()).toUInt());
+  }
+
   QProcess m_process;
   QByteArray m_out;
+  QByteArray m_err;
   quint16 m_port = 0;
+  quint16 m_metricsPort = 0;
 };
 
 }  // namespace fixture

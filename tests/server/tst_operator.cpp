@@ -1,4 +1,5 @@
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include "ServerFixture.h"
@@ -87,6 +88,8 @@ class TestOperator : public QObject {
     QTest::newRow("bench without count") << QStringList{"bench", "--db", "DB"} << 2 << "--cams";
     QTest::newRow("bad listen") << QStringList{"serve", "--listen", "here", "--db", "DB"} << 2
                                 << "HOST:PORT";
+    QTest::newRow("bad metrics listen")
+        << QStringList{"serve", "--metrics-listen", ":9090", "--db", "DB"} << 2 << "HOST:PORT";
     QTest::newRow("unknown database")
         << QStringList{"stats", "--db", "mysql://x"} << 1 << "unknown database address";
     QTest::newRow("missing SQLite file")
@@ -107,6 +110,74 @@ class TestOperator : public QObject {
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(r.err.startsWith("ovisto-directory: ") && r.err.contains(message), qPrintable(r.err));
     QVERIFY(!QFile::exists(dir.filePath("o.zip")));
+  }
+
+  void helpListsEveryOption() {
+    const Run r = command({"--help"});
+    QCOMPARE(r.exitCode, 0);
+    for (const char* text : {"serve",
+                             "pending",
+                             "--refused",
+                             "approve",
+                             "reject",
+                             "remove",
+                             "stats",
+                             "import",
+                             "export",
+                             "bench",
+                             "--db",
+                             "--listen",
+                             "--threads",
+                             "--trusted-proxy",
+                             "--metrics-listen",
+                             "--allow-private",
+                             "--request-timeout-ms",
+                             "--check-timeout-ms",
+                             "--cams",
+                             "--help",
+                             "127.0.0.1:8080"})
+      QVERIFY2(r.out.contains(text), text);
+    QCOMPARE(r.err, QString());
+  }
+
+  // A fresh install serves an empty directory at once.
+  void serveMakesTheDefaultDatabaseOnFirstStart() {
+    if (fixture::onPostgresql()) QSKIP("the default database is a file");
+    QTemporaryDir home;
+    const QByteArray before = qgetenv("OVISTO_HOME");
+    qputenv("OVISTO_HOME", home.filePath("new/ovisto").toLocal8Bit());
+    fixture::Server server;
+    const bool started = server.start(QString());
+    qputenv("OVISTO_HOME", before);
+    QVERIFY(started);
+    QVERIFY(QFile::exists(home.filePath("new/ovisto/directory.db")));
+    server.stop();
+    const Run stats =
+        command({"stats", "--db", "sqlite:" + home.filePath("new/ovisto/directory.db")});
+    QVERIFY2(stats.out.contains("published 0\npending 0\n"), qPrintable(stats.out));
+  }
+
+  void healthSaysWhetherTheDatabaseAnswers() {
+    if (fixture::onPostgresql()) QSKIP("a file that goes away is SQLite's");
+    QCOMPARE(command({"import", writeList("empty", {}, false), "--db", db}).exitCode, 0);
+    fixture::Server server;
+    QVERIFY(server.start(db, {"--metrics-listen", "127.0.0.1:0"}));
+    const auto health = [&] {
+      QTcpSocket s;
+      s.connectToHost("127.0.0.1", server.metricsPort());
+      if (!s.waitForConnected(5000)) return QByteArray();
+      s.write("GET /healthz HTTP/1.0\r\n\r\n");
+      QByteArray got;
+      while (s.waitForReadyRead(5000)) got += s.readAll();
+      return got;
+    };
+    QVERIFY(health().startsWith("HTTP/1.0 200"));
+    for (const char* suffix : {"", "-wal", "-shm"})
+      QFile::remove(dir.filePath(QString("directory.db") + suffix));
+    // Each database thread finds the file gone when it next connects.
+    QByteArray got;
+    for (int i = 0; i < 50 && !got.startsWith("HTTP/1.0 503"); ++i) got = health();
+    QVERIFY2(got.startsWith("HTTP/1.0 503"), got.constData());
   }
 
   void aLockedSqliteFileStopsServe() {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTreeWidget>
@@ -95,8 +96,10 @@ class TestProtocol : public QObject {
     QVERIFY(listfile::write(list, listfile::encode(startingCams())));
     const fixture::Run imported = fixture::command({"import", list, "--db", db});
     QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
-    QVERIFY(server.start(db, {"--request-timeout-ms", "1500", "--check-timeout-ms", "1500",
-                              "--trusted-proxy", "127.0.0.1"}));
+    // The cams' test server is on loopback, which only a LAN directory checks.
+    QVERIFY(server.start(
+        db, {"--request-timeout-ms", "1500", "--check-timeout-ms", "1500", "--trusted-proxy",
+             "127.0.0.1", "--allow-private", "--metrics-listen", "127.0.0.1:0"}));
     qputenv("OVISTO_DIRECTORY", server.hostPort().toLatin1());
     cams = new TestHttpServer(this);
   }
@@ -217,29 +220,30 @@ class TestProtocol : public QObject {
   void refusedSubmissionsGiveAReason_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("url");
-    QTest::addColumn<QByteArray>("camReply");  // what the cam's server answers
     QTest::addColumn<QString>("reason");
-    const QByteArray html = TestHttpServer::response(200, "<html>hi</html>", "text/html");
-    const QByteArray pic = TestHttpServer::response(200, kJpeg);
-    QTest::newRow("not a picture") << "Page"
-                                   << "CAM/page.html" << html << "not answer with a picture";
-    QTest::newRow("missing picture")
-        << "Gone"
-        << "CAM/gone.jpg" << TestHttpServer::response(404, "no", "text/html") << "File not found";
     QTest::newRow("already listed") << "Zoo"
-                                    << "http://zoo.example/gate.jpg" << pic << "already listed";
-    QTest::newRow("byte 255 in name")
-        << QString("a") + QChar(0xFF) << "CAM/a.jpg" << pic << "name holds";
+                                    << "http://zoo.example/gate.jpg"
+                                    << "already listed";
+    QTest::newRow("already listed, without scheme") << "Zoo"
+                                                    << "zoo.example/gate.jpg"
+                                                    << "already listed";
+    QTest::newRow("already listed, other spelling") << "Zoo"
+                                                    << "HTTP://ZOO.Example:80/gate.jpg"
+                                                    << "already listed";
+    QTest::newRow("byte 255 in name") << QString("a") + QChar(0xFF) << "CAM/a.jpg"
+                                      << "name holds";
     QTest::newRow("not http") << "Ftp"
-                              << "ftp://cams.example/a.jpg" << pic << "not an http";
-    QTest::newRow("too long") << QString(201, 'n') << "CAM/b.jpg" << pic << "longer than 200";
+                              << "ftp://cams.example/a.jpg"
+                              << "not an http";
+    QTest::newRow("too long") << QString(201, 'n') << "CAM/b.jpg"
+                              << "longer than 200";
   }
   void refusedSubmissionsGiveAReason() {
     QFETCH(QString, name);
     QFETCH(QString, url);
-    QFETCH(QByteArray, camReply);
     QFETCH(QString, reason);
-    cams->enqueue(TestHttpServer::chunked(camReply, {}));
+    // Refused before anything is fetched.
+    const int fetched = cams->requests().size();
     url.replace("CAM", "http://" + cams->hostPort());
     const QString path =
         PageFetcher::parseAddress(directory::submissionQuery(name, url, "General")).path;
@@ -253,6 +257,57 @@ class TestProtocol : public QObject {
              body.constData());
     QVERIFY(body.endsWith("\r\n") && body.count('\n') == 1);
     QVERIFY(!pending().contains(url));
+    QCOMPARE(cams->requests().size(), fetched);
+  }
+
+  // Whatever the check finds, the sender hears the same at once; what it
+  // found is for the operator.
+  void checkOutcomesGoToTheRefusedListNotTheSender_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("camReply");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not a picture")
+        << "/page.html" << TestHttpServer::response(200, "<html>hi</html>", "text/html")
+        << "not answer with a picture";
+    QTest::newRow("missing picture")
+        << "/gone.jpg" << TestHttpServer::response(404, "no", "text/html") << "File not found";
+  }
+  void checkOutcomesGoToTheRefusedListNotTheSender() {
+    QFETCH(QString, path);
+    QFETCH(QByteArray, camReply);
+    QFETCH(QString, reason);
+    cams->enqueue(TestHttpServer::chunked(camReply, {}));
+    const QString url = "http://" + cams->hostPort() + path;
+    const QString target =
+        http::parseAddress(directory::submissionQuery("Odd", url, "General")).path;
+    const QByteArray reply = get(server.port(), cp1252::encode(target),
+                                 "X-Real-IP: 198.18." + QByteArray::number(path.size()) + ".1\r\n");
+    QCOMPARE(reply.mid(reply.indexOf("\r\n\r\n") + 4),
+             QByteArray("Thank you: your cam will be checked and reviewed.\r\n"));
+    QVERIFY(reply.startsWith("HTTP/1.0 200"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        fixture::command({"pending", "--refused", "--db", db}).out.contains(url), 10000);
+    const QString line =
+        fixture::command({"pending", "--refused", "--db", db}).out.split('\n').filter(url).value(0);
+    QVERIFY2(line.contains(reason) && line.contains("\tGeneral\tOdd\t"), qPrintable(line));
+    QVERIFY(!pending().contains(url));
+    QTRY_VERIFY_WITH_TIMEOUT(server.errors().contains("refused " + url.toLatin1()), 5000);
+  }
+
+  void schemeLessSubmissionIsTakenAsHttp() {
+    cams->enqueue(TestHttpServer::chunked(TestHttpServer::response(200, kJpeg), {}));
+    const QString url = cams->hostPort() + "/plain.jpg";
+    const QString target =
+        http::parseAddress(directory::submissionQuery("Plain", url, "General")).path;
+    const QByteArray reply =
+        get(server.port(), cp1252::encode(target), "X-Real-IP: 198.18.200.1\r\n");
+    QVERIFY2(reply.startsWith("HTTP/1.0 200"), reply.constData());
+    QTRY_VERIFY_WITH_TIMEOUT(pending().contains("\t" + url + "\n"), 10000);
+    // The same cam with a scheme is a duplicate now.
+    const QString again =
+        http::parseAddress(directory::submissionQuery("Plain", "http://" + url, "General")).path;
+    QVERIFY(get(server.port(), cp1252::encode(again), "X-Real-IP: 198.18.201.1\r\n")
+                .contains("already listed or waiting"));
   }
 
   void tenSubmissionsAnHourPerAddress() {
@@ -262,7 +317,28 @@ class TestProtocol : public QObject {
     const QByteArray eleventh = get(server.port(), target, "X-Real-IP: 203.0.113.5\r\n");
     QVERIFY2(eleventh.startsWith("HTTP/1.0 429"), eleventh.constData());
     QVERIFY(eleventh.contains("Refused: too many submissions"));
-    QVERIFY(get(server.port(), target, "X-Real-IP: 203.0.113.6\r\n").startsWith("HTTP/1.0 400"));
+    // The same /24 and the same /64 are one sender.
+    QVERIFY(get(server.port(), target, "X-Real-IP: 203.0.113.6\r\n").startsWith("HTTP/1.0 429"));
+    QVERIFY(get(server.port(), target, "X-Real-IP: 203.0.114.6\r\n").startsWith("HTTP/1.0 400"));
+    for (int i = 0; i < 10; ++i)
+      QVERIFY(get(server.port(), target,
+                  "X-Real-IP: 2001:db8:5:6::" + QByteArray::number(i + 1, 16) + "\r\n")
+                  .startsWith("HTTP/1.0 400"));
+    QVERIFY(get(server.port(), target, "X-Real-IP: 2001:db8:5:6:ffff::1\r\n")
+                .startsWith("HTTP/1.0 429"));
+    QVERIFY(
+        get(server.port(), target, "X-Real-IP: 2001:db8:5:7::1\r\n").startsWith("HTTP/1.0 400"));
+  }
+
+  // A header that is no address counts as the proxy itself.
+  void aRealIpThatIsNoAddressCountsAsTheProxy() {
+    const QByteArray target = "/ovisto/?n=A&a=ftp://x/a.jpg&c=General";
+    bool limited = false;
+    for (int i = 0; i <= 10 && !limited; ++i)
+      limited = get(server.port(), target, "X-Real-IP: nobody-" + QByteArray::number(i) + "\r\n")
+                    .startsWith("HTTP/1.0 429");
+    QVERIFY(limited);
+    QTRY_VERIFY_WITH_TIMEOUT(server.errors().contains("127.0.0.1 \"GET /ovisto/?c=General"), 5000);
   }
 
   // Only the trusted proxy may name the sender; anyone else is counted as
@@ -293,6 +369,18 @@ class TestProtocol : public QObject {
         << QByteArray("400");
     QTest::newRow("endless line") << QByteArray(20000, 'x') << QByteArray("400");
     QTest::newRow("binary") << QByteArray("\x00\x01\x02\xFF\r\n\r\n", 8) << QByteArray("400");
+    QTest::newRow("NUL in a category")
+        << QByteArray("GET /ovisto/index.cgi?cat=Ani%00mals HTTP/1.0\r\n\r\n") << QByteArray("400");
+    QTest::newRow("bare CR") << QByteArray(
+                                    "GET /ovisto/index.cgi?new=1 HTTP/1.0\r\nX: a\rb\r\n\r\n")
+                             << QByteArray("400");
+    QTest::newRow("health off the public listener")
+        << QByteArray("GET /healthz HTTP/1.0\r\n\r\n") << QByteArray("404");
+    QTest::newRow("metrics off the public listener")
+        << QByteArray("GET /metrics HTTP/1.0\r\n\r\n") << QByteArray("404");
+    QTest::newRow("absolute form")
+        << QByteArray("GET http://x/ovisto/index.cgi?cat=Animals HTTP/1.1\r\nHost: x\r\n\r\n")
+        << QByteArray("200");
     QTest::newRow("SQL in a query")
         << QByteArray("GET /ovisto/index.cgi?cat=%27%3B+DROP+TABLE+cams%3B+-- HTTP/1.0\r\n\r\n")
         << QByteArray("200");
@@ -305,6 +393,157 @@ class TestProtocol : public QObject {
     QVERIFY2(reply.startsWith("HTTP/1.0 " + status), reply.left(80).constData());
     QVERIFY(closed);
     QVERIFY(get(server.port(), "/ovisto/index.cgi?cat=Animals").contains("Penguin Pool"));
+  }
+
+  void pipelinedRequestsGetTheFirstAnswerThenTheClose() {
+    bool closed = false;
+    const QByteArray reply =
+        exchange(server.port(),
+                 "GET /ovisto/index.cgi?cat=Animals HTTP/1.1\r\nHost: x\r\n\r\n"
+                 "GET /ovisto/index.cgi?cat=Cities HTTP/1.1\r\nHost: x\r\n\r\n",
+                 &closed);
+    QVERIFY(closed);
+    QVERIFY(reply.startsWith("HTTP/1.0 200"));
+    QCOMPARE(reply.count("HTTP/1.0"), 1);
+    QVERIFY(reply.contains("Penguin Pool"));
+    QVERIFY(!reply.contains("Bellevue"));
+  }
+
+  void everyRequestIsLogged() {
+    get(server.port(), "/ovisto/index.cgi?cat=Animals&x=%00");
+    get(server.port(), "/ovisto/index.cgi?new=1", "X-Real-IP: 192.0.2.77\r\n");
+    // time, client, request line, status, bytes, microseconds
+    const QRegularExpression bad(
+        R"(\n\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z 127\.0\.0\.1 )"
+        R"("GET /ovisto/index\.cgi\?cat=Animals&x=%00 HTTP/1\.0" 400 \d+ \d+\n)");
+    QTRY_VERIFY_WITH_TIMEOUT(bad.match(server.errors()).hasMatch(), 5000);
+    const QRegularExpression proxied(
+        R"(Z 192\.0\.2\.77 "GET /ovisto/index\.cgi\?new=1 HTTP/1\.0" 200 (\d+) \d+\n)");
+    QTRY_VERIFY_WITH_TIMEOUT(proxied.match(server.errors()).hasMatch(), 5000);
+    const qint64 bytes = proxied.match(server.errors()).captured(1).toLongLong();
+    QCOMPARE(bytes, get(server.port(), "/ovisto/index.cgi?new=1").size());
+  }
+
+  void healthAndMetricsOnTheirOwnListener() {
+    const QByteArray health = get(server.metricsPort(), "/healthz");
+    QVERIFY2(health.startsWith("HTTP/1.0 200"), health.constData());
+    // The public queries are not served there.
+    QVERIFY(get(server.metricsPort(), "/ovisto/index.cgi?new=1").startsWith("HTTP/1.0 404"));
+    get(server.port(), "/ovisto/index.cgi?cat=Animals");
+    get(server.port(), "/ovisto/index.cgi?q=zoo+gate");
+    get(server.port(), "/ovisto/index.cgi?q=gate+zoo");  // the same words: from the cache
+    const QByteArray metrics = get(server.metricsPort(), "/metrics");
+    QVERIFY(metrics.startsWith("HTTP/1.0 200"));
+    for (const char* name : {"ovisto_requests_total{path=\"category\",status=\"200\"} ",
+                             "ovisto_requests_total{path=\"other\",status=\"404\"} ",
+                             "ovisto_request_duration_seconds_bucket{le=\"0.01\"} ",
+                             "ovisto_request_duration_seconds_bucket{le=\"+Inf\"} ",
+                             "ovisto_request_duration_seconds_count ", "ovisto_cache_hits_total ",
+                             "ovisto_searches_total ", "ovisto_checks_in_flight ",
+                             "ovisto_checks_queued ", "ovisto_pending_cams ",
+                             "ovisto_store_errors_total ", "# TYPE ovisto_requests_total counter"})
+      QVERIFY2(metrics.contains(name), name);
+    const auto value = [&](const QByteArray& name) {
+      const qsizetype at = metrics.indexOf("\n" + name + " ");
+      return metrics.mid(at + name.size() + 2).split('\n').first().toLongLong();
+    };
+    QVERIFY(value("ovisto_searches_total") >= 2);
+    QVERIFY(value("ovisto_cache_hits_total") >= 2);
+  }
+
+  void aSecondServeOnTheSamePortIsRefused() {
+    const fixture::Run second =
+        fixture::command({"serve", "--db", db, "--listen", server.hostPort(), "--threads", "1"});
+    QCOMPARE(second.exitCode, 1);
+    QVERIFY2(second.err.contains(QString("port %1 is already served by pid %2")
+                                     .arg(server.hostPort())
+                                     .arg(server.pid())),
+             qPrintable(second.err));
+    QVERIFY(get(server.port(), "/ovisto/index.cgi?cat=Animals").contains("Zoo Gate"));
+  }
+
+  // A cache rebuild comes from the database's notification on PostgreSQL
+  // and from the poll on SQLite, which has none.
+  void changesArriveByNotificationOrPoll() {
+    const auto count = [&](const QByteArray& name) {
+      const QByteArray metrics = get(server.metricsPort(), "/metrics");
+      const qsizetype at = metrics.indexOf("\n" + name + " ");
+      return metrics.mid(at + name.size() + 2).split('\n').first().toLongLong();
+    };
+    const qint64 notices = count("ovisto_refreshes_by_notice_total");
+    const qint64 polls = count("ovisto_refreshes_by_poll_total");
+    {
+      auto store = openStore({db, "notify", false, false});
+      QVERIFY(store->addPending({0, {"People", "Notice", "http://notice.example/a.jpg"}, "x", 1}));
+    }
+    const QString id = pending().split('\n').filter("notice.example").value(0).section('\t', 0, 0);
+    QCOMPARE(fixture::command({"approve", id, "--db", db}).exitCode, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(get(server.port(), "/ovisto/index.cgi?cat=People").contains("Notice"),
+                             5000);
+    if (fixture::onPostgresql()) {
+      QCOMPARE(count("ovisto_refreshes_by_notice_total"), notices + 1);
+      QCOMPARE(count("ovisto_refreshes_by_poll_total"), polls);
+    } else {
+      QCOMPARE(count("ovisto_refreshes_by_notice_total"), notices);
+      QCOMPARE(count("ovisto_refreshes_by_poll_total"), polls + 1);
+    }
+  }
+
+  // At the cap a new client is served, and the connection idle longest
+  // makes room for it.
+  void theOldestIdleConnectionMakesRoom() {
+    fixture::Server capped;
+    QVERIFY(capped.start(
+        db, {"--threads", "1", "--max-connections", "8", "--request-timeout-ms", "60000"}));
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 8; ++i) {
+      idle.push_back(std::make_unique<QTcpSocket>());
+      idle.back()->connectToHost("127.0.0.1", capped.port());
+      QVERIFY(idle.back()->waitForConnected(5000));
+    }
+    QVERIFY(get(capped.port(), "/ovisto/index.cgi?cat=Animals").contains("Zoo Gate"));
+    QTRY_VERIFY_WITH_TIMEOUT(idle.front()->state() == QAbstractSocket::UnconnectedState, 5000);
+    QCOMPARE(idle.back()->state(), QAbstractSocket::ConnectedState);
+  }
+
+  // Checks that hang (a cam server that never answers) hold at most 16
+  // fetches and 1,000 waiting; past that the sender hears so.
+  void aFloodOfSubmissionsIsCapped() {
+    QTcpServer tarpit;
+    QVERIFY(tarpit.listen(QHostAddress::LocalHost));
+    QTemporaryDir floodDir;
+    const QString floodDb = fixture::onPostgresql() ? db : "sqlite:" + floodDir.filePath("f.db");
+    if (!fixture::onPostgresql())
+      QCOMPARE(fixture::command({"bench", "--cams", "1", "--db", floodDb}).exitCode, 0);
+    fixture::Server flooded;
+    QVERIFY(
+        flooded.start(floodDb, {"--allow-private", "--trusted-proxy", "127.0.0.1",
+                                "--check-timeout-ms", "60000", "--metrics-listen", "127.0.0.1:0"}));
+    QByteArray busy;
+    int accepted = 0;
+    for (int i = 0; i < 1100 && busy.isEmpty(); ++i) {
+      const QByteArray target = QString("/ovisto/?n=Flood&a=http://127.0.0.1:%1/%2.jpg&c=General")
+                                    .arg(tarpit.serverPort())
+                                    .arg(i)
+                                    .toLatin1();
+      // Each from a network of its own, so no hourly allowance runs out.
+      const QByteArray from = "X-Real-IP: 10." + QByteArray::number(i / 256) + "." +
+                              QByteArray::number(i % 256) + ".1\r\n";
+      const QByteArray reply = get(flooded.port(), target, from);
+      if (reply.startsWith("HTTP/1.0 503"))
+        busy = reply;
+      else if (reply.startsWith("HTTP/1.0 200"))
+        ++accepted;
+      else
+        QFAIL(reply.constData());
+    }
+    QCOMPARE(busy.mid(busy.indexOf("\r\n\r\n") + 4), QByteArray("Busy, try later.\r\n"));
+    QCOMPARE(accepted, 16 + 1000);
+    const QByteArray metrics = get(flooded.metricsPort(), "/metrics");
+    QVERIFY2(metrics.contains("\novisto_checks_in_flight 16\n"), metrics.constData());
+    QVERIFY(metrics.contains("\novisto_checks_queued 1000\n"));
+    // Serving goes on.
+    QVERIFY(get(flooded.port(), "/ovisto/index.cgi?cat=Animals").startsWith("HTTP/1.0 200"));
   }
 
   void slowClientIsClosedWhileOthersAreServed() {

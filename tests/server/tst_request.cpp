@@ -51,7 +51,10 @@ class TestRequest : public QObject {
     QTest::newRow("submission without slash")
         << head("/ovisto?n=A&a=http://x/a.jpg&c=General") << K::Submission << "A";
     QTest::newRow("unknown path") << head("/cgi-bin/index.cgi?cat=Animals") << K::NotFound << "";
-    QTest::newRow("root") << head("/") << K::NotFound << "";
+    QTest::newRow("browse page") << head("/") << K::Page << "";
+    QTest::newRow("browse page, search") << head("/?q=zoo") << K::Page << "";
+    QTest::newRow("browse page, unknown key") << head("/?x=1") << K::BadRequest << "";
+    QTest::newRow("browse page, two keys") << head("/?q=a&cat=b") << K::BadRequest << "";
     QTest::newRow("directory page without query") << head("/ovisto/") << K::NotFound << "";
     QTest::newRow("no query") << head("/ovisto/index.cgi") << K::BadRequest << "";
     QTest::newRow("newest other than 1") << head("/ovisto/index.cgi?new=2") << K::BadRequest << "";
@@ -78,8 +81,35 @@ class TestRequest : public QObject {
                                   << K::BadRequest << "";
     QTest::newRow("zero length is no body")
         << head("/ovisto/index.cgi?new=1", "Content-Length: 0\r\n") << K::Newest << "";
-    QTest::newRow("bytes after the head")
-        << head("/ovisto/index.cgi?new=1") + "hello" << K::BadRequest << "";
+    QTest::newRow("pipelined: the first counts")
+        << head("/ovisto/index.cgi?new=1") + head("/ovisto/index.cgi?cat=Animals") << K::Newest
+        << "";
+    QTest::newRow("absolute form")
+        << head("http://dir.example/ovisto/index.cgi?cat=Animals") << K::Category << "Animals";
+    QTest::newRow("absolute form, upper-case scheme and port")
+        << head("HTTP://dir.example:8080/ovisto/index.cgi?new=1") << K::Newest << "";
+    QTest::newRow("absolute form without a path")
+        << head("http://dir.example?cat=Animals") << K::BadRequest << "";
+    QTest::newRow("absolute form, other scheme")
+        << head("ftp://dir.example/ovisto/index.cgi?new=1") << K::BadRequest << "";
+    QTest::newRow("NUL in a value")
+        << head("/ovisto/index.cgi?cat=Anim%00als") << K::BadRequest << "";
+    QTest::newRow("tab in a value") << head("/ovisto/index.cgi?q=a%09b") << K::BadRequest << "";
+    QTest::newRow("DEL in a value") << head("/ovisto/index.cgi?q=a%7Fb") << K::BadRequest << "";
+    QTest::newRow("C1 control as UTF-8")
+        << head("/ovisto/index.cgi?q=a%C2%85b") << K::BadRequest << "";
+    QTest::newRow("control in a submission")
+        << head("/ovisto/?n=A%01B&a=http://x/a.jpg&c=General") << K::BadRequest << "";
+    QTest::newRow("bare CR in the request line")
+        << QByteArray("GET /ovisto/index.cgi?new=1\r HTTP/1.0\r\n\r\n") << K::BadRequest << "";
+    QTest::newRow("bare CR in the target")
+        << QByteArray("GET /ovisto/index.cgi?cat=Ani\rmals HTTP/1.0\r\n\r\n") << K::BadRequest
+        << "";
+    QTest::newRow("bare CR in a header")
+        << head("/ovisto/index.cgi?new=1", "X-Real-IP: 1.2.3.4\rX-Other: 1\r\n") << K::BadRequest
+        << "";
+    QTest::newRow("bare LF ends no line")
+        << head("/ovisto/index.cgi?new=1", "X-A: 1\nX-B: 2\r\n") << K::BadRequest << "";
     QTest::newRow("header line without colon")
         << head("/ovisto/index.cgi?new=1", "garbage\r\n") << K::BadRequest << "";
   }
@@ -125,9 +155,6 @@ class TestRequest : public QObject {
     QTest::newRow("plain") << "Big Ben";
     QTest::newRow("reserved") << "Tom & Jerry = 100% #1 more?";
     QTest::newRow("Windows-1252") << QString::fromUtf8("Zürich – Café €");
-    QTest::newRow("control characters") << QString(
-        "a\tb\x01"
-        "c");
   }
   void clientEncodingsDecodeBackToTheEnteredText() {
     QFETCH(QString, text);

@@ -1,7 +1,10 @@
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include "ServerFixture.h"
 #include "server/DirectoryStore.h"
+#include "server/Migrations.h"
 #include "server/SearchWords.h"
 
 namespace {
@@ -200,7 +203,7 @@ class TestStore : public QObject {
     const StoreStats s = store->stats();
     QCOMPARE(s.published, kCams.size());
     QCOMPARE(s.pending, 0);
-    QCOMPARE(s.schemaVersion, 1);
+    QCOMPARE(s.schemaVersion, 3);
     QCOMPARE(s.categories.value(0), qMakePair(QString("Animals"), qint64(2)));
   }
 
@@ -209,7 +212,7 @@ class TestStore : public QObject {
     store = open("again");
     auto reader = open("reader", false);
     QCOMPARE(reader->newest(1000).size(), kCams.size());
-    QCOMPARE(store->stats().schemaVersion, 1);
+    QCOMPARE(store->stats().schemaVersion, 3);
   }
 
   void aNewerSchemaIsRefused() {
@@ -230,6 +233,68 @@ class TestStore : public QObject {
     } catch (const StoreError& e) {
       QVERIFY2(e.message().contains("newer"), qPrintable(e.message()));
     }
+  }
+
+  // One cam however its address is spelled; the sender's spelling is kept.
+  void duplicatesAreFoundByTheNormalisedUrl() {
+    QVERIFY(store->isKnown("HTTP://ZOO.example:80/gate.jpg"));
+    QVERIFY(store->isKnown("zoo.example/gate.jpg"));
+    QVERIFY(!store->isKnown("http://zoo.example/Gate.jpg"));
+    const ImportResult again = importAll(*store, {{"Animals", "Gate", "zoo.example/gate.jpg"}});
+    QCOMPARE(again.added, 0);
+    QCOMPARE(again.duplicates, 1);
+    QVERIFY(store->addPending({0, {"Sights", "Plain", "plain.example/a.jpg"}, "x", 1}));
+    QVERIFY(!store->addPending({0, {"Sights", "Plain", "http://PLAIN.example/a.jpg"}, "x", 1}));
+    QCOMPARE(store->pending().value(0).cam.url, QString("plain.example/a.jpg"));
+    QVERIFY(store->remove("HTTP://zoo.example/gate.jpg"));
+    QVERIFY(!store->isKnown("http://zoo.example/gate.jpg"));
+  }
+
+  // Rows from before the URL keys get keys; two spellings of one cam both
+  // stay listed.
+  void aDatabaseOfTheFirstSchemaIsUpgraded() {
+    store.reset();
+    QFile::remove(dir.filePath("directory.db"));
+    url = fixture::freshDatabase(dir);
+    {
+      QSqlDatabase db = fixture::onPostgresql() ? QSqlDatabase::addDatabase("QPSQL", "first")
+                                                : QSqlDatabase::addDatabase("QSQLITE", "first");
+      if (!fixture::onPostgresql()) db.setDatabaseName(dir.filePath("directory.db"));
+      QVERIFY(db.open());
+      QSqlQuery q(db);
+      QVERIFY(
+          q.exec("CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, "
+                 "applied_at BIGINT NOT NULL)"));
+      const auto steps = fixture::onPostgresql() ? migrations::postgresql() : migrations::sqlite();
+      for (const QString& sql : steps.first().statements) QVERIFY2(q.exec(sql), qPrintable(sql));
+      QVERIFY(q.exec("INSERT INTO schema_migrations VALUES (1, 0)"));
+      QVERIFY(
+          q.exec("INSERT INTO cams (category, name, url, words, approved_at) VALUES "
+                 "('Animals', 'One', 'host/a.jpg', 'one', 1), "
+                 "('Animals', 'Two', 'http://HOST/a.jpg', 'two', 2)"));
+      // SQLite's word index is filled by the program, as an import does.
+      if (!fixture::onPostgresql())
+        QVERIFY(q.exec("INSERT INTO cams_fts (rowid, words) SELECT seq, words FROM cams"));
+    }
+    QSqlDatabase::removeDatabase("first");
+    store = open("upgraded");
+    QCOMPARE(store->stats().schemaVersion, 3);
+    QCOMPARE(names(store->category("Animals", 10)), QStringList({"Two", "One"}));
+    QVERIFY(store->isKnown("http://host/a.jpg"));
+    QVERIFY(store->remove("http://host/a.jpg"));
+    QCOMPARE(names(store->category("Animals", 10)), QStringList({"Two"}));
+  }
+
+  void refusedSubmissionsAreKept() {
+    QCOMPARE(store->refused().size(), 0);
+    store->addRefused({0, {"Sights", "Inside", "http://10.0.0.1/a.jpg"}, "192.0.2.1", 5},
+                      "the address 10.0.0.1 is private");
+    const QList<RefusedCam> refused = store->refused();
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused[0].cam.cam.url, QString("http://10.0.0.1/a.jpg"));
+    QCOMPARE(refused[0].cam.address, QString("192.0.2.1"));
+    QCOMPARE(refused[0].reason, QString("the address 10.0.0.1 is private"));
+    QCOMPARE(store->pendingCount(), 0);
   }
 
   void badAddressesGiveAClearMessage_data() {

@@ -57,10 +57,19 @@ class TestSubmissionRules : public QObject {
                          << "ftp://cam.example/a.jpg"
                          << "General"
                          << "not an http";
+    // Cam lists hold addresses without a scheme: they are http.
     QTest::newRow("no scheme") << "N"
                                << "cam.example/a.jpg"
                                << "General"
-                               << "not an http";
+                               << "";
+    QTest::newRow("no scheme, with port") << "N"
+                                          << "cam.example:8080/a.jpg"
+                                          << "General"
+                                          << "";
+    QTest::newRow("no scheme, no host") << "N"
+                                        << "/a.jpg"
+                                        << "General"
+                                        << "not an http";
     QTest::newRow("file") << "N"
                           << "file:///etc/passwd"
                           << "General"
