@@ -28,6 +28,7 @@
 set(OVISTO_LAYERS
     "common:"
     "net:common"
+    "rtsp:common"
     "keyring:common"
     "display:common"
     "camlist:common"
