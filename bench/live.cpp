@@ -1,5 +1,3 @@
-#include <sys/resource.h>
-
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -7,27 +5,17 @@
 
 #include "Bench.h"
 #include "BenchDialogs.h"
+#include "RtspBench.h"
+#include "rtsp/RtspSource.h"
 #include "viewer/LiveFeed.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
 
 namespace {
 
-qint64 cpuNs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1'000'000 + u.ru_utime.tv_usec +
-          u.ru_stime.tv_usec) *
-         1000;
-}
-
-double percentile(QList<double> values, double p) {
-  if (values.isEmpty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values.at(qMin(values.size() - 1, qsizetype(p * double(values.size()))));
-}
-
-QString fixed(double value, int decimals = 3) { return QString::number(value, 'f', decimals); }
+using bench::cpuNs;
+using bench::fixed;
+using bench::percentile;
 
 int live(const QStringList& args) {
   const QString usage = QStringLiteral("usage: live URLFIELD --seconds S");
@@ -35,6 +23,7 @@ int live(const QStringList& args) {
   bool ok = false;
   const int seconds = args[2].toInt(&ok);
   if (!ok || seconds <= 0) return bench::badArgs(QStringLiteral("bad --seconds: ") + args[2]);
+  if (rtsp::isRtspUrl(args.first())) return rtspbench::live(args.first(), seconds);
 
   BenchDialogs dialogs;
   WebCam cam;
