@@ -27,19 +27,21 @@ serve() {
 yardstick() {
   TIMES=$(mktemp)
   ( /usr/bin/time -f "%U %S" -o "$TIMES" ffmpeg -hide_banner -loglevel fatal -rtsp_transport tcp \
-      -i "$URL" -t "$SECONDS_" "$@" -f null -progress pipe:1 - | grep '^frame=' | tail -1 \
-      > "$TIMES.frames" ) &
+      -i "$URL" -t "$SECONDS_" "$@" -f null -progress "$TIMES.progress" - ) &
   REF=$!
+  # The bench joins once ffmpeg plays: two clients setting up one shared
+  # stream at the same moment can take the server down.
+  for _ in $(seq 200); do grep -q '^frame=[1-9]' "$TIMES.progress" 2>/dev/null && break; sleep 0.1; done
 }
 report() {
   wait "$REF"
   local frames user sys
-  frames=$(cut -d= -f2 < "$TIMES.frames")
+  frames=$(grep '^frame=' "$TIMES.progress" | tail -1 | cut -d= -f2)
   read -r user sys < "$TIMES"
   python3 -c "import sys; u,s,f=float(sys.argv[1]),float(sys.argv[2]),int(sys.argv[3] or 0);\
 print('ffmpeg-frames', f); print('ffmpeg-cpu-ms-per-frame %.3f' % ((u+s)*1000/max(f,1)))" \
     "$user" "$sys" "$frames"
-  rm -f "$TIMES" "$TIMES.frames"
+  rm -f "$TIMES" "$TIMES.progress"
 }
 
 export QT_QPA_PLATFORM=offscreen

@@ -201,8 +201,6 @@ Ending Session::failWith(int averror) {
   switch (averror) {
     case AVERROR_HTTP_UNAUTHORIZED:
     case AVERROR_HTTP_FORBIDDEN:
-    case AVERROR(EACCES):
-    case AVERROR(EPERM):
       return {Failure::LoginRefused, {}};
     case AVERROR_HTTP_NOT_FOUND:
     case AVERROR_STREAM_NOT_FOUND:
