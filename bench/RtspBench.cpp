@@ -39,7 +39,6 @@ int live(const QString& url, int seconds) {
   qint64 firstNs = -1;
   qint64 lastNs = -1;
   qint64 inRun = 0;
-  qint64 cpuStart = 0;
   bool running = true;
   QObject::connect(&stream, &rtsp::Stream::frame, &loop, [&](const QImage& image) {
     if (!running) return;
@@ -49,7 +48,6 @@ int live(const QString& url, int seconds) {
     ++inRun;
     if (firstNs >= 0) return;
     firstNs = lastNs;
-    cpuStart = cpuNs();
     QTimer::singleShot(seconds * 1000, &loop, [&] {
       running = false;
       loop.quit();
@@ -60,16 +58,16 @@ int live(const QString& url, int seconds) {
     loop.quit();
   });
   QTimer::singleShot((seconds + 15) * 1000, &loop, &QEventLoop::quit);
+  // The CPU time includes the set-up, as for MJPEG and as ffmpeg's own figure does.
+  const qint64 cpuStart = cpuNs();
   stream.open(source);
   loop.exec();
-  // From the first frame on, as for MJPEG: the connection's set-up is not the stream's cost.
-  const double cpuMs = cpuStart ? double(cpuNs() - cpuStart) / 1e6 : 0;
-  const qint64 shown = std::max<qint64>(inRun - 1, 0);
+  const double cpuMs = double(cpuNs() - cpuStart) / 1e6;
   const double span = double(lastNs - firstNs) / 1e9;
   bench::out() << "frames-received " << stream.framesDecoded() << Qt::endl;
   bench::out() << "frames-shown " << inRun << Qt::endl;
-  bench::out() << "fps " << fixed(shown > 0 && span > 0 ? double(shown) / span : 0) << Qt::endl;
-  bench::out() << "cpu-ms-per-frame " << fixed(shown ? cpuMs / double(shown) : 0) << Qt::endl;
+  bench::out() << "fps " << fixed(inRun > 1 && span > 0 ? double(inRun - 1) / span : 0) << Qt::endl;
+  bench::out() << "cpu-ms-per-frame " << fixed(inRun ? cpuMs / double(inRun) : 0) << Qt::endl;
   bench::out() << "latency-ms-median " << fixed(percentile(latencies, 0.5)) << Qt::endl;
   bench::out() << "latency-ms-p95 " << fixed(percentile(latencies, 0.95)) << Qt::endl;
   bench::out() << "rss-peak " << fixed(rssPeak, 1) << Qt::endl;

@@ -1,6 +1,6 @@
 #!/bin/bash
-# ovisto-bench live and wall on rtsp:// against GStreamer's rtsp-server, beside
-# ffmpeg decoding the same stream in the same run.
+# ovisto-bench live and wall on rtsp:// against GStreamer's rtsp-server, with
+# ffmpeg decoding the same stream from the same server just before.
 #   bench/rtsp.sh BENCH_BINARY [SECONDS]
 # Prints, per case, the bench's own lines, then ffmpeg-frames and
 # ffmpeg-cpu-ms-per-frame for the yardstick.
@@ -23,18 +23,13 @@ serve() {
   rm -f "$out"
 }
 
-# yardstick [FILTER...]: ffmpeg's decode of URL for SECONDS_, in the background.
+# yardstick [FILTER...]: ffmpeg's decode of URL for SECONDS_, each frame as it
+# came (no duplicates for a steady rate), then its figures. One client at a
+# time: on a loaded machine two share the server's encoder and each other's cores.
 yardstick() {
   TIMES=$(mktemp)
-  ( /usr/bin/time -f "%U %S" -o "$TIMES" ffmpeg -hide_banner -loglevel fatal -rtsp_transport tcp \
-      -i "$URL" -t "$SECONDS_" "$@" -f null -progress "$TIMES.progress" - ) &
-  REF=$!
-  # The bench joins once ffmpeg plays: two clients setting up one shared
-  # stream at the same moment can take the server down.
-  for _ in $(seq 200); do grep -q '^frame=[1-9]' "$TIMES.progress" 2>/dev/null && break; sleep 0.1; done
-}
-report() {
-  wait "$REF"
+  /usr/bin/time -f "%U %S" -o "$TIMES" ffmpeg -hide_banner -loglevel fatal -rtsp_transport tcp \
+    -i "$URL" -t "$SECONDS_" "$@" -fps_mode passthrough -f null -progress "$TIMES.progress" -
   local frames user sys
   frames=$(grep '^frame=' "$TIMES.progress" | tail -1 | cut -d= -f2)
   read -r user sys < "$TIMES"
@@ -49,13 +44,11 @@ for case in "640x480 25" "1920x1080 30"; do
   set -- $case
   echo "== live $1 at $2 fps"
   serve "$1" "$2"
-  yardstick
   "$BENCH" live "$URL" --seconds "$SECONDS_" 2>/dev/null
-  report
+  yardstick
 done
 
 echo "== wall 16 tiles 480x270, 640x480 at 25 fps"
 serve 640x480 25
-yardstick -vf scale=480:270
 "$BENCH" wall "$URL" --tiles 16 --seconds "$SECONDS_" --size 480x270 2>/dev/null
-report
+yardstick -vf scale=480:270
