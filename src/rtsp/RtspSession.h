@@ -54,8 +54,8 @@ class Session {
 
   qint64 framesDecoded() const { return m_decoded; }
 
-  // The decoder threads for a stream of this size: one per 1920 x 1080 started,
-  // at most 4 and never more than the machine has.
+  // The decoder threads for a stream of this size: one per 1280 x 720, rounded,
+  // at least 1, at most 4 and never more than the machine has.
   static int threadsFor(const QSize& size);
   // The encoding named for the first media of an SDP ("X-GST"), or empty.
   static QString codecNameInSdp(const QByteArray& sdp);
