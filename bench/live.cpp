@@ -6,8 +6,8 @@
 #include "Bench.h"
 #include "BenchDialogs.h"
 #include "RtspBench.h"
+#include "feed/LiveFeed.h"
 #include "rtsp/RtspSource.h"
-#include "viewer/LiveFeed.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
 

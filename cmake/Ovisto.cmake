@@ -29,14 +29,15 @@ set(OVISTO_LAYERS
     "common:"
     "net:common"
     "rtsp:common"
+    "feed:rtsp net common"
     "keyring:common"
     "display:common"
     "camlist:common"
-    "viewer:display camlist net common"
+    "viewer:feed display camlist net common"
     "directory:viewer camlist net common"
-    "wall:viewer camlist net common"
+    "wall:viewer feed camlist net common"
     "server:directory camlist net common"
-    "app:wall directory viewer display camlist net keyring common")
+    "app:wall directory viewer feed display camlist net keyring common")
 
 set(OVISTO_WIDGET_FREE_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/widget-free)
 

@@ -8,10 +8,10 @@
 #include <QWidget>
 #include <memory>
 
+#include "feed/RefreshCountdown.h"
 #include "net/CamAddress.h"
 #include "net/CamFetch.h"
 #include "viewer/History.h"
-#include "viewer/RefreshCountdown.h"
 
 class CamFetch;
 class LiveFeed;

@@ -3,8 +3,8 @@
 #include <QTimer>
 
 #include "display/ImageView.h"
+#include "feed/LiveFeed.h"
 #include "net/CamFetch.h"
-#include "viewer/LiveFeed.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"

@@ -2,10 +2,10 @@
 
 #include <QTimer>
 
+#include "feed/FrameDecoder.h"
 #include "net/CamAddress.h"
 #include "net/CamFetch.h"
 #include "net/RetryBackoff.h"
-#include "viewer/FrameDecoder.h"
 
 namespace {
 constexpr int kTileQuality = 40;

@@ -1,4 +1,4 @@
-#include "viewer/JpegReader.h"
+#include "feed/JpegReader.h"
 
 #include <QColorSpace>
 #include <QImageReader>

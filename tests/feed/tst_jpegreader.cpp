@@ -4,8 +4,8 @@
 #include <QImageWriter>
 #include <QTest>
 
-#include "TestPictures.h"
-#include "viewer/JpegReader.h"
+#include "feed/JpegReader.h"
+#include "viewer/TestPictures.h"
 
 namespace {
 

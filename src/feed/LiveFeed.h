@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QTimer>
 
-#include "viewer/FrameDecoder.h"
+#include "feed/FrameDecoder.h"
 
 // The parts of a live stream on their way to the view: each part is decoded
 // off the user-interface thread, the newest only, so a slow decode drops
