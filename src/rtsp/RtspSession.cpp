@@ -1,5 +1,7 @@
 #include "rtsp/RtspSession.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QThread>
 #include <algorithm>
 #include <cstdarg>
@@ -400,38 +402,71 @@ Ending Session::deliver(AVFrame* frame) {
             QStringLiteral("%1 x %2").arg(frame->width).arg(frame->height)};
   if (frame->width <= 0 || frame->height <= 0) return {};
   const quint64 fit = m_fit;
-  const QSize target =
-      scaledSize(source, fit ? QSize(int(fit >> 32), int(fit & 0xffffffffu)) : QSize());
+  const QImage image = convert(
+      frame, scaledSize(source, fit ? QSize(int(fit >> 32), int(fit & 0xffffffffu)) : QSize()),
+      &m_scaler);
+  if (image.isNull())
+    return {Failure::NotAPicture,
+            QString::fromLatin1(av_get_pix_fmt_name(AVPixelFormat(frame->format)))};
+  ++m_decoded;
+  if (m_state != State::Playing) setState(State::Playing);
+  sampleIfDue(frame, image);
+  if (m_sink) m_sink->frame(image);
+  return {};
+}
+
+QImage Session::convert(AVFrame* frame, const QSize& target, SwsContext** scaler) {
   const PixelFormat format = pixelFormatFor(m_source.format);
   bool fullRange = false;
   const auto from = plainYuv(AVPixelFormat(frame->format), &fullRange);
-  m_scaler = sws_getCachedContext(
-      m_scaler, source.width(), source.height(), from, target.width(), target.height(), format.av,
-      target == source ? SWS_POINT : SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!m_scaler) return {Failure::NotAPicture, QString::fromLatin1(av_get_pix_fmt_name(from))};
+  const bool same = target == QSize(frame->width, frame->height);
+  *scaler = sws_getCachedContext(*scaler, frame->width, frame->height, from, target.width(),
+                                 target.height(), format.av, same ? SWS_POINT : SWS_BILINEAR,
+                                 nullptr, nullptr, nullptr);
+  if (!*scaler) return {};
   if (fullRange) {
     int* inverse = nullptr;
     int* table = nullptr;
     int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-    sws_getColorspaceDetails(m_scaler, &inverse, &srcRange, &table, &dstRange, &brightness,
+    sws_getColorspaceDetails(*scaler, &inverse, &srcRange, &table, &dstRange, &brightness,
                              &contrast, &saturation);
-    sws_setColorspaceDetails(m_scaler, inverse, 1, table, dstRange, brightness, contrast,
+    sws_setColorspaceDetails(*scaler, inverse, 1, table, dstRange, brightness, contrast,
                              saturation);
   }
   QImage image(target, format.qt);
-  if (image.isNull()) return {Failure::PictureTooLarge, {}};
+  if (image.isNull()) return {};
   uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
   int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-  sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
-  ++m_decoded;
-  if (m_state != State::Playing) setState(State::Playing);
-  if (m_sink) m_sink->frame(std::move(image));
-  return {};
+  sws_scale(*scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+  return image;
+}
+
+void Session::sampleIfDue(AVFrame* frame, const QImage& shown) {
+  if (m_source.samplePeriodMs <= 0 || !m_sink) return;
+  const std::int64_t now = av_gettime_relative();
+  if (m_lastSampleUs >= 0 && now - m_lastSampleUs < std::int64_t(m_source.samplePeriodMs) * 1000)
+    return;
+  m_lastSampleUs = now;
+  // The history keeps the whole picture, whatever size the view asks for.
+  const QSize full(frame->width, frame->height);
+  QImage picture = shown.size() == full ? shown : convert(frame, full, &m_sampleScaler);
+  if (picture.isNull()) return;
+  if (picture.format() != QImage::Format_RGB32)
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setQuality(90);
+  if (!writer.write(picture)) return;
+  m_sink->sample(std::move(jpeg), std::move(picture));
 }
 
 void Session::closeAll() {
   sws_freeContext(m_scaler);
   m_scaler = nullptr;
+  sws_freeContext(m_sampleScaler);
+  m_sampleScaler = nullptr;
   avcodec_free_context(&m_codec);
   if (m_format && m_memory) m_format->pb = nullptr;  // ours, freed with the memory
   avformat_close_input(&m_format);

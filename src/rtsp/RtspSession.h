@@ -30,6 +30,11 @@ class Sink {
   virtual ~Sink() = default;
   virtual void stateChanged(State state) = 0;
   virtual void frame(QImage image) = 0;
+  // One picture per sampling period, at full size and as a JPEG made from it.
+  virtual void sample(QByteArray jpeg, QImage picture) {
+    Q_UNUSED(jpeg);
+    Q_UNUSED(picture);
+  }
 };
 
 // One stream from open to end, run on the calling (worker) thread: open, find
@@ -69,6 +74,8 @@ class Session {
   Ending play();
   Ending failWith(int averror);
   Ending deliver(AVFrame* frame);
+  QImage convert(AVFrame* frame, const QSize& size, SwsContext** scaler);
+  void sampleIfDue(AVFrame* frame, const QImage& shown);
   void setState(State state);
   void closeAll();
 
@@ -77,6 +84,7 @@ class Session {
   AVFormatContext* m_format = nullptr;
   AVCodecContext* m_codec = nullptr;
   SwsContext* m_scaler = nullptr;
+  SwsContext* m_sampleScaler = nullptr;  // full size, for the history
   Memory* m_memory = nullptr;
   QByteArray m_sdp;  // as the demuxer read it, for the codec's name
   int m_stream = -1;
@@ -86,6 +94,7 @@ class Session {
   std::atomic<std::int64_t> m_deadlineUs{0};
   std::atomic<bool> m_timedOut{false};
   std::atomic<qint64> m_decoded{0};
+  std::int64_t m_lastSampleUs = -1;
   State m_state = State::Idle;
 };
 

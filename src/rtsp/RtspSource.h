@@ -18,6 +18,7 @@ struct Source {
   bool keyFramesOnly = false;  // decode key frames only (an off-screen or minimised tile)
   bool lowres = false;         // let the decoder work at a fraction of the size where it can
   int timeoutMs = 10000;       // for opening, and between two packets
+  int samplePeriodMs = 0;      // a full-size JPEG of one picture per period; 0: none
 };
 
 // The address as the demuxer gets it: the password (percent-encoded) after the

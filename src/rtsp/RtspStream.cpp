@@ -37,6 +37,16 @@ struct Stream::Run : Sink {
           owner, [o = owner, self = self.lock()] { o->take(self); }, Qt::QueuedConnection);
   }
 
+  // Rare and never dropped: each one goes to the history.
+  void sample(QByteArray jpeg, QImage picture) override {
+    QMetaObject::invokeMethod(
+        owner,
+        [o = owner, self = self.lock(), jpeg = std::move(jpeg), picture = std::move(picture)] {
+          if (self == o->m_run) Q_EMIT o->sample(jpeg, picture);
+        },
+        Qt::QueuedConnection);
+  }
+
   Session session;
   Stream* owner = nullptr;
   std::weak_ptr<Run> self;
@@ -66,6 +76,7 @@ void Stream::open(const Source& source) {
   m_ending = {};
   m_shown = 0;
   m_dropped = 0;
+  m_shownAt.clear();
   auto run = std::make_shared<Run>(source);
   run->owner = this;
   run->self = run;
@@ -105,6 +116,12 @@ void Stream::setKeyFramesOnly(bool on) {
   if (m_run) m_run->session.setKeyFramesOnly(on);
 }
 
+double Stream::fps() const {
+  if (m_shownAt.size() < 2) return 0;
+  const qint64 span = m_shownAt.last() - m_shownAt.first();
+  return span > 0 ? double(m_shownAt.size() - 1) * 1e9 / double(span) : 0;
+}
+
 qint64 Stream::framesDecoded() const { return m_run ? m_run->session.framesDecoded() : 0; }
 
 void Stream::take(const std::shared_ptr<Run>& run) {
@@ -120,6 +137,9 @@ void Stream::take(const std::shared_ptr<Run>& run) {
   }
   if (image.isNull()) return;
   ++m_shown;
+  const qint64 now = nowNs();
+  m_shownAt.append(now);
+  while (m_shownAt.size() > 2 && now - m_shownAt.first() > kFpsWindowNs) m_shownAt.removeFirst();
   Q_EMIT frame(image);
 }
 

@@ -35,6 +35,8 @@ class Stream : public QObject {
   void setFit(const QSize& fit);
   void setKeyFramesOnly(bool on);
 
+  // Pictures shown per second over the last two seconds.
+  double fps() const;
   qint64 framesDecoded() const;  // by the worker
   qint64 framesShown() const { return m_shown; }
   qint64 framesDropped() const { return m_dropped; }
@@ -44,6 +46,8 @@ class Stream : public QObject {
  Q_SIGNALS:
   void stateChanged(rtsp::State state);
   void frame(const QImage& image);
+  // One picture per Source::samplePeriodMs, full size, with a JPEG made from it.
+  void sample(const QByteArray& jpeg, const QImage& picture);
   // The stream ended by itself; ending() says why.
   void ended(const rtsp::Ending& ending);
 
@@ -53,6 +57,8 @@ class Stream : public QObject {
   void finished(const std::shared_ptr<Run>& run, const Ending& ending);
   void changed(const std::shared_ptr<Run>& run, State state);
 
+  static constexpr qint64 kFpsWindowNs = 2'000'000'000;
+
   std::shared_ptr<Run> m_run;
   QList<QPointer<QThread>> m_workers;
   State m_state = State::Idle;
@@ -60,6 +66,7 @@ class Stream : public QObject {
   qint64 m_shown = 0;
   qint64 m_dropped = 0;
   double m_latencyMs = 0;
+  QList<qint64> m_shownAt;  // ns of the pictures shown lately, for fps()
 };
 
 }  // namespace rtsp

@@ -136,6 +136,38 @@ class TestRtspStream : public QObject {
         10000);
   }
 
+  // One full-size JPEG per period for the history, whatever size the view
+  // asks for, and the rate of the pictures shown for the status line.
+  void samplesAndRate() {
+    auto peer = startPeer(QStringLiteral("mjpeg"));
+    QVERIFY(peer);
+    Stream stream;
+    Source source = sourceFor(peer->url());
+    source.fit = QSize(160, 160);
+    source.samplePeriodMs = 1000;
+    qint64 frames = 0;
+    QList<qint64> framesAtSample;
+    QList<QByteArray> jpegs;
+    connect(&stream, &Stream::frame, this, [&](const QImage& image) {
+      QCOMPARE(image.size(), QSize(160, 120));
+      ++frames;
+    });
+    connect(&stream, &Stream::sample, this, [&](const QByteArray& jpeg, const QImage& picture) {
+      QCOMPARE(picture.size(), QSize(320, 240));
+      jpegs.append(jpeg);
+      framesAtSample.append(frames);
+    });
+    stream.open(source);
+    QTRY_VERIFY_WITH_TIMEOUT(jpegs.size() >= 3, 20000);
+    const QImage decoded = QImage::fromData(jpegs.last(), "JPEG");
+    QCOMPARE(decoded.size(), QSize(320, 240));
+    QVERIFY(near(decoded.pixel(115, 100), 0, 255, 255));
+    // A 25 fps source: about 25 pictures between two samples, not one.
+    QVERIFY2(framesAtSample[2] - framesAtSample[1] >= 10,
+             qPrintable(QString::number(framesAtSample[2] - framesAtSample[1])));
+    QVERIFY2(stream.fps() > 10 && stream.fps() < 40, qPrintable(QString::number(stream.fps())));
+  }
+
   void logins_data() {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
