@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "StreamWait.h"
+#include "support/RecordedRtp.h"
 
 using rtsp::Ending;
 using rtsp::Failure;
@@ -82,6 +83,36 @@ class TestRtspStream : public QObject {
     QFETCH(QSize, size);
     QFETCH(int, threads);
     QCOMPARE(rtsp::Session::threadsFor(size), qMin(threads, qMax(1, QThread::idealThreadCount())));
+  }
+
+  // Recorded SDP and RTP from memory, as the fuzz target feeds them: the
+  // pictures decode, in order of the states, and the end of the input ends it.
+  void fromMemory_data() {
+    QTest::addColumn<QByteArray>("sdp");
+    QTest::addColumn<QList<QByteArray>>("packets");
+    QTest::newRow("h264") << QByteArray(recordedrtp::kH264Sdp)
+                          << recordedrtp::packets(recordedrtp::kH264Packets);
+    QTest::newRow("jpeg") << QByteArray(recordedrtp::kJpegSdp)
+                          << recordedrtp::packets(recordedrtp::kJpegPackets);
+  }
+  void fromMemory() {
+    QFETCH(QByteArray, sdp);
+    QFETCH(QList<QByteArray>, packets);
+    struct Seen : rtsp::Sink {
+      void stateChanged(State state) override { states.append(state); }
+      void frame(QImage image) override { frames.append(image); }
+      QList<State> states;
+      QList<QImage> frames;
+    } seen;
+    Source source;
+    source.timeoutMs = 5000;
+    rtsp::Session session(source, &seen);
+    const Ending ending = session.runFromMemory(sdp, packets);
+    QCOMPARE(ending.failure, Failure::StreamEnded);
+    QCOMPARE(seen.states, (QList<State>{State::Connecting, State::Playing, State::Ended}));
+    QVERIFY(!seen.frames.isEmpty());
+    QCOMPARE(seen.frames.first().size(), QSize(32, 24));
+    QVERIFY(near(seen.frames.first().pixel(1, 10), 255, 255, 255));
   }
 
   // Each codec, each transport: the picture comes in the asked format with the
