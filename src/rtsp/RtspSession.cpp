@@ -13,6 +13,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libavutil/time.h>
 #include <libswscale/swscale.h>
 }
@@ -85,6 +86,18 @@ AVPixelFormat plainYuv(AVPixelFormat format, bool* fullRange) {
       *fullRange = false;
       return format;
   }
+}
+
+// swscale writes whole blocks of pixels, up to a few past a line's end; a
+// picture QImage allocates has no room there on its last line. Lines start on
+// 64 bytes, with a spare line after the last.
+QImage paddedImage(const QSize& size, const PixelFormat& format) {
+  const qsizetype bytesPerPixel = av_get_padded_bits_per_pixel(av_pix_fmt_desc_get(format.av)) / 8;
+  const qsizetype stride = (qsizetype(size.width()) * bytesPerPixel + 63) & ~qsizetype(63);
+  void* data = av_malloc(size_t(stride) * size_t(size.height() + 1));
+  if (!data) return {};
+  return QImage(static_cast<uchar*>(data), size.width(), size.height(), stride, format.qt, av_free,
+                data);
 }
 
 QSize scaledSize(const QSize& frame, const QSize& fit) {
@@ -309,10 +322,14 @@ Ending Session::open(const QByteArray& url) {
     return {Failure::NotAPicture, name};
   }
 
-  // The probe decodes with the same ceiling, so a huge frame is refused there too.
+  // The probe decodes with the same ceiling, so a huge frame is refused there
+  // too, and on one thread: it decodes a frame or two, and a wall opens many.
   const QByteArray maxPixels = QByteArray::number(kMaxFramePixels);
   QList<AVDictionary*> probeOptions(int(m_format->nb_streams), nullptr);
-  for (AVDictionary*& o : probeOptions) av_dict_set(&o, "max_pixels", maxPixels.constData(), 0);
+  for (AVDictionary*& o : probeOptions) {
+    av_dict_set(&o, "max_pixels", maxPixels.constData(), 0);
+    av_dict_set(&o, "threads", "1", 0);
+  }
   armDeadline();
   ret = avformat_find_stream_info(m_format, probeOptions.data());
   for (AVDictionary*& o : probeOptions) av_dict_free(&o);
@@ -433,7 +450,7 @@ QImage Session::convert(AVFrame* frame, const QSize& target, SwsContext** scaler
     sws_setColorspaceDetails(*scaler, inverse, 1, table, dstRange, brightness, contrast,
                              saturation);
   }
-  QImage image(target, format.qt);
+  QImage image = paddedImage(target, format);
   if (image.isNull()) return {};
   uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
   int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};

@@ -151,15 +151,19 @@ class TestRtspStream : public QObject {
   }
 
   // Scaled by the decoder's side straight to the fit, aspect kept, never
-  // enlarged; a new fit applies to the running stream.
+  // enlarged; an odd width keeps its lines apart (a shear would move the
+  // bars); a new fit applies to the running stream.
   void fitsTheView() {
     auto peer = startPeer(QStringLiteral("h264"));
     QVERIFY(peer);
     Stream stream;
     Source source = sourceFor(peer->url());
-    source.fit = QSize(160, 160);
+    source.fit = QSize(157, 157);
     stream.open(source);
-    QCOMPARE(firstFrame(stream).size(), QSize(160, 120));
+    const QImage image = firstFrame(stream);
+    QCOMPARE(image.size(), QSize(157, 117));
+    QVERIFY(near(image.pixel(10, 20), 255, 255, 255));
+    QVERIFY(near(image.pixel(56, 40), 0, 255, 255));
     stream.setFit(QSize(1000, 1000));
     QSignalSpy frames(&stream, &Stream::frame);
     QTRY_VERIFY_WITH_TIMEOUT(
