@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Bench.h"
+#include "LagMeter.h"
 #include "display/ImageView.h"
 #include "rtsp/RtspStream.h"
 
@@ -94,15 +95,7 @@ int wall(const QString& url, int tiles, int seconds, const QSize& size) {
     wall.push_back(std::move(tile));
   }
 
-  QElapsedTimer sinceTick;
-  qint64 maxLagNs = 0;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  ticker.setInterval(10);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    maxLagNs = std::max(maxLagNs, sinceTick.nsecsElapsed() - 10000000);
-    sinceTick.start();
-  });
+  LagMeter lag;
 
   rtsp::Source source;
   source.url = url;
@@ -124,11 +117,10 @@ int wall(const QString& url, int tiles, int seconds, const QSize& size) {
   QEventLoop loop;
   QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
   const qint64 cpuBefore = cpuNs();
-  sinceTick.start();
-  ticker.start();
+  lag.start();
   loop.exec();
   const qint64 cpu = cpuNs() - cpuBefore;
-  ticker.stop();
+  lag.stop();
 
   int total = 0;
   int fewest = std::numeric_limits<int>::max();
@@ -139,7 +131,7 @@ int wall(const QString& url, int tiles, int seconds, const QSize& size) {
   bench::out() << "fetches " << tiles << Qt::endl;
   bench::out() << "cpu-ms-per-tile-refresh " << fixed(total ? cpu / 1e6 / total : 0) << Qt::endl;
   bench::out() << "min-refreshes-per-tile " << fewest << Qt::endl;
-  bench::out() << "max-lag-ms " << bench::ms(std::max<qint64>(0, maxLagNs)) << Qt::endl;
+  bench::out() << "max-lag-ms " << bench::ms(lag.maxLagNs()) << Qt::endl;
   bench::out() << "rss " << fixed(bench::rssMb(), 1) << Qt::endl;
   bench::out() << "min-fps-per-tile " << fixed(double(fewest) / seconds) << Qt::endl;
   return 0;

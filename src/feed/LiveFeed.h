@@ -31,6 +31,8 @@ class LiveFeed : public QObject {
   qint64 framesReceived() const { return m_received; }
   qint64 framesShown() const { return m_shown; }
 
+  // As FrameDecoder::setQuality.
+  void setQuality(int quality) { m_decoder.setQuality(quality); }
   // 10 s by default; tests shorten it.
   void setSilenceMs(int ms) { m_silence.setInterval(ms); }
 
