@@ -16,65 +16,6 @@ namespace rtspbench {
 
 using bench::cpuNs;
 using bench::fixed;
-using bench::percentile;
-
-int live(const QString& url, int seconds) {
-  ImageView view;
-  view.resize(800, 600);
-  view.setOriginalSize(true);  // frames at their own size, as the MJPEG figure takes them
-  view.show();
-  rtsp::Stream stream;
-  rtsp::Source source;
-  source.url = url;
-
-  QList<double> latencies;
-  double rssPeak = bench::rssMb();
-  const double rssStart = rssPeak;
-  QTimer sampler;
-  QObject::connect(&sampler, &QTimer::timeout, [&] { rssPeak = qMax(rssPeak, bench::rssMb()); });
-  sampler.start(100);
-
-  QEventLoop loop;
-  QElapsedTimer clock;
-  clock.start();
-  qint64 firstNs = -1;
-  qint64 lastNs = -1;
-  qint64 inRun = 0;
-  bool running = true;
-  QObject::connect(&stream, &rtsp::Stream::frame, &loop, [&](const QImage& image) {
-    if (!running) return;
-    view.setFrame(image);
-    latencies.append(stream.lastLatencyMs());
-    lastNs = clock.nsecsElapsed();
-    ++inRun;
-    if (firstNs >= 0) return;
-    firstNs = lastNs;
-    QTimer::singleShot(seconds * 1000, &loop, [&] {
-      running = false;
-      loop.quit();
-    });
-  });
-  QObject::connect(&stream, &rtsp::Stream::ended, &loop, [&](const rtsp::Ending& ending) {
-    bench::out() << "status \"" << rtsp::statusText(ending.failure) << "\"" << Qt::endl;
-    loop.quit();
-  });
-  QTimer::singleShot((seconds + 15) * 1000, &loop, &QEventLoop::quit);
-  // The CPU time includes the set-up, as for MJPEG and as ffmpeg's own figure does.
-  const qint64 cpuStart = cpuNs();
-  stream.open(source);
-  loop.exec();
-  const double cpuMs = double(cpuNs() - cpuStart) / 1e6;
-  const double span = double(lastNs - firstNs) / 1e9;
-  bench::out() << "frames-received " << stream.framesDecoded() << Qt::endl;
-  bench::out() << "frames-shown " << inRun << Qt::endl;
-  bench::out() << "fps " << fixed(inRun > 1 && span > 0 ? double(inRun - 1) / span : 0) << Qt::endl;
-  bench::out() << "cpu-ms-per-frame " << fixed(inRun ? cpuMs / double(inRun) : 0) << Qt::endl;
-  bench::out() << "latency-ms-median " << fixed(percentile(latencies, 0.5)) << Qt::endl;
-  bench::out() << "latency-ms-p95 " << fixed(percentile(latencies, 0.95)) << Qt::endl;
-  bench::out() << "rss-peak " << fixed(rssPeak, 1) << Qt::endl;
-  bench::out() << "rss-start " << fixed(rssStart, 1) << Qt::endl;
-  return 0;
-}
 
 int wall(const QString& url, int tiles, int seconds, const QSize& size) {
   struct Tile {
