@@ -37,7 +37,9 @@ double CamFeed::liveFps() const { return m_rtspLive ? m_rtsp->fps() : m_live->fp
 
 void CamFeed::startRtsp() {
   rtsp::Source source;
-  source.url = m_url;
+  // An extra header means nothing to RTSP (input refuses one); it never
+  // reaches the demuxer as part of the address.
+  source.url = m_url.section(QChar(1), 0, 0);
   source.fit = m_fit;
   // The first picture always comes as a sample: without a watch it is the one.
   source.samplePeriodMs = period() * 1000;

@@ -25,11 +25,18 @@ class TestCamFeedRtsp : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void onePictureWithoutWatch_data() {
+    QTest::addColumn<QString>("extra");
+    QTest::newRow("plain") << QString();
+    // Kept out of the address the demuxer gets.
+    QTest::newRow("extra header") << QStringLiteral("\x01X-Token: 1");
+  }
   void onePictureWithoutWatch() {
+    QFETCH(QString, extra);
     auto peer = startPeer(QStringLiteral("h264"));
     QVERIFY(peer);
     CamFeed feed;
-    feed.setUrlField(peer->url());
+    feed.setUrlField(peer->url() + extra);
     QSignalSpy pictures(&feed, &CamFeed::picture);
     QSignalSpy ended(&feed, &CamFeed::fetchEnded);
     feed.refreshNow();
@@ -38,7 +45,7 @@ class TestCamFeedRtsp : public QObject {
     QVERIFY(!picture.live);
     QVERIFY(picture.sample);
     QCOMPARE(QImage::fromData(picture.encoded, "JPEG").size(), QSize(320, 240));
-    QCOMPARE(picture.source, peer->url());
+    QCOMPARE(picture.source, peer->url() + extra);
     QCOMPARE(ended.size(), 1);
     QCOMPARE(feed.state(), CamFeed::State::Idle);
     QVERIFY(!feed.isLive());
