@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
@@ -19,6 +20,12 @@ QTextStream& out();
 QString ms(qint64 nanoseconds);
 // Resident set size in MB, from /proc/self/status.
 double rssMb();
+// Process CPU time in ns, every thread included (decoders run on their own).
+qint64 cpuNs();
+// "12.345": a figure with this many decimals.
+QString fixed(double value, int decimals = 3);
+// The value below which the fraction p of the values lie (0 when there are none).
+double percentile(QList<double> values, double p);
 // Prints "reason" and returns 2.
 int badArgs(const QString& reason);
 

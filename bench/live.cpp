@@ -1,5 +1,3 @@
-#include <sys/resource.h>
-
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -8,26 +6,15 @@
 #include "Bench.h"
 #include "BenchDialogs.h"
 #include "feed/LiveFeed.h"
+#include "rtsp/RtspSource.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
 
 namespace {
 
-qint64 cpuNs() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return (qint64(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1'000'000 + u.ru_utime.tv_usec +
-          u.ru_stime.tv_usec) *
-         1000;
-}
-
-double percentile(QList<double> values, double p) {
-  if (values.isEmpty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values.at(qMin(values.size() - 1, qsizetype(p * double(values.size()))));
-}
-
-QString fixed(double value, int decimals = 3) { return QString::number(value, 'f', decimals); }
+using bench::cpuNs;
+using bench::fixed;
+using bench::percentile;
 
 int live(const QStringList& args) {
   const QString usage = QStringLiteral("usage: live URLFIELD --seconds S");
@@ -35,6 +22,8 @@ int live(const QStringList& args) {
   bool ok = false;
   const int seconds = args[2].toInt(&ok);
   if (!ok || seconds <= 0) return bench::badArgs(QStringLiteral("bad --seconds: ") + args[2]);
+  // RTSP frames do not pass the multipart decoder: they are counted as shown.
+  const bool rtspField = rtsp::isRtspUrl(args.first());
 
   BenchDialogs dialogs;
   WebCam cam;
@@ -82,10 +71,11 @@ int live(const QStringList& args) {
   loop.exec();
   const double cpuMs = double(cpuNs() - cpuStart) / 1e6;
 
-  const qint64 shown = cam.liveFeed().framesShown();
+  const qint64 shown = rtspField ? inRun : cam.liveFeed().framesShown();
   const double span = double(lastNs - firstNs) / 1e9;
   const double fps = inRun > 1 && span > 0 ? double(inRun - 1) / span : 0;
-  bench::out() << "frames-received " << cam.liveFeed().framesReceived() << Qt::endl;
+  bench::out() << "frames-received " << (rtspField ? inRun : cam.liveFeed().framesReceived())
+               << Qt::endl;
   bench::out() << "frames-shown " << shown << Qt::endl;
   bench::out() << "fps " << fixed(fps) << Qt::endl;
   bench::out() << "cpu-ms-per-frame " << fixed(shown ? cpuMs / double(shown) : 0) << Qt::endl;

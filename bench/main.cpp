@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QMap>
+#include <algorithm>
+#include <ctime>
 
 #include "Bench.h"
 
@@ -34,6 +36,20 @@ double rssMb() {
     }
   }
   return 0;
+}
+
+qint64 cpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+QString fixed(double value, int decimals) { return QString::number(value, 'f', decimals); }
+
+double percentile(QList<double> values, double p) {
+  if (values.isEmpty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values.at(qMin(values.size() - 1, qsizetype(p * double(values.size()))));
 }
 
 int badArgs(const QString& reason) {

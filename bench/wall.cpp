@@ -1,10 +1,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <ctime>
 
 #include "Bench.h"
 #include "LagMeter.h"
+#include "RtspBench.h"
+#include "rtsp/RtspSource.h"
 #include "viewer/WebCam.h"
 #include "wall/TileFeed.h"
 #include "wall/WallGrid.h"
@@ -13,14 +14,8 @@
 
 namespace {
 
-// Process CPU time, every thread included (the decoders run on their own).
-qint64 cpuNs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-QString fixed(double value, int decimals = 3) { return QString::number(value, 'f', decimals); }
+using bench::cpuNs;
+using bench::fixed;
 
 // The CPU one refresh of the single viewer costs, fetched and shown the same way
 // (New Images Only off, so every refresh is decoded), as a yardstick.
@@ -73,6 +68,7 @@ int wall(const QStringList& args) {
   }
   if (tiles == 0 || seconds == 0)
     return bench::badArgs(QStringLiteral("--tiles and --seconds are needed"));
+  if (rtsp::isRtspUrl(field)) return rtspbench::wall(field, tiles, seconds, size);
 
   // The yardstick is taken before and after the wall and averaged, so a machine
   // whose speed drifts during the run does not tilt the ratio.

@@ -28,7 +28,8 @@
 set(OVISTO_LAYERS
     "common:"
     "net:common"
-    "feed:net common"
+    "rtsp:common"
+    "feed:rtsp net common"
     "keyring:common"
     "display:common"
     "camlist:common"

@@ -9,10 +9,13 @@
 #include "feed/FrameDecoder.h"
 #include "feed/LiveFeed.h"
 #include "net/RetryBackoff.h"
+#include "rtsp/RtspSource.h"
+#include "rtsp/RtspStream.h"
 
 CamFeed::CamFeed(QThreadPool* decoders, QObject* parent)
     : QObject(parent),
       m_fetch(new CamFetch(this)),
+      m_rtsp(new rtsp::Stream(this)),
       m_live(new LiveFeed(this)),
       m_pool(decoders ? decoders : &decoderpool::shared()),
       m_tick(new QTimer(this)) {
@@ -47,6 +50,9 @@ CamFeed::CamFeed(QThreadPool* decoders, QObject* parent)
 
   connect(&m_still, &QFutureWatcherBase::finished, this, &CamFeed::onStillDecoded);
   connect(m_live, &LiveFeed::frame, this, &CamFeed::onLiveFrame);
+  connect(m_rtsp, &rtsp::Stream::frame, this, &CamFeed::onRtspFrame);
+  connect(m_rtsp, &rtsp::Stream::sample, this, &CamFeed::onRtspSample);
+  connect(m_rtsp, &rtsp::Stream::ended, this, &CamFeed::onRtspEnded);
   connect(m_live, &LiveFeed::notAPicture, this, [this] {
     endLive({FetchError::Kind::NotAPicture, {}});
   });
@@ -64,7 +70,7 @@ void CamFeed::setQuality(int quality) {
   m_live->setQuality(quality);
 }
 
-bool CamFeed::isLive() const { return m_live->active(); }
+bool CamFeed::isLive() const { return m_live->active() || m_rtspLive; }
 
 void CamFeed::start() {
   m_watching = true;
@@ -75,7 +81,9 @@ void CamFeed::start() {
 }
 
 void CamFeed::stop() {
-  const bool wasLive = m_live->active() || (m_fetch->isRunning() && m_fetch->isLive());
+  const bool wasLive =
+      isLive() || (m_fetch->isRunning() && m_fetch->isLive()) ||
+      (m_fetching && m_rtsp->state() != rtsp::State::Idle && m_rtsp->state() != rtsp::State::Ended);
   m_watching = false;
   m_tick->stop();
   m_failures = 0;
@@ -89,6 +97,8 @@ void CamFeed::stop() {
 void CamFeed::cancel() {
   m_live->stop();
   m_fetch->abort();
+  m_rtsp->close();
+  m_rtspLive = false;
   ++m_fetchSeq;
   if (m_connected) {
     m_connected = false;
@@ -118,12 +128,14 @@ void CamFeed::tick() {
 }
 
 int CamFeed::secondsLeft() const {
-  if (!m_watching || m_fetching || m_live->active()) return 0;
+  if (!m_watching || m_fetching || isLive()) return 0;
   return qMax(0, m_countdown.remaining());
 }
 
 void CamFeed::beginFetch() {
   m_live->stop();
+  m_rtsp->close();
+  m_rtspLive = false;
   // The countdown goes on once this fetch has ended.
   m_tick->stop();
   ++m_stillTag;
@@ -143,6 +155,7 @@ void CamFeed::startFetch() {
   m_fetchUrl = m_url;
   Q_EMIT fetchStarting();
   setState(State::Connecting);
+  if (rtsp::isRtspUrl(m_url)) return startRtsp();
 
   const CamAddress address = CamAddress::parse(m_url);
   CamFetch::Request request;

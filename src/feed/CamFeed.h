@@ -15,6 +15,10 @@
 
 class LiveFeed;
 class QThreadPool;
+namespace rtsp {
+class Stream;
+struct Ending;
+}  // namespace rtsp
 class QTimer;
 
 // One picture of a cam as it arrived: what a view shows, a recorder stores
@@ -111,6 +115,8 @@ class CamFeed : public QObject {
   QTimer* tickTimer() const { return m_tick; }
   CamFetch& fetch() { return *m_fetch; }
   const LiveFeed& live() const { return *m_live; }
+  // Pictures shown per second of the live stream playing, RTSP or multipart.
+  double liveFps() const;
   // The body last taken as a new picture; cleared, the next one is new again.
   void forgetLastBody() { m_lastBody.clear(); }
 
@@ -154,8 +160,16 @@ class CamFeed : public QObject {
   void finishWell();
   void endLive(const FetchError& error);
   void setState(State state);
+  // An rtsp:// or rtsps:// field plays through FFmpeg's libraries instead.
+  void startRtsp();
+  void onRtspFrame(const QImage& image);
+  void onRtspSample(const QByteArray& jpeg, const QImage& image);
+  void onRtspEnded(const rtsp::Ending& ending);
+  FeedPicture rtspPicture() const;
 
   CamFetch* m_fetch;
+  rtsp::Stream* m_rtsp;
+  bool m_rtspLive = false;  // the stream plays while watching
   LiveFeed* m_live;
   QThreadPool* m_pool;
   QTimer* m_tick;

@@ -11,7 +11,7 @@ void WebCam::liveFrame(const FeedPicture& frame) {
   if (frame.sample) addToHistory(frame);
   if (!m_liveStatus.isValid() || m_liveStatus.elapsed() >= 500) {
     m_liveStatus.start();
-    PrintText(QStringLiteral("  Live ") + QString::number(m_feed->live().fps(), 'f', 1) +
+    PrintText(QStringLiteral("  Live ") + QString::number(m_feed->liveFps(), 'f', 1) +
                   QStringLiteral(" fps"),
               lbl, false);
   }

@@ -1,0 +1,62 @@
+// The viewer on an rtsp:// field, against GStreamer's rtsp-server: Refresh
+// shows one picture and keeps it; with the Timer pressed the stream plays with
+// its rate on the status line and the history takes a picture a period.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "support/RtspPeer.h"
+#include "viewer/TextStrip.h"
+#include "viewer/ViewerToolBar.h"
+#include "viewer/WebCam.h"
+
+class TestWebCamRtsp : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void refreshShowsOnePicture() {
+    QString why;
+    auto peer = RtspPeer::start(QStringLiteral("h264"), {}, &why);
+    QVERIFY2(peer, qPrintable(why));
+    WebCam cam;
+    cam.resize(640, 480);
+    cam.show();
+    QSignalSpy done(&cam, &WebCam::Done);
+    QSignalSpy changes(&cam, &WebCam::ImageChange);
+    cam.setUrl(peer->url());
+    cam.Refresh();
+    QVERIFY(done.wait(20000));
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes.first().at(1).toString(), peer->url());
+    QCOMPARE(cam.ilHis.count(), 1);
+    QVERIFY(!cam.fetching());
+  }
+
+  void timerPlaysLive() {
+    QString why;
+    auto peer = RtspPeer::start(QStringLiteral("mjpeg"), {}, &why);
+    QVERIFY2(peer, qPrintable(why));
+    WebCam cam;
+    cam.resize(640, 480);
+    cam.show();
+    QStringList statuses;
+    connect(cam.lbl, &TextStrip::Printed, this, [&](const QString& t) { statuses.append(t); });
+    QSignalSpy frames(&cam, &WebCam::LiveFrame);
+    cam.setUrl(peer->url());
+    cam.tbMain->setTimerPressed(true);
+    cam.tbMain_ButtonClick(ViewerToolBar::Timer);
+    cam.Refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 60, 20000);
+    // 60 frames, and a sample per period (a second at least), not every frame.
+    QVERIFY(cam.ilHis.count() >= 1);
+    QVERIFY(cam.ilHis.count() <= 3);
+    QVERIFY(std::any_of(statuses.begin(), statuses.end(), [](const QString& s) {
+      return s.startsWith(QLatin1String("  Live ")) && s.endsWith(QLatin1String(" fps")) &&
+             !s.startsWith(QLatin1String("  Live 0.0"));
+    }));
+    cam.tbMain->setTimerPressed(false);
+    cam.tbMain_ButtonClick(ViewerToolBar::Timer);
+  }
+};
+
+QTEST_MAIN(TestWebCamRtsp)
+#include "tst_webcamrtsp.moc"
