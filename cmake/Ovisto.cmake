@@ -31,11 +31,12 @@ set(OVISTO_LAYERS
     "keyring:common"
     "display:common"
     "camlist:common"
+    "record:common"
     "viewer:display camlist net common"
     "directory:viewer camlist net common"
     "wall:viewer camlist net common"
     "server:directory camlist net common"
-    "app:wall directory viewer display camlist net keyring common")
+    "app:wall directory viewer display camlist record net keyring common")
 
 set(OVISTO_WIDGET_FREE_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/widget-free)
 

@@ -1,0 +1,105 @@
+#include <QDir>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "net/CamFetch.h"
+#include "record/RecordStore.h"
+#include "record/Recorder.h"
+#include "support/NginxServer.h"
+
+// Recording what a real web server serves, through the real fetch.
+class TestRecordFetch : public QObject {
+  Q_OBJECT
+
+  NginxServer m_nginx;
+  QTemporaryDir m_dir;
+
+  struct Fetched {
+    bool picture = false;
+    bool notModified = false;
+    QString lastModified;
+  };
+
+  // One fetch, its outcome handed to the recorder as the program does.
+  Fetched fetchInto(Recorder& recorder, const QString& lastModified) {
+    CamFetch fetch;
+    Fetched out;
+    QObject::connect(
+        &fetch, &CamFetch::picture,
+        [&](const QByteArray& bytes, const QString&, const QString&, const QString& modified) {
+          out.picture = true;
+          out.lastModified = modified;
+          recorder.picture(bytes, QDateTime::currentDateTime());
+        });
+    QObject::connect(&fetch, &CamFetch::notModified, [&] {
+      out.notModified = true;
+      recorder.notNew();
+    });
+    QSignalSpy finished(&fetch, &CamFetch::finished);
+    CamFetch::Request request;
+    request.urlField = m_nginx.hostPort() + QStringLiteral("/cam.jpg");
+    request.lastModified = lastModified;
+    fetch.start(request);
+    if (!finished.wait(20000)) qWarning("fetch did not finish");
+    return out;
+  }
+
+  void serve(const QByteArray& bytes, int minutesAgo) {
+    QVERIFY(m_nginx.put(QStringLiteral("cam.jpg"), bytes));
+    QFile f(m_nginx.root() + QStringLiteral("/cam.jpg"));
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo),
+                          QFileDevice::FileModificationTime));
+  }
+
+  static QList<QByteArray> kept(const QString& cam) {
+    QList<QByteArray> out;
+    for (QDate day : recordstore::days(cam))
+      for (const auto& p : recordstore::pictures(recordstore::dayFolder(cam, day))) {
+        QFile f(p.path);
+        out << (f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+      }
+    return out;
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    if (!m_nginx.start()) QSKIP(qPrintable(m_nginx.error()));
+  }
+
+  void keepsWhatTheServerServed() {
+    const QString cam = m_dir.filePath(QStringLiteral("cam-1"));
+    Recorder recorder(cam, nullptr);
+    QByteArray a("\xff\xd8 picture A ", 14);
+    a += QByteArray(30000, 'a') + "\xff\xd9";
+    QByteArray b("\xff\xd8 picture B ", 14);
+    b += QByteArray(50000, 'b') + "\xff\xd9";
+
+    serve(a, 30);
+    Fetched f = fetchInto(recorder, {});
+    QVERIFY(f.picture);
+    // The same date again: nginx answers 304 and nothing is kept.
+    f = fetchInto(recorder, f.lastModified);
+    QVERIFY(f.notModified);
+    QCOMPARE(recorder.kept(), 1);
+
+    serve(b, 20);
+    f = fetchInto(recorder, f.lastModified);
+    QVERIFY(f.picture);
+    // Served anew with another date, but byte for byte the same: not kept.
+    serve(b, 10);
+    f = fetchInto(recorder, f.lastModified);
+    QVERIFY(f.picture);
+    serve(a, 5);
+    f = fetchInto(recorder, f.lastModified);
+    QVERIFY(f.picture);
+
+    QCOMPARE(recorder.kept(), 3);
+    QCOMPARE(recorder.skipped(), 2);
+    QCOMPARE(kept(cam), QList<QByteArray>({a, b, a}));
+    QCOMPARE(recorder.state(), Recorder::State::Recording);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestRecordFetch)
+#include "tst_recordfetch.moc"
