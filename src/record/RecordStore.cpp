@@ -1,9 +1,17 @@
 #include "record/RecordStore.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 
+#include "common/AtomicSave.h"
 #include "common/ProgramDir.h"
 
 namespace recordstore {
@@ -73,6 +81,56 @@ QList<Picture> pictures(const QString& dayFolder, int* skipped) {
   }
   // Names sort as times, so the list is already in time order.
   if (skipped) *skipped = other;
+  return out;
+}
+
+QString DayIndex::path(qsizetype i) const {
+  return folder + u'/' + pictureName(QTime::fromMSecsSinceStartOfDay(msOfDay.value(i)));
+}
+
+QDateTime DayIndex::time(qsizetype i) const {
+  return QDateTime(day, QTime::fromMSecsSinceStartOfDay(msOfDay.value(i)));
+}
+
+namespace {
+
+// "HHMMSS-mmm.jpg" as milliseconds since midnight; -1 for any other name.
+int msOfName(const char* name) {
+  if (std::strlen(name) != 14 || name[6] != '-' || std::strcmp(name + 10, ".jpg") != 0) return -1;
+  int digits[9];
+  for (int i = 0, j = 0; i < 10; ++i) {
+    if (i == 6) continue;
+    if (name[i] < '0' || name[i] > '9') return -1;
+    digits[j++] = name[i] - '0';
+  }
+  const int h = digits[0] * 10 + digits[1], m = digits[2] * 10 + digits[3],
+            s = digits[4] * 10 + digits[5], ms = digits[6] * 100 + digits[7] * 10 + digits[8];
+  if (h > 23 || m > 59 || s > 59) return -1;
+  return ((h * 60 + m) * 60 + s) * 1000 + ms;
+}
+
+}  // namespace
+
+DayIndex dayIndex(const QString& camFolder, QDate day) {
+  DayIndex out;
+  out.folder = dayFolder(camFolder, day);
+  out.day = day;
+  DIR* dir = ::opendir(QFile::encodeName(out.folder).constData());
+  if (!dir) return out;
+  const int fd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    const int ms = msOfName(entry->d_name);
+    struct stat st {};
+    if (ms < 0 || ::fstatat(fd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size == 0) {
+      if (!atomicsave::isTemporaryName(QFile::decodeName(entry->d_name))) ++out.skipped;
+      continue;
+    }
+    out.msOfDay.append(ms);
+  }
+  ::closedir(dir);
+  std::sort(out.msOfDay.begin(), out.msOfDay.end());
   return out;
 }
 

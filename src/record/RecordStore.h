@@ -37,6 +37,21 @@ QList<QDate> days(const QString& camFolder);
 // other names are left out and counted in skipped when given.
 QList<Picture> pictures(const QString& dayFolder, int* skipped = nullptr);
 
+// A day's pictures as the Recordings window holds them: times only, the
+// file names follow from them. Read without Qt's file objects, so a day of
+// 86,400 pictures is listed in a few tens of milliseconds.
+struct DayIndex {
+  QString folder;
+  QDate day;
+  QList<int> msOfDay;  // ascending
+  int skipped = 0;     // zero-byte files and files of other names
+
+  qsizetype size() const { return msOfDay.size(); }
+  QString path(qsizetype i) const;
+  QDateTime time(qsizetype i) const;
+};
+DayIndex dayIndex(const QString& camFolder, QDate day);
+
 // The cam folders under root (every folder holding at least one day folder).
 QStringList camFolders(const QString& root);
 

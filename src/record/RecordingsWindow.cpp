@@ -105,17 +105,15 @@ void RecordingsWindow::openDay(const QString& camFolder, QDate day) {
   m_playTimer.stop();
   m_play->setText(QStringLiteral("Play"));
   m_camFolder = camFolder;
-  int skipped = 0;
-  m_pictures = recordstore::pictures(recordstore::dayFolder(camFolder, day), &skipped);
-  QList<int> times;
-  times.reserve(m_pictures.size());
-  for (const auto& p : m_pictures) times << p.time.time().msecsSinceStartOfDay();
-  m_strip->setTimes(std::move(times));
+  m_day = recordstore::dayIndex(camFolder, day);
+  m_strip->setTimes(m_day.msOfDay);
   m_export->setDay(camFolder, day);
-  m_status->setText(m_pictures.isEmpty() ? QStringLiteral("No pictures on this day")
-                                         : QStringLiteral("%1 pictures").arg(m_pictures.size()));
+  QString status = m_day.size() ? QStringLiteral("%1 pictures").arg(m_day.size())
+                                : QStringLiteral("No pictures on this day");
+  if (m_day.skipped) status += QStringLiteral(", %1 other files skipped").arg(m_day.skipped);
+  m_status->setText(status);
   m_view->clear();
-  if (!m_pictures.isEmpty()) {
+  if (m_day.size()) {
     if (m_strip->current() == 0)
       showCurrent(0);
     else
@@ -125,13 +123,13 @@ void RecordingsWindow::openDay(const QString& camFolder, QDate day) {
 
 QString RecordingsWindow::currentPath() const {
   const int i = m_strip->current();
-  return i >= 0 && i < m_pictures.size() ? m_pictures[i].path : QString();
+  return i >= 0 && i < m_day.size() ? m_day.path(i) : QString();
 }
 
 void RecordingsWindow::showCurrent(int index) {
-  if (index < 0 || index >= m_pictures.size()) return;
-  m_time->setText(m_pictures[index].time.time().toString(QStringLiteral("HH:mm:ss.zzz")));
-  m_loader.request(m_pictures[index].path, m_view->size());
+  if (index < 0 || index >= m_day.size()) return;
+  m_time->setText(m_day.time(index).time().toString(QStringLiteral("HH:mm:ss.zzz")));
+  m_loader.request(m_day.path(index), m_view->size());
 }
 
 void RecordingsWindow::onLoaded(const QString& path, const QImage& image) {
@@ -155,7 +153,7 @@ void RecordingsWindow::togglePlay() {
     m_play->setText(QStringLiteral("Play"));
     return;
   }
-  if (m_pictures.isEmpty()) return;
+  if (!m_day.size()) return;
   if (m_strip->current() >= m_strip->count() - 1) m_strip->setCurrent(0);
   m_playStartMs = m_strip->timeOf(m_strip->current());
   m_playClock.start();

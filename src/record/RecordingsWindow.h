@@ -28,7 +28,7 @@ class RecordingsWindow : public QWidget {
   // Re-reads the cams under root.
   void reload();
 
-  int pictureCount() const { return int(m_pictures.size()); }
+  int pictureCount() const { return int(m_day.size()); }
   QString currentPath() const;
 
  Q_SIGNALS:
@@ -48,7 +48,7 @@ class RecordingsWindow : public QWidget {
 
   QString m_root;
   QString m_camFolder;
-  QList<recordstore::Picture> m_pictures;
+  recordstore::DayIndex m_day;
   QComboBox* m_cams;
   QComboBox* m_days;
   QLabel* m_view;
