@@ -31,7 +31,7 @@ set(OVISTO_LAYERS
     "keyring:common"
     "display:common"
     "camlist:common"
-    "record:common"
+    "record:net common"
     "viewer:display camlist net common"
     "directory:viewer camlist net common"
     "wall:viewer camlist net common"

@@ -3,8 +3,10 @@
 #include <QtTest>
 
 #include "net/CamFetch.h"
+#include "record/RecordList.h"
 #include "record/RecordStore.h"
 #include "record/Recorder.h"
+#include "record/RecordingService.h"
 #include "support/NginxServer.h"
 
 // Recording what a real web server serves, through the real fetch.
@@ -98,6 +100,34 @@ class TestRecordFetch : public QObject {
     QCOMPARE(recorder.skipped(), 2);
     QCOMPARE(kept(cam), QList<QByteArray>({a, b, a}));
     QCOMPARE(recorder.state(), Recorder::State::Recording);
+  }
+
+  // A cam that is not shown anywhere is fetched and recorded on its own.
+  void serviceRecordsListedCams() {
+    QByteArray a("\xff\xd8 service A \xff\xd9", 14);
+    QByteArray b("\xff\xd8 service B \xff\xd9", 14);
+    serve(a, 30);
+    RecordList list;
+    list.folder = m_dir.filePath(QStringLiteral("service"));
+    list.cams.append(
+        {QStringLiteral("Harbour"), m_nginx.hostPort() + QStringLiteral("/cam.jpg"), 1});
+    RecordingService service;
+    service.apply(list);
+    QVERIFY(service.isRecording(list.cams[0].urlField));
+    Recorder* recorder = service.recorder(list.cams[0].urlField);
+    QVERIFY(recorder);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->kept(), 1, 20000);
+    // The next fetches get 304s: nothing more is kept.
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->skipped() >= 1, 20000);
+    QCOMPARE(recorder->kept(), 1);
+    serve(b, 20);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->kept(), 2, 20000);
+    QCOMPARE(kept(recorder->camFolder()), QList<QByteArray>({a, b}));
+    QVERIFY(recorder->camFolder().startsWith(list.folder + QStringLiteral("/Harbour-")));
+
+    service.setRecording(QStringLiteral("Harbour"), list.cams[0].urlField, false);
+    QVERIFY(!service.isRecording(list.cams[0].urlField));
+    QVERIFY(service.list().cams.isEmpty());
   }
 };
 
