@@ -26,6 +26,7 @@
 #include "app/Language.h"
 #include "app/MainLayout.h"
 #include "app/Preferences.h"
+#include "app/RecordingMenu.h"
 #include "app/Steps.h"
 #include "app/TrayIcon.h"
 #include "app/frmMan.h"
@@ -148,6 +149,7 @@ frmTarvel::frmTarvel(QWidget* parent)
   }
 
   buildMenus();
+  m_recording = new RecordingMenu(m_cList, m_mnuOpt, this);
   addViewerShortcuts();
   m_central->installEventFilter(this);
   resize(900, 620);  // a comfortable first size; not stored
@@ -302,6 +304,7 @@ void frmTarvel::Form_Load(const std::optional<QString>& command) {
       [this] { applyWindowPreferences(); },
       [this] { applyWallPreferences(); },
       [] { Dialogs::setLastFolder(fileFolders::read(IniFile::load(prefPath()))); },
+      [this] { m_recording->load(prefPath()); },
   });
 }
 

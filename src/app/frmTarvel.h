@@ -19,6 +19,7 @@ class QPushButton;
 class AddCamPanel;
 class ColumnSplitter;
 class GotoBar;
+class RecordingMenu;
 class TrayIcon;
 class frmInt;
 class frmMan;
@@ -49,6 +50,7 @@ class frmTarvel : public QMainWindow {
   CamListWidget* camList() const { return m_cList; }
   const Favorites& favorites() const { return m_favorites; }
   TrayIcon* tray() const { return m_tray; }
+  RecordingMenu* recording() const { return m_recording; }
   // The wall, once it has been opened.
   WallWindow* wall() const;
 
@@ -157,6 +159,7 @@ class frmTarvel : public QMainWindow {
 
   Favorites m_favorites;
   TrayIcon* m_tray;
+  RecordingMenu* m_recording = nullptr;
   QPointer<frmMan> m_manager;
   QPointer<frmInt> m_internetList;
   QPointer<WallWindow> m_wall;

@@ -1,0 +1,71 @@
+#include <QDir>
+#include <QMenu>
+#include <QtTest>
+
+#include "app/RecordingMenu.h"
+#include "common/IniFile.h"
+#include "common/ProgramDir.h"
+#include "record/RecordingsWindow.h"
+#include "support/MainWindowTest.h"
+
+// Recording as the main window offers it, kept across restarts.
+class TestRecordingMenu : public QObject {
+  Q_OBJECT
+
+  const QString m_url = QStringLiteral("127.0.0.1:9/harbour.jpg");
+
+  static QAction* recordAction(frmTarvel& window) {
+    auto* a = window.camList()->menu()->findChild<QAction*>(QStringLiteral("mnuRecord"));
+    if (!a) qFatal("no mnuRecord");
+    return a;
+  }
+
+ private Q_SLOTS:
+  void init() { QDir(programdir::path()).removeRecursively(); }
+
+  void recordToggleIsKeptInPrefIni() {
+    std::unique_ptr<frmTarvel> window;
+    startMainWindow(window);
+    window->camList()->AddCam(QStringLiteral("Harbour"), m_url, QStringLiteral("Cities"));
+    window->camList()->select(window->camList()->store().find(m_url));
+    QMenu* menu = window->camList()->menu();
+    Q_EMIT menu->aboutToShow();
+    QAction* record = recordAction(*window);
+    QVERIFY(record->isVisible());
+    QVERIFY(!record->isChecked());
+    record->trigger();
+    QVERIFY(window->recording()->service().isRecording(m_url));
+    const IniFile ini = IniFile::load(programdir::file(QStringLiteral("pref.ini")));
+    QCOMPARE(ini.value(QStringLiteral("RECORD"), QStringLiteral("COUNT")), QStringLiteral("1"));
+    QCOMPARE(ini.value(QStringLiteral("RECORD"), QStringLiteral("NAME[0]")),
+             QStringLiteral("Harbour"));
+    QCOMPARE(ini.value(QStringLiteral("RECORD"), QStringLiteral("URL[0]")), m_url);
+    window->close();
+    window.reset();
+
+    // The next start records it again, and the menu shows it ticked.
+    startMainWindow(window);
+    QVERIFY(window->recording()->service().isRecording(m_url));
+    window->camList()->select(window->camList()->store().find(m_url));
+    Q_EMIT window->camList()->menu()->aboutToShow();
+    QVERIFY(recordAction(*window)->isChecked());
+    recordAction(*window)->trigger();  // off
+    QVERIFY(!window->recording()->service().isRecording(m_url));
+    QCOMPARE(IniFile::load(programdir::file(QStringLiteral("pref.ini")))
+                 .value(QStringLiteral("RECORD"), QStringLiteral("COUNT")),
+             QStringLiteral("0"));
+  }
+
+  void recordingsWindowOpensFromOptions() {
+    std::unique_ptr<frmTarvel> window;
+    startMainWindow(window);
+    menuAction(*window, "mnuOptRecordings")->trigger();
+    auto* recordings = window->findChild<RecordingsWindow*>(QStringLiteral("frmRecordings"));
+    QVERIFY(recordings);
+    QVERIFY(recordings->isVisible());
+    QCOMPARE(recordings->windowTitle(), QStringLiteral("Recordings"));
+  }
+};
+
+QTEST_MAIN(TestRecordingMenu)
+#include "tst_recordingmenu.moc"
