@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QImage>
 #include <QTimer>
 
 #include "Bench.h"
@@ -50,6 +51,7 @@ int record(const QStringList& args) {
   recorder.setPeriod(std::chrono::milliseconds(qint64(period * 1000)));
   CamFetch fetch;
   QString lastModified;
+  QByteArray lastPicture;
   qint64 recordNs = 0, fetchNs = 0, fetchStart = 0;
   int fetches = 0;
   QObject::connect(
@@ -57,6 +59,7 @@ int record(const QStringList& args) {
       [&](const QByteArray& bytes, const QString&, const QString&, const QString& modified) {
         fetchNs += threadCpuNs() - fetchStart;
         lastModified = modified;
+        lastPicture = bytes;
         const qint64 t0 = threadCpuNs();
         recorder.picture(bytes, QDateTime::currentDateTime());
         recordNs += threadCpuNs() - t0;
@@ -101,6 +104,16 @@ int record(const QStringList& args) {
   // For the ratio to a fetch: the fetch's own CPU time on this thread.
   bench::out() << "cpu-ms-per-fetch "
                << (fetches ? bench::ms(fetchNs / fetches) : QStringLiteral("0")) << Qt::endl;
+  // What the viewer spends on each picture besides: decoding it for display.
+  qint64 decodeNs = 0;
+  constexpr int kDecodes = 5;
+  for (int i = 0; i < kDecodes && !lastPicture.isEmpty(); ++i) {
+    const qint64 t0 = threadCpuNs();
+    QImage image;
+    image.loadFromData(lastPicture);
+    decodeNs += threadCpuNs() - t0;
+  }
+  bench::out() << "cpu-ms-per-decode " << bench::ms(decodeNs / kDecodes) << Qt::endl;
   if (recorder.state() != Recorder::State::Recording)
     bench::out() << "state \"" << Recorder::stateText(recorder.state(), recorder.camFolder())
                  << "\"" << Qt::endl;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -57,8 +58,11 @@ void Recorder::picture(const QByteArray& bytes, const QDateTime& when) {
     ++m_skipped;
     return;
   }
+  // A fetch every period arrives a little early or late; a twentieth of the
+  // period (at most half a second) of slack keeps one picture per period.
+  const qint64 slack = std::min<qint64>(m_period.count() / 20, 500);
   if (m_period.count() > 0 && m_lastTime.isValid() && when >= m_lastTime &&
-      m_lastTime.msecsTo(when) < m_period.count()) {
+      m_lastTime.msecsTo(when) < m_period.count() - slack) {
     ++m_skipped;
     return;
   }

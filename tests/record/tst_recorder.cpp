@@ -174,6 +174,11 @@ class TestRecorder : public QObject {
     QCOMPARE(filesUnder(cam), QStringList({QStringLiteral("2026-12-19/120000-000.jpg"),
                                            QStringLiteral("2026-12-19/120010-000.jpg"),
                                            QStringLiteral("2026-12-19/120020-000.jpg")}));
+    // A fetch half a second early still counts for its period; one 0.9 s early does not.
+    recorder.picture("early", start.addSecs(30).addMSecs(-900));
+    QCOMPARE(recorder.kept(), 3);
+    recorder.picture("on time", start.addSecs(30).addMSecs(-400));
+    QCOMPARE(recorder.kept(), 4);
   }
 
   void sameMillisecondKeepsBoth() {
