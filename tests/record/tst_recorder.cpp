@@ -147,8 +147,8 @@ class TestRecorder : public QObject {
     const QString cam = m_root + QStringLiteral("/Harbour-00000000");
     Recorder recorder(cam, nullptr);
     QSignalSpy kept(&recorder, &Recorder::pictureKept);
-    const QByteArray a("\xff\xd8 first picture \xff\xd9", 20);
-    const QByteArray b("\xff\xd8 second one  \xff\xd9", 20);
+    const QByteArray a = QByteArray("\xff\xd8") + " first picture " + QByteArray("\xff\xd9");
+    const QByteArray b = QByteArray("\xff\xd8") + " second one  " + QByteArray("\xff\xd9");
     recorder.picture(a, at("2026-12-19T09:30:05.250"));
     recorder.notNew();                                   // 304
     recorder.picture(a, at("2026-12-19T09:30:06.000"));  // byte-identical

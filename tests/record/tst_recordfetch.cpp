@@ -72,9 +72,9 @@ class TestRecordFetch : public QObject {
   void keepsWhatTheServerServed() {
     const QString cam = m_dir.filePath(QStringLiteral("cam-1"));
     Recorder recorder(cam, nullptr);
-    QByteArray a("\xff\xd8 picture A ", 14);
+    QByteArray a = QByteArray("\xff\xd8") + " picture A ";
     a += QByteArray(30000, 'a') + "\xff\xd9";
-    QByteArray b("\xff\xd8 picture B ", 14);
+    QByteArray b = QByteArray("\xff\xd8") + " picture B ";
     b += QByteArray(50000, 'b') + "\xff\xd9";
 
     serve(a, 30);
@@ -104,8 +104,8 @@ class TestRecordFetch : public QObject {
 
   // A cam that is not shown anywhere is fetched and recorded on its own.
   void serviceRecordsListedCams() {
-    QByteArray a("\xff\xd8 service A \xff\xd9", 14);
-    QByteArray b("\xff\xd8 service B \xff\xd9", 14);
+    QByteArray a = QByteArray("\xff\xd8") + " service A " + QByteArray("\xff\xd9");
+    QByteArray b = QByteArray("\xff\xd8") + " service B " + QByteArray("\xff\xd9");
     serve(a, 30);
     RecordList list;
     list.folder = m_dir.filePath(QStringLiteral("service"));
