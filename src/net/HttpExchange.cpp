@@ -37,7 +37,8 @@ void HttpExchange::start(const Target& target, const QByteArray& request, const 
   connect(socket, &QTcpSocket::connected, &m_silence, qOverload<>(&QTimer::start));
   if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
     connect(tls, &QSslSocket::encrypted, this, &HttpExchange::onConnected);
-    tls->connectToHostEncrypted(host, target.port);
+    tls->connectToHostEncrypted(host, target.port,
+                                target.peerName.isEmpty() ? host : target.peerName);
   } else {
     connect(socket, &QTcpSocket::connected, this, &HttpExchange::onConnected);
     socket->connectToHost(host, target.port);
@@ -101,6 +102,7 @@ void HttpExchange::onDisconnected() {
 void HttpExchange::onError(QAbstractSocket::SocketError error) {
   // The server closing is the normal end of a reply, reported by disconnected().
   if (error == QAbstractSocket::RemoteHostClosedError || !m_socket) return;
+  m_socketError = error;
   failWith(Failure::Socket, m_socket->errorString());
 }
 

@@ -86,8 +86,8 @@ ReplyParser::Result ReplyParser::feed(QByteArrayView chunk) {
     return addBody(whole);
   }
   const qsizetype end = findBlockEnd(m_pending, m_lineAt, m_scanAt);
-  if (end < 0) return m_pending.size() > kMaxHeader ? Result::NotFound : Result::NeedMore;
-  if (end > kMaxHeader) return Result::NotFound;
+  if (end < 0) return m_pending.size() > kMaxHeader ? Result::BadReply : Result::NeedMore;
+  if (end > kMaxHeader) return Result::BadReply;
   return parseHeaderBlock(end);
 }
 
@@ -142,7 +142,7 @@ ReplyParser::Result ReplyParser::parseHeaderBlock(qsizetype headerEnd) {
 ReplyParser::Result ReplyParser::addData(QByteArrayView data) {
   if (!m_chunked) return m_multipart ? addMultipart(data) : addBody(data);
   QByteArray plain;
-  if (!m_dechunk.feed(data, &plain)) return Result::NotFound;
+  if (!m_dechunk.feed(data, &plain)) return Result::BadReply;
   const Result r = m_multipart ? addMultipart(plain) : addBody(plain);
   if (r != Result::NeedMore || m_multipart || !m_dechunk.done()) return r;
   m_length = m_received;

@@ -20,8 +20,9 @@ class ReplyParser {
     BadRedirect,   // a Location holding control bytes
     NotModified,   // 304
     Unauthorized,  // 401: answer authenticate()
-    NotFound,      // any other status, or a header block that never ends
+    NotFound,      // any other status
     TooLarge,      // the body would pass maxBody
+    BadReply,      // a head past kMaxHeader, or broken chunked framing
   };
 
   static constexpr qsizetype kMaxHeader = 64 * 1024;
@@ -50,8 +51,10 @@ class ReplyParser {
   qint64 received() const { return m_received; }
   bool lengthKnown() const { return m_length > 0; }
   qint64 contentLength() const { return m_length; }
-  // A known length that the body did not reach.
-  bool truncated() const { return lengthKnown() && m_received < m_length; }
+  // A known length that the body did not reach, or a chunked body without its last chunk.
+  bool truncated() const {
+    return (lengthKnown() && m_received < m_length) || (m_chunked && !m_done && !m_multipart);
+  }
   QString lastModified() const { return m_lastModified; }
   QString location() const { return m_location; }
   // The WWW-Authenticate values of a 401, in order.

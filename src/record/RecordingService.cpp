@@ -2,15 +2,15 @@
 
 #include <QDateTime>
 
+#include "feed/CamFeed.h"
 #include "net/CamFetch.h"
 #include "record/CamKey.h"
 
 struct RecordingService::Cam {
   RecordList::Cam entry;
   std::unique_ptr<Recorder> recorder;
-  std::unique_ptr<CamFetch> fetch;
-  QTimer timer;
-  QString lastModified;
+  std::unique_ptr<CamFeed> feed;
+  QString lastModified;  // of the last picture, asked again with if-Modified-Since
 };
 
 RecordingService::RecordingService(QObject* parent) : QObject(parent) {}
@@ -42,35 +42,35 @@ void RecordingService::startCam(const RecordList::Cam& entry) {
   cam->entry = entry;
   cam->recorder = std::make_unique<Recorder>(
       m_budget->root() + u'/' + camkey::make(entry.name, entry.urlField), m_budget.get());
+  const int period = entry.periodSeconds > 0 ? entry.periodSeconds : kDefaultFetchSeconds;
   cam->recorder->setPeriod(std::chrono::seconds(entry.periodSeconds));
-  cam->fetch = std::make_unique<CamFetch>();
+  cam->feed = std::make_unique<CamFeed>();
+  cam->feed->setUrlField(entry.urlField);
+  cam->feed->setNewOnly(true);
+  // Only the bytes are kept: decoding small is all the feed needs to do.
+  cam->feed->setFit(QSize(32, 32));
+  cam->feed->countdown().setPeriod(period);
   Cam* raw = cam.get();
-  connect(cam->fetch.get(), &CamFetch::picture, this,
-          [raw](const QByteArray& bytes, const QString&, const QString&, const QString& modified) {
-            raw->lastModified = modified;
-            raw->recorder->picture(bytes, QDateTime::currentDateTime());
-          });
-  connect(cam->fetch.get(), &CamFetch::notModified, this, [raw] { raw->recorder->notNew(); });
-  // A login the recorder cannot answer: it is not asked for again here.
-  connect(cam->fetch.get(), &CamFetch::loginNeeded, cam->fetch.get(), &CamFetch::cancelLogin,
+  cam->feed->setLastModifiedLookup([raw](const QString&) { return raw->lastModified; });
+  connect(cam->feed.get(), &CamFeed::picture, this, [raw, period](const FeedPicture& picture) {
+    // A stream sends many frames a second: one per period is kept.
+    if (picture.live && raw->entry.periodSeconds == 0)
+      raw->recorder->setPeriod(std::chrono::seconds(period));
+    const QDateTime when =
+        picture.arrived.isValid() ? picture.arrived.toLocalTime() : QDateTime::currentDateTime();
+    raw->lastModified = picture.lastModified;
+    raw->recorder->picture(picture.encoded, when);
+  });
+  connect(cam->feed.get(), &CamFeed::unchanged, this, [raw] { raw->recorder->notNew(); });
+  // A login the recorder cannot answer: it is not asked for here.
+  connect(&cam->feed->fetch(), &CamFetch::loginNeeded, &cam->feed->fetch(), &CamFetch::cancelLogin,
           Qt::QueuedConnection);
   const QString url = entry.urlField;
   connect(cam->recorder.get(), &Recorder::stateChanged, this, [this, url] { Q_EMIT changed(url); });
-  cam->timer.setInterval(1000 *
-                         (entry.periodSeconds > 0 ? entry.periodSeconds : kDefaultFetchSeconds));
-  connect(&cam->timer, &QTimer::timeout, this, [this, raw] { fetch(raw); });
   m_cams.insert(url, cam);
-  cam->timer.start();
-  fetch(raw);
+  cam->feed->start();
+  cam->feed->refreshNow();
   Q_EMIT changed(url);
-}
-
-void RecordingService::fetch(Cam* cam) {
-  if (cam->fetch->isRunning()) return;
-  CamFetch::Request request;
-  request.urlField = cam->entry.urlField;
-  request.lastModified = cam->lastModified;
-  cam->fetch->start(request);
 }
 
 bool RecordingService::isRecording(const QString& urlField) const {

@@ -9,11 +9,12 @@
 #include "record/RecordList.h"
 #include "record/Recorder.h"
 
-class CamFetch;
+class CamFeed;
 
 // Records every cam of the list, shown or not, for as long as the program
-// runs (the tray included): each cam is fetched on its own at its period
-// (every 5 s when it has none) and what comes back goes to its recorder.
+// runs (the tray included): each cam has a CamFeed of its own, watching at
+// the cam's period (every 5 s when it has none), and each new picture goes to
+// its recorder. A live stream keeps one frame per period.
 class RecordingService : public QObject {
   Q_OBJECT
 
@@ -44,7 +45,6 @@ class RecordingService : public QObject {
  private:
   struct Cam;
   void startCam(const RecordList::Cam& cam);
-  void fetch(Cam* cam);
 
   RecordList m_list;
   std::unique_ptr<RecordBudget> m_budget;

@@ -48,6 +48,17 @@ class TestReplyParser : public QObject {
                                   << "81"
                                   << "/p"
                                   << "";
+    // RTSP is a scheme of its own, never a host called "rtsp".
+    QTest::newRow("rtsp") << "rtsp://cam/live" << false << "cam"
+                          << "cam"
+                          << "554"
+                          << "/live"
+                          << "";
+    QTest::newRow("rtsps with port") << "RTSPS://cam:8322/live" << true << "cam:8322"
+                                     << "cam"
+                                     << "8322"
+                                     << "/live"
+                                     << "";
   }
   void addresses() {
     QFETCH(QString, field);
@@ -284,10 +295,20 @@ class TestReplyParser : public QObject {
     QCOMPARE(p.location(), QString("http://o/b.jpg"));
   }
 
+  // A head of 64 KiB is read; one byte more is a bad reply, ended or not.
   void headerBlockCap() {
-    ReplyParser p;
-    QCOMPARE(p.feed("HTTP/1.0 200 OK\r\n"), R::NeedMore);
-    QCOMPARE(p.feed(QByteArray("X: ") + QByteArray(ReplyParser::kMaxHeader, 'a')), R::NotFound);
+    const QByteArray start = "HTTP/1.0 200 OK\r\nX: ";
+    const auto head = [&](int size) {
+      return start + QByteArray(size - start.size() - 4, 'a') + "\r\n\r\n";
+    };
+    ReplyParser atCap;
+    QCOMPARE(atCap.feed(head(64 * 1024) + "body"), R::NeedMore);
+    QCOMPARE(atCap.body(), QByteArray("body"));
+    ReplyParser over;
+    QCOMPARE(over.feed(head(64 * 1024 + 1)), R::BadReply);
+    ReplyParser unended;
+    QCOMPARE(unended.feed(start), R::NeedMore);
+    QCOMPARE(unended.feed(QByteArray(64 * 1024, 'a')), R::BadReply);
   }
 
   void noStatusLineIsBody() {

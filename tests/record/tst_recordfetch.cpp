@@ -8,6 +8,7 @@
 #include "record/Recorder.h"
 #include "record/RecordingService.h"
 #include "support/NginxServer.h"
+#include "support/PictureFiles.h"
 
 // Recording what a real web server serves, through the real fetch.
 class TestRecordFetch : public QObject {
@@ -104,8 +105,8 @@ class TestRecordFetch : public QObject {
 
   // A cam that is not shown anywhere is fetched and recorded on its own.
   void serviceRecordsListedCams() {
-    QByteArray a = QByteArray("\xff\xd8") + " service A " + QByteArray("\xff\xd9");
-    QByteArray b = QByteArray("\xff\xd8") + " service B " + QByteArray("\xff\xd9");
+    const QByteArray a = picturefiles::jpeg(64, 48, 1);
+    const QByteArray b = picturefiles::jpeg(64, 48, 2);
     serve(a, 30);
     RecordList list;
     list.folder = m_dir.filePath(QStringLiteral("service"));

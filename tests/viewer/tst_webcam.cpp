@@ -2,6 +2,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -17,6 +18,7 @@
 #include "common/ProgramDir.h"
 #include "display/ImageView.h"
 #include "display/ThumbView.h"
+#include "feed/ManyScans.h"
 #include "net/ReplyParser.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
@@ -231,6 +233,7 @@ class TestWebCam : public QObject {
     server->enqueue(Srv::chunked(Srv::response(200, red), {}));
     fetch("/p.jpg");
     cam->tbMain->setTimerPressed(true);
+    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
     events.clear();
 
     if (kind == 0) {
@@ -255,7 +258,7 @@ class TestWebCam : public QObject {
     // with twice the period.
     QVERIFY(cam->tmrRe->isActive());
     QCOMPARE(cam->tbMain->timerToolTip(), error == "Not a new image"
-                                              ? QString("Timer")
+                                              ? QString("Timer: Refreshing in 30 sec(s)")
                                               : QString("Timer: Retrying in 60 sec(s)"));
 
     // The remembered body is still the red picture.
@@ -265,6 +268,73 @@ class TestWebCam : public QObject {
     QCOMPARE(status(), QString("  Not a New Image: Process Stopped."));
     QCOMPARE(events, QStringList{"Done"});
     QVERIFY(cam->tmrRe->isActive());
+  }
+
+  // Another cam never shows the last cam's picture under its name: the view is
+  // empty from the change until its own first picture, and its failure shows
+  // on the empty view. The old cam's fetch, still running, is dropped.
+  void anotherCamStartsEmpty_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("statusText");
+    QTest::addColumn<bool>("shows");
+    QTest::newRow("its picture") << Srv::response(200, blue) << "" << true;
+    QTest::newRow("its failure") << Srv::response(404, "x", "text/html")
+                                 << "  Error: File not found." << false;
+  }
+  void anotherCamStartsEmpty() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, statusText);
+    QFETCH(bool, shows);
+    auto* view = cam->findChild<ImageView*>("imgMain");
+    QVERIFY(view);
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    fetch("/first.jpg");
+    QCOMPARE(view->Picture().pixelColor(0, 0).red() > 200, true);
+    // The first cam again, slow this time; the user moves on meanwhile.
+    server->enqueue(
+        {Srv::delay(300), Srv::send(Srv::response(200, picture("JPG", Qt::green))), Srv::close()});
+    cam->Refresh();
+    QTRY_COMPARE(server->requests().size(), 2);
+    cam->setUrl(server->hostPort() + "/second.jpg");
+    QVERIFY(view->Picture().isNull());
+    server->enqueue({Srv::delay(100), Srv::send(reply), Srv::close()});
+    QSignalSpy done(cam.get(), &WebCam::Done);
+    QSignalSpy error(cam.get(), &WebCam::Error);
+    cam->Refresh();
+    QVERIFY(view->Picture().isNull());
+    QTRY_COMPARE(done.count() + error.count(), 1);
+    if (shows) {
+      QVERIFY(view->Picture().pixelColor(0, 0).blue() > 200);
+    } else {
+      QVERIFY(view->Picture().isNull());
+      QCOMPARE(status(), statusText);
+    }
+    // The same cam again keeps what it shows.
+    cam->setUrl(server->hostPort() + "/second.jpg");
+    QCOMPARE(view->Picture().isNull(), !shows);
+  }
+
+  // A progressive JPEG of 10,000 scans is no picture; the next fetch works.
+  void scanBombIsNotAPicture() {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray progressive;
+    QBuffer buffer(&progressive);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    QVERIFY(writer.write(image));
+    const QByteArray bomb = withRepeatedLastScan(progressive, 10000 - scanCount(progressive));
+    QCOMPARE(scanCount(bomb), 10000);
+    server->enqueue(Srv::chunked(Srv::response(200, bomb), {}));
+    fetch("/bomb.jpg");
+    QCOMPARE(status(), QString("  Error: Not a picture."));
+    QCOMPARE(events, QStringList{"Error Not a picture"});
+    QCOMPARE(cam->ilHis.count(), 0);
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    fetch("/bomb.jpg");
+    QCOMPARE(events.last(), QString("Done"));
+    QCOMPARE(cam->ilHis.count(), 1);
   }
 
   void refusedConnection() {
@@ -369,8 +439,8 @@ class TestWebCam : public QObject {
     QCOMPARE(cam->ilHis.bytes(1), red);
   }
 
-  // The largest picture a body may hold shows; Qt's own limit would refuse
-  // it even in grey.
+  // The largest picture a body may hold shows, decoded at the view's size;
+  // Qt's own limit would refuse it even in grey.
   void twelveThousandSquareJpeg() {
     QImage grey(12000, 12000, QImage::Format_Grayscale8);
     grey.fill(128);
@@ -383,7 +453,9 @@ class TestWebCam : public QObject {
     server->enqueue(Srv::chunked(Srv::response(200, big), {}));
     fetch("/big.jpg");
     QCOMPARE(events.last(), QString("Done"));
-    QCOMPARE(cam->imgMain->Picture().size(), QSize(12000, 12000));
+    const QSize view = (QSizeF(cam->imgMain->size()) * cam->imgMain->devicePixelRatioF()).toSize();
+    QCOMPARE(cam->imgMain->Picture().size(), QSize(12000, 12000).scaled(view, Qt::KeepAspectRatio));
+    QCOMPARE(cam->ilHis.size(1), QSize(12000, 12000));
     QCOMPARE(cam->ilHis.bytes(1), big);
     QVERIFY(QImageReader::allocationLimit() >= 12000LL * 12000 * 4 / (1024 * 1024));
   }
@@ -789,7 +861,7 @@ class TestWebCam : public QObject {
     QCOMPARE(dialogs.calls.first().text, QString("Enter a Refresh rate in seconds."));
     QCOMPARE(dialogs.calls.first().title, QString("Custom Refresh"));
     QTEST(cam->mnuTmr->item(99)->text(), "caption");
-    QTEST(cam->countdown.period(), "period");
+    QTEST(cam->RefreshPeriod(), "period");
     QFETCH(QString, message);
     QCOMPARE(dialogs.messages(), message.isEmpty() ? QStringList() : QStringList{message});
     QVERIFY(cam->mnuTmr->item(99)->isChecked());
