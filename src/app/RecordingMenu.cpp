@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "camlist/CamList.h"
+#include "camlist/CamTreeModel.h"
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
 #include "record/RecordingsWindow.h"
@@ -22,6 +23,10 @@ RecordingMenu::RecordingMenu(CamList* camList, QMenu* optionsMenu, QWidget* wind
     m_record->setChecked(node && m_service.isRecording(node->key));
   });
   connect(m_record, &QAction::triggered, this, &RecordingMenu::mnuRecord_Click);
+  // The red mark on the tree item, with the recording's state in its tooltip.
+  connect(&m_service, &RecordingService::changed, this, [this](const QString& url) {
+    m_camList->model()->setMark(url, m_service.isRecording(url), m_service.stateText(url));
+  });
 
   auto* recordings = new QAction(QStringLiteral("Re&cordings..."), optionsMenu);
   recordings->setObjectName(QStringLiteral("mnuOptRecordings"));

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "app/RecordingMenu.h"
+#include "camlist/CamTreeModel.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
 #include "record/RecordingsWindow.h"
@@ -33,8 +34,20 @@ class TestRecordingMenu : public QObject {
     QAction* record = recordAction(*window);
     QVERIFY(record->isVisible());
     QVERIFY(!record->isChecked());
+    CamTreeModel* model = window->camList()->model();
+    const QModelIndex item = model->indexOf(window->camList()->store().find(m_url));
+    const QImage plain =
+        model->data(item, Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
     record->trigger();
     QVERIFY(window->recording()->service().isRecording(m_url));
+    // The red mark on the tree item, and the state in its tooltip.
+    QVERIFY(model->isMarked(m_url));
+    const QImage marked =
+        model->data(item, Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    QVERIFY(marked != plain);
+    const QColor dot = marked.pixelColor(12, 12);
+    QVERIFY2(dot.red() > 150 && dot.green() < 80, qPrintable(dot.name()));
+    QVERIFY(model->data(item, Qt::ToolTipRole).toString().endsWith(QStringLiteral("\nRecording")));
     const IniFile ini = IniFile::load(programdir::file(QStringLiteral("pref.ini")));
     QCOMPARE(ini.value(QStringLiteral("RECORD"), QStringLiteral("COUNT")), QStringLiteral("1"));
     QCOMPARE(ini.value(QStringLiteral("RECORD"), QStringLiteral("NAME[0]")),
@@ -51,6 +64,7 @@ class TestRecordingMenu : public QObject {
     QVERIFY(recordAction(*window)->isChecked());
     recordAction(*window)->trigger();  // off
     QVERIFY(!window->recording()->service().isRecording(m_url));
+    QVERIFY(!window->camList()->model()->isMarked(m_url));
     QCOMPARE(IniFile::load(programdir::file(QStringLiteral("pref.ini")))
                  .value(QStringLiteral("RECORD"), QStringLiteral("COUNT")),
              QStringLiteral("0"));
