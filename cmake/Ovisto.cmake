@@ -33,11 +33,12 @@ set(OVISTO_LAYERS
     "keyring:common"
     "display:common"
     "camlist:common"
+    "record:feed net common"
     "viewer:feed display camlist net common"
     "directory:camlist net common"
     "wall:viewer feed camlist net common"
     "server:camlist net common"
-    "app:wall directory viewer feed display camlist net keyring common")
+    "app:wall directory viewer record feed display camlist net keyring common")
 
 set(OVISTO_WIDGET_FREE_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/widget-free)
 

@@ -15,6 +15,7 @@
 #include "common/PasswordStore.h"
 #include "common/ProgramDir.h"
 #include "keyring/KeychainStore.h"
+#include "record/TimelapseCommand.h"
 
 namespace {
 
@@ -30,6 +31,10 @@ void print(std::FILE* stream, const QString& text) {
 std::optional<int> answerOptions(int argc, char** argv) {
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  if (timelapsecommand::wanted(arguments)) {
+    QCoreApplication app(argc, argv);
+    return timelapsecommand::run(arguments);
+  }
   const commandline::Parsed parsed = commandline::parse(arguments);
   switch (parsed.action) {
     case commandline::Action::Run:

@@ -72,6 +72,7 @@ bool isWebAddress(const QString& text) {
 QString usage() {
   return QStringLiteral(
       "Usage: ovisto [URL | PATH]\n"
+      "       ovisto --timelapse FOLDER --out FILE [--fps N] [--from ISO-TIME] [--to ISO-TIME]\n"
       "       ovisto --help | --version\n"
       "\n"
       "Shows webcam pictures. With an argument:\n"
@@ -80,6 +81,8 @@ QString usage() {
       "         it may be enclosed in double quotes\n"
       "When Ovisto already runs, the argument is handed to it.\n"
       "\n"
+      "  --timelapse    make a video (.mp4, .webm) or animated GIF of the JPEGs in\n"
+      "                 FOLDER, a cam's recordings or any folder, and exit\n"
       "  -h, --help     show this text and exit\n"
       "      --version  show the version and exit\n"
       "  --             end of options: the rest is a PATH\n");

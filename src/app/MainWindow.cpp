@@ -23,6 +23,7 @@
 #include "app/Language.h"
 #include "app/MainLayout.h"
 #include "app/MainMenus.h"
+#include "app/RecordingMenu.h"
 #include "app/OwnedWindows.h"
 #include "app/Preferences.h"
 #include "app/SaveOrReport.h"
@@ -150,6 +151,7 @@ MainWindow::MainWindow(QWidget* parent)
   m_tray = new TrayHost(this, m_menus->trayIcon);
   connect(m_tray, &TrayHost::exitRequested, this, &MainWindow::close);
   connectMenus();
+  m_recording = new RecordingMenu(m_cList, m_menus->optionsMenu, m_session, this);
   rebuildFavorites();
   // They work with the toolbar hidden, and a button disabled in the current
   // mode stays out of reach.
@@ -224,6 +226,7 @@ void MainWindow::Form_Load(const std::optional<QString>& command) {
            [this, &prefs] { applyWindowPreferences(WindowPrefs::read(prefs)); }},
           {"reopen the wall", [this] { m_wall->restore(); }},
           {"restore the last folder", [&prefs] { Dialogs::setLastFolder(readLastFolder(prefs)); }},
+          {"record the listed cams", [this] { m_recording->load(); }},
       });
 }
 

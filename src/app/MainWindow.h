@@ -18,6 +18,7 @@ class ColumnSplitter;
 class GotoBar;
 class MainMenus;
 class OwnedWindows;
+class RecordingMenu;
 class TrayHost;
 class TrayIcon;
 class WallHost;
@@ -50,6 +51,7 @@ class MainWindow : public QMainWindow {
   CamListWidget* camList() const { return m_cList; }
   const Favorites& favorites() const { return m_favorites; }
   TrayIcon* tray() const;
+  RecordingMenu* recording() const { return m_recording; }
   // The wall, once it has been opened.
   WallWindow* wall() const;
 
@@ -117,6 +119,7 @@ class MainWindow : public QMainWindow {
   TrayHost* m_tray = nullptr;
   WallHost* m_wall;
   OwnedWindows* m_owned;
+  RecordingMenu* m_recording = nullptr;
   std::function<void(const QString&)> m_openUrl;
   bool m_discardListOnExit = false;
   bool m_ended = false;

@@ -1,6 +1,8 @@
 #include "camlist/CamTreeModel.h"
 
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 
 #include "camlist/CamDrag.h"
 #include "camlist/CamIcons.h"
@@ -72,6 +74,41 @@ QString shownAddress(const QString& urlField) {
 
 }  // namespace
 
+namespace {
+
+// The cam icon with a red dot in its lower right corner.
+const QIcon& markedIcon(const QIcon& base, QIcon& cache) {
+  if (!cache.isNull()) return cache;
+  QPixmap pixmap = base.pixmap(16, 16);
+  if (pixmap.isNull()) {
+    pixmap = QPixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+  }
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::white, 1));
+  painter.setBrush(QColor(220, 0, 0));
+  painter.drawEllipse(QRectF(pixmap.width() - 8.5, pixmap.height() - 8.5, 8, 8));
+  painter.end();
+  cache = QIcon(pixmap);
+  return cache;
+}
+
+}  // namespace
+
+void CamTreeModel::setMark(const QString& key, bool on, const QString& note) {
+  const bool was = m_marks.contains(key);
+  if (on)
+    m_marks.insert(key, note);
+  else
+    m_marks.remove(key);
+  if (!was && !on) return;
+  if (const CamNode* n = m_store.find(key)) {
+    const QModelIndex index = indexOf(n);
+    Q_EMIT dataChanged(index, index, {Qt::DecorationRole, Qt::ToolTipRole});
+  }
+}
+
 QVariant CamTreeModel::data(const QModelIndex& index, int role) const {
   const CamNode* n = node(index);
   if (!n) return {};
@@ -79,9 +116,16 @@ QVariant CamTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       return n->text;
     case Qt::DecorationRole:
+      if (n->isCam() && m_marks.contains(n->key)) return markedIcon(m_camIcon, m_markedIcon);
       return n->isCam() ? m_camIcon : m_folderIcon;
-    case Qt::ToolTipRole:
-      return n->isCam() ? n->text + QLatin1Char('\n') + shownAddress(n->key) : n->text;
+    case Qt::ToolTipRole: {
+      if (!n->isCam()) return n->text;
+      QString tip = n->text + QLatin1Char('\n') + shownAddress(n->key);
+      const auto mark = m_marks.constFind(n->key);
+      if (mark != m_marks.cend())
+        tip += QLatin1Char('\n') + (mark->isEmpty() ? QStringLiteral("Recording") : *mark);
+      return tip;
+    }
     case KeyRole:
       return n->key;
     case FullPathRole:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QIcon>
 
 #include "camlist/CamStore.h"
@@ -29,6 +30,11 @@ class CamTreeModel final : public QAbstractItemModel, private CamStore::Listener
   QStringList mimeTypes() const override;
   QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
+  // A small red mark on a cam's icon (it is being recorded), with a line for
+  // its tooltip ("Recording", "Recording paused: disk full"); off removes it.
+  void setMark(const QString& key, bool on, const QString& note = QString());
+  bool isMarked(const QString& key) const { return m_marks.contains(key); }
+
  private:
   void aboutToInsert(const CamNode* parent, int row) override;
   void inserted() override;
@@ -40,4 +46,6 @@ class CamTreeModel final : public QAbstractItemModel, private CamStore::Listener
   CamStore& m_store;
   QIcon m_camIcon;
   QIcon m_folderIcon;
+  mutable QIcon m_markedIcon;  // made when first shown
+  QHash<QString, QString> m_marks;
 };

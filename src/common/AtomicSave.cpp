@@ -36,7 +36,7 @@ int injected(Step step, const QString& target) {
 
 Result failure(int code) {
   if (code == 0) code = EIO;
-  return {qt_error_string(code)};
+  return {qt_error_string(code), code};
 }
 
 // The file a link chain ends in; the path itself when it is no link.

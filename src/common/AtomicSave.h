@@ -14,6 +14,8 @@ namespace atomicsave {
 struct Result {
   // The system's reason ("No space left on device"); empty when saved.
   QString error;
+  // The errno behind error (ENOSPC, EACCES, ...); 0 when saved.
+  int code = 0;
   bool ok() const { return error.isEmpty(); }
   explicit operator bool() const { return ok(); }
 };

@@ -1,0 +1,125 @@
+#include <time.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+#include <QTimer>
+
+#include "Bench.h"
+#include "net/CamFetch.h"
+#include "record/CamKey.h"
+#include "record/RecordBudget.h"
+#include "record/Recorder.h"
+
+namespace {
+
+qint64 threadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Fetches the cam every P seconds with CamFetch and hands each outcome to the
+// real recorder (with its budget), timing the recorder alone.
+int record(const QStringList& args) {
+  const QString usage = QStringLiteral("usage: record URLFIELD --period P --seconds S --dir DIR");
+  if (args.isEmpty()) return bench::badArgs(usage);
+  double period = -1, seconds = -1;
+  QString dir;
+  for (int i = 1; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return bench::badArgs(QStringLiteral("missing value for ") + args[i]);
+    bool ok = true;
+    if (args[i] == QLatin1String("--period"))
+      period = args[i + 1].toDouble(&ok);
+    else if (args[i] == QLatin1String("--seconds"))
+      seconds = args[i + 1].toDouble(&ok);
+    else if (args[i] == QLatin1String("--dir"))
+      dir = args[i + 1];
+    else
+      return bench::badArgs(QStringLiteral("unknown option: ") + args[i]);
+    if (!ok) return bench::badArgs(QStringLiteral("bad ") + args[i] + ": " + args[i + 1]);
+  }
+  if (period <= 0 || seconds <= 0 || dir.isEmpty()) return bench::badArgs(usage);
+
+  const QString field = args.first();
+  RecordBudget budget(dir);
+  budget.scan();
+  Recorder recorder(dir + u'/' + camkey::make(QStringLiteral("bench"), field), &budget);
+  recorder.setPeriod(std::chrono::milliseconds(qint64(period * 1000)));
+  CamFetch fetch;
+  QString lastModified;
+  QByteArray lastPicture;
+  qint64 recordNs = 0, fetchNs = 0, fetchStart = 0;
+  int fetches = 0;
+  QObject::connect(
+      &fetch, &CamFetch::picture,
+      [&](const QByteArray& bytes, const QString&, const QString&, const QString& modified) {
+        fetchNs += threadCpuNs() - fetchStart;
+        lastModified = modified;
+        lastPicture = bytes;
+        const qint64 t0 = threadCpuNs();
+        recorder.picture(bytes, QDateTime::currentDateTime());
+        recordNs += threadCpuNs() - t0;
+        fetchStart = threadCpuNs();
+      });
+  QObject::connect(&fetch, &CamFetch::notModified, [&] {
+    fetchNs += threadCpuNs() - fetchStart;
+    const qint64 t0 = threadCpuNs();
+    recorder.notNew();
+    recordNs += threadCpuNs() - t0;
+    fetchStart = threadCpuNs();
+  });
+  QTimer tick;
+  tick.setInterval(int(period * 1000));
+  const auto start = [&] {
+    if (fetch.isRunning()) return;
+    CamFetch::Request request;
+    request.urlField = field;
+    request.lastModified = lastModified;
+    ++fetches;
+    fetchStart = threadCpuNs();
+    fetch.start(request);
+  };
+  QObject::connect(&tick, &QTimer::timeout, start);
+  QObject::connect(&fetch, &CamFetch::finished, [&] {
+    fetchNs += threadCpuNs() - fetchStart;
+    fetchStart = threadCpuNs();
+  });
+  QEventLoop loop;
+  QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+  start();
+  tick.start();
+  loop.exec();
+  fetch.abort();
+
+  const int kept = recorder.kept();
+  bench::out() << "kept " << kept << Qt::endl;
+  bench::out() << "skipped " << recorder.skipped() << Qt::endl;
+  bench::out() << "cpu-ms-per-picture " << (kept ? bench::ms(recordNs / kept) : QStringLiteral("0"))
+               << Qt::endl;
+  bench::out() << "rss " << QString::number(bench::rssMb(), 'f', 1) << Qt::endl;
+  // For the ratio to a fetch: the fetch's own CPU time on this thread.
+  bench::out() << "cpu-ms-per-fetch "
+               << (fetches ? bench::ms(fetchNs / fetches) : QStringLiteral("0")) << Qt::endl;
+  // What the viewer spends on each picture besides: decoding it for display.
+  qint64 decodeNs = 0;
+  constexpr int kDecodes = 5;
+  for (int i = 0; i < kDecodes && !lastPicture.isEmpty(); ++i) {
+    const qint64 t0 = threadCpuNs();
+    QImage image;
+    image.loadFromData(lastPicture);
+    decodeNs += threadCpuNs() - t0;
+  }
+  bench::out() << "cpu-ms-per-decode " << bench::ms(decodeNs / kDecodes) << Qt::endl;
+  if (recorder.state() != Recorder::State::Recording)
+    bench::out() << "state \"" << Recorder::stateText(recorder.state(), recorder.camFolder())
+                 << "\"" << Qt::endl;
+  return 0;
+}
+
+BenchRegistrar reg("record", record);
+
+}  // namespace

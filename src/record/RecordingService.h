@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+#include "record/RecordBudget.h"
+#include "record/RecordList.h"
+#include "record/Recorder.h"
+
+class CamFeed;
+
+// Records every cam of the list, shown or not, for as long as the program
+// runs (the tray included): each cam has a CamFeed of its own, watching at
+// the cam's period (every 5 s when it has none), and each new picture goes to
+// its recorder. A live stream keeps one frame per period.
+class RecordingService : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kDefaultFetchSeconds = 5;
+
+  explicit RecordingService(QObject* parent = nullptr);
+  ~RecordingService() override;
+
+  // Starts recording the cams of list (stopping those no longer in it) and
+  // checks the budget once.
+  void apply(const RecordList& list);
+  const RecordList& list() const { return m_list; }
+
+  bool isRecording(const QString& urlField) const;
+  // Starts or stops one cam; the caller saves list() to pref.ini.
+  void setRecording(const QString& name, const QString& urlField, bool on);
+
+  // The cam's state, or Recording when it is not recorded.
+  Recorder::State state(const QString& urlField) const;
+  QString stateText(const QString& urlField) const;
+  Recorder* recorder(const QString& urlField) const;
+
+ Q_SIGNALS:
+  // A cam started or stopped being recorded, or its recorder changed state.
+  void changed(const QString& urlField);
+
+ private:
+  struct Cam;
+  void startCam(const RecordList::Cam& cam);
+
+  RecordList m_list;
+  std::unique_ptr<RecordBudget> m_budget;
+  QHash<QString, std::shared_ptr<Cam>> m_cams;  // by URL field
+};
