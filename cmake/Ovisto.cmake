@@ -31,6 +31,7 @@ set(OVISTO_LAYERS
     "keyring:common"
     "display:common"
     "camlist:common"
+    "alerts:common"
     "viewer:display camlist net common"
     "directory:viewer camlist net common"
     "wall:viewer camlist net common"
