@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QMetaType>
 #include <QString>
 
 // One thing worth telling the user about a cam.
@@ -17,6 +18,8 @@ struct Alert {
   QByteArray picture;  // change and back: the picture, as fetched
   QString pictureKey;  // its history key, so the viewer can show it again
 };
+
+Q_DECLARE_METATYPE(Alert)
 
 // "change", "down", "back": the kind as alerts.log writes it.
 QString kindName(Alert::Kind kind);
