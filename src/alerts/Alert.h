@@ -14,6 +14,7 @@ struct Alert {
   QString urlField;
   QDateTime when;
   double score = 0;    // share of watched cells changed; 0 for down and back
+  QDateTime since;     // down: the first failed fetch in the row
   QString error;       // down: the last fetch's failure
   QByteArray picture;  // change and back: the picture, as fetched
   QString pictureKey;  // its history key, so the viewer can show it again

@@ -63,7 +63,8 @@ DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, QObject* parent)
 QString DesktopNotifier::bodyOf(const Alert& alert) {
   switch (alert.kind) {
     case Alert::Kind::Down:
-      return tr("No picture since %1: %2").arg(timeOf(alert.when), alert.error);
+      return tr("No picture since %1: %2")
+          .arg(timeOf(alert.since.isValid() ? alert.since : alert.when), alert.error);
     case Alert::Kind::Back:
       return tr("Back at %1").arg(timeOf(alert.when));
     case Alert::Kind::Change:
