@@ -1,10 +1,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ScenePictures.h"
 #include "alerts/CamAlerts.h"
 #include "net/CamFetch.h"
 #include "support/NginxServer.h"
+#include "support/ScenePictures.h"
 
 class TestCamDown : public QObject {
   Q_OBJECT

@@ -2,9 +2,9 @@
 #include <functional>
 #include <memory>
 
-#include "ScenePictures.h"
 #include "alerts/ChangeWatch.h"
 #include "alerts/GreyFrame.h"
+#include "support/ScenePictures.h"
 
 namespace {
 

@@ -1,0 +1,129 @@
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "alerts/AlertCenter.h"
+#include "alerts/CamAlerts.h"
+#include "common/ProgramDir.h"
+#include "support/DbusSession.h"
+#include "support/NotificationService.h"
+#include "support/ScenePictures.h"
+
+class TestAlertCenter : public QObject {
+  Q_OBJECT
+
+  DbusSession m_session;
+  NotificationService m_service;
+  QDBusConnection m_serviceBus{QString()};
+  QDBusConnection m_programBus{QString()};
+  const QString m_url = QStringLiteral("cam.example/harbour.jpg");
+
+  AlertSettings watched() const {
+    AlertSettings s;
+    s.urlField = m_url;
+    s.onChange = true;
+    return s;
+  }
+
+  // Twenty still pictures, then a person: the 21st raises the alert.
+  void playPersonEntering(CamAlerts* cam) {
+    ScenePictures scene;
+    QDateTime now(QDate(2026, 6, 1), QTime(12, 0));
+    cam->setClock([&now] { return now; });
+    for (int i = 0; i < 25; ++i) {
+      ScenePictures::Look look;
+      if (i >= 20) look.blocks = {QRect(300, 250, 64, 176)};
+      now = QDateTime(QDate(2026, 6, 1), QTime(12, 0)).addSecs(i);
+      cam->picture(scene.jpeg(look), QStringLiteral("key%1").arg(i));
+    }
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY2(m_session.start(), qPrintable(m_session.error()));
+    m_serviceBus = QDBusConnection::connectToBus(m_session.address(), QStringLiteral("service"));
+    m_programBus = QDBusConnection::connectToBus(m_session.address(), QStringLiteral("program"));
+    QVERIFY(m_serviceBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
+                                        &m_service, QDBusConnection::ExportAllSlots));
+    QVERIFY(m_serviceBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+  }
+
+  void init() {
+    QDir(programdir::path()).removeRecursively();
+    programdir::path();
+    m_service.calls.clear();
+  }
+
+  void changeIsLoggedNotifiedAndMarked() {
+    DesktopNotifier notifier(m_programBus);
+    AlertCenter center(&notifier);
+    center.setSettings(watched());
+    QSignalSpy alerted(&center, &AlertCenter::alerted);
+    QSignalSpy delivered(&notifier, &DesktopNotifier::delivered);
+    CamAlerts* cam = center.cam(m_url, QStringLiteral("Harbour"));
+    QVERIFY(cam);
+    QCOMPARE(center.cam(m_url, QStringLiteral("Harbour")), cam);
+    playPersonEntering(cam);
+    QCOMPARE(alerted.size(), 1);
+    QVERIFY(delivered.wait(10000));
+    QCOMPARE(m_service.calls.size(), 1);
+    QCOMPARE(m_service.calls[0].summary, QStringLiteral("Harbour"));
+    QCOMPARE(m_service.calls[0].body, QStringLiteral("Change seen at 12:00:20"));
+    QVERIFY(center.isAlertPicture(QStringLiteral("key20")));
+    QVERIFY(!center.isAlertPicture(QStringLiteral("key19")));
+    QFile log(programdir::file(QStringLiteral("alerts.log")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray line = log.readAll();
+    QVERIFY2(line.startsWith("2026-06-01T12:00:20") && line.contains("\tHarbour\tchange\t0.") &&
+                 line.endsWith("\r\n") && line.count('\n') == 1,
+             line.constData());
+  }
+
+  void camWithoutAlertsIsNotWatched() {
+    DesktopNotifier notifier(m_programBus);
+    AlertCenter center(&notifier);
+    QVERIFY(!center.cam(m_url, QStringLiteral("Harbour")));
+    AlertSettings s = watched();
+    s.onChange = false;
+    center.setSettings(s);
+    QVERIFY(!center.cam(m_url, QStringLiteral("Harbour")));
+  }
+
+  void noServiceGivesTheAlertBack() {
+    QVERIFY(m_serviceBus.unregisterService(QStringLiteral("org.freedesktop.Notifications")));
+    DesktopNotifier notifier(m_programBus);
+    AlertCenter center(&notifier);
+    center.setSettings(watched());
+    QSignalSpy undelivered(&center, &AlertCenter::undelivered);
+    playPersonEntering(center.cam(m_url, QStringLiteral("Harbour")));
+    QVERIFY(undelivered.wait(10000));
+    QCOMPARE(undelivered[0][0].value<Alert>().camName, QStringLiteral("Harbour"));
+    QVERIFY(m_serviceBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+  }
+
+  void maskThatDoesNotLoadIsIgnoredWithAMessage() {
+    QFile bad(programdir::file(alertmask::fileName(m_url)));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("not a picture");
+    bad.close();
+    DesktopNotifier notifier(m_programBus);
+    AlertCenter center(&notifier);
+    AlertSettings s = watched();
+    s.useMask = true;
+    center.setSettings(s);
+    QSignalSpy messages(&center, &AlertCenter::message);
+    QSignalSpy alerted(&center, &AlertCenter::alerted);
+    CamAlerts* cam = center.cam(m_url, QStringLiteral("Harbour"));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(
+        messages[0][0].toString(),
+        QStringLiteral("The mask of Harbour could not be read; the whole picture is watched."));
+    playPersonEntering(cam);  // the whole picture is watched
+    QCOMPARE(alerted.size(), 1);
+  }
+};
+
+QTEST_MAIN(TestAlertCenter)
+#include "tst_alertcenter.moc"
