@@ -7,17 +7,13 @@
 #include "alerts/AlertCenter.h"
 #include "alerts/CamAlerts.h"
 #include "common/ProgramDir.h"
-#include "support/DbusSession.h"
 #include "support/NotificationService.h"
 #include "support/ScenePictures.h"
 
 class TestAlertCenter : public QObject {
   Q_OBJECT
 
-  DbusSession m_session;
-  NotificationService m_service;
-  QDBusConnection m_serviceBus{QString()};
-  QDBusConnection m_programBus{QString()};
+  NotificationBus m_bus;
   const QString m_url = QStringLiteral("cam.example/harbour.jpg");
 
   AlertSettings watched() const {
@@ -42,22 +38,18 @@ class TestAlertCenter : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    QVERIFY2(m_session.start(), qPrintable(m_session.error()));
-    m_serviceBus = QDBusConnection::connectToBus(m_session.address(), QStringLiteral("service"));
-    m_programBus = QDBusConnection::connectToBus(m_session.address(), QStringLiteral("program"));
-    QVERIFY(m_serviceBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
-                                        &m_service, QDBusConnection::ExportAllSlots));
-    QVERIFY(m_serviceBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    const QString error = m_bus.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
   }
 
   void init() {
     QDir(programdir::path()).removeRecursively();
     programdir::path();
-    m_service.calls.clear();
+    m_bus.service.calls.clear();
   }
 
   void changeIsLoggedNotifiedAndMarked() {
-    DesktopNotifier notifier(m_programBus);
+    DesktopNotifier notifier(m_bus.programBus);
     AlertCenter center(&notifier);
     center.setSettings(watched());
     QSignalSpy alerted(&center, &AlertCenter::alerted);
@@ -68,9 +60,9 @@ class TestAlertCenter : public QObject {
     playPersonEntering(cam);
     QCOMPARE(alerted.size(), 1);
     QVERIFY(delivered.wait(10000));
-    QCOMPARE(m_service.calls.size(), 1);
-    QCOMPARE(m_service.calls[0].summary, QStringLiteral("Harbour"));
-    QCOMPARE(m_service.calls[0].body, QStringLiteral("Change seen at 12:00:20"));
+    QCOMPARE(m_bus.service.calls.size(), 1);
+    QCOMPARE(m_bus.service.calls[0].summary, QStringLiteral("Harbour"));
+    QCOMPARE(m_bus.service.calls[0].body, QStringLiteral("Change seen at 12:00:20"));
     QVERIFY(center.isAlertPicture(QStringLiteral("key20")));
     QVERIFY(!center.isAlertPicture(QStringLiteral("key19")));
     QFile log(programdir::file(QStringLiteral("alerts.log")));
@@ -82,7 +74,7 @@ class TestAlertCenter : public QObject {
   }
 
   void camWithoutAlertsIsNotWatched() {
-    DesktopNotifier notifier(m_programBus);
+    DesktopNotifier notifier(m_bus.programBus);
     AlertCenter center(&notifier);
     QVERIFY(!center.cam(m_url, QStringLiteral("Harbour")));
     AlertSettings s = watched();
@@ -92,15 +84,15 @@ class TestAlertCenter : public QObject {
   }
 
   void noServiceGivesTheAlertBack() {
-    QVERIFY(m_serviceBus.unregisterService(QStringLiteral("org.freedesktop.Notifications")));
-    DesktopNotifier notifier(m_programBus);
+    QVERIFY(m_bus.setRegistered(false));
+    DesktopNotifier notifier(m_bus.programBus);
     AlertCenter center(&notifier);
     center.setSettings(watched());
     QSignalSpy undelivered(&center, &AlertCenter::undelivered);
     playPersonEntering(center.cam(m_url, QStringLiteral("Harbour")));
     QVERIFY(undelivered.wait(10000));
     QCOMPARE(undelivered[0][0].value<Alert>().camName, QStringLiteral("Harbour"));
-    QVERIFY(m_serviceBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    QVERIFY(m_bus.setRegistered(true));
   }
 
   void maskThatDoesNotLoadIsIgnoredWithAMessage() {
@@ -108,7 +100,7 @@ class TestAlertCenter : public QObject {
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write("not a picture");
     bad.close();
-    DesktopNotifier notifier(m_programBus);
+    DesktopNotifier notifier(m_bus.programBus);
     AlertCenter center(&notifier);
     AlertSettings s = watched();
     s.useMask = true;

@@ -6,7 +6,6 @@
 #include <QTest>
 
 #include "alerts/DesktopNotifier.h"
-#include "support/DbusSession.h"
 #include "support/NotificationService.h"
 #include "support/ScenePictures.h"
 
@@ -47,35 +46,26 @@ Alert changeAlert() {
 class TestDesktopNotifier : public QObject {
   Q_OBJECT
 
-  DbusSession m_session;
-  NotificationService m_service;
-  QDBusConnection m_serviceBus{QString()};
-  QDBusConnection m_programBus{QString()};
+  NotificationBus m_bus;
 
  private Q_SLOTS:
   void initTestCase() {
-    QVERIFY2(m_session.start(), qPrintable(m_session.error()));
-    m_serviceBus = QDBusConnection::connectToBus(m_session.address(), QStringLiteral("service"));
-    m_programBus = QDBusConnection::connectToBus(m_session.address(), QStringLiteral("program"));
-    QVERIFY(m_serviceBus.isConnected());
-    QVERIFY(m_programBus.isConnected());
-    QVERIFY(m_serviceBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
-                                        &m_service, QDBusConnection::ExportAllSlots));
-    QVERIFY(m_serviceBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    const QString error = m_bus.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
   }
 
   void init() {
-    m_service.calls.clear();
-    m_service.hang = false;
+    m_bus.service.calls.clear();
+    m_bus.service.hang = false;
   }
 
   void changeAlertReachesTheService() {
-    DesktopNotifier notifier(m_programBus);
+    DesktopNotifier notifier(m_bus.programBus);
     QSignalSpy delivered(&notifier, &DesktopNotifier::delivered);
     notifier.notify(changeAlert());
     QVERIFY(delivered.wait(10000));
-    QCOMPARE(m_service.calls.size(), 1);
-    const NotificationService::Call& call = m_service.calls[0];
+    QCOMPARE(m_bus.service.calls.size(), 1);
+    const NotificationService::Call& call = m_bus.service.calls[0];
     QCOMPARE(call.app, QStringLiteral("Ovisto"));
     QCOMPARE(call.summary, QStringLiteral("Harbour West"));
     QCOMPARE(call.body, QStringLiteral("Change seen at 14:05:09"));
@@ -108,17 +98,17 @@ class TestDesktopNotifier : public QObject {
     a.kind = Alert::Kind(kind);
     a.error = QStringLiteral("Connection refused");
     a.picture.clear();
-    DesktopNotifier notifier(m_programBus);
+    DesktopNotifier notifier(m_bus.programBus);
     QSignalSpy delivered(&notifier, &DesktopNotifier::delivered);
     notifier.notify(a);
     QVERIFY(delivered.wait(10000));
-    QCOMPARE(m_service.calls.size(), 1);
-    QCOMPARE(m_service.calls[0].body, body);
-    QVERIFY(!m_service.calls[0].hints.contains(QStringLiteral("image-data")));
+    QCOMPARE(m_bus.service.calls.size(), 1);
+    QCOMPARE(m_bus.service.calls[0].body, body);
+    QVERIFY(!m_bus.service.calls[0].hints.contains(QStringLiteral("image-data")));
   }
 
   void defaultActionOpensTheAlertsPicture() {
-    DesktopNotifier notifier(m_programBus);
+    DesktopNotifier notifier(m_bus.programBus);
     QSignalSpy delivered(&notifier, &DesktopNotifier::delivered);
     QSignalSpy opened(&notifier, &DesktopNotifier::opened);
     Alert first = changeAlert();
@@ -135,7 +125,7 @@ class TestDesktopNotifier : public QObject {
           QStringLiteral("/org/freedesktop/Notifications"),
           QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
       signal << id << QString::fromLatin1(key);
-      QVERIFY(m_serviceBus.send(signal));
+      QVERIFY(m_bus.serviceBus.send(signal));
     };
     action(101, "other");
     action(102, "default");
@@ -147,13 +137,13 @@ class TestDesktopNotifier : public QObject {
   }
 
   void hangingServiceTimesOutAfter2s() {
-    m_service.hang = true;
-    DesktopNotifier notifier(m_programBus);
+    m_bus.service.hang = true;
+    DesktopNotifier notifier(m_bus.programBus);
     QSignalSpy undelivered(&notifier, &DesktopNotifier::undelivered);
     notifier.notify(changeAlert());
     // The call is on its way; nothing waited for it.
     QCOMPARE(notifier.pending(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_service.calls.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bus.service.calls.size(), 1, 10000);
     QVERIFY(undelivered.isEmpty());
     QVERIFY(undelivered.wait(10000));
     QCOMPARE(undelivered[0][1].value<DesktopNotifier::Failure>(),
@@ -163,15 +153,15 @@ class TestDesktopNotifier : public QObject {
   }
 
   void noServiceHandsTheAlertBack() {
-    QVERIFY(m_serviceBus.unregisterService(QStringLiteral("org.freedesktop.Notifications")));
-    DesktopNotifier notifier(m_programBus);
+    QVERIFY(m_bus.setRegistered(false));
+    DesktopNotifier notifier(m_bus.programBus);
     QSignalSpy undelivered(&notifier, &DesktopNotifier::undelivered);
     notifier.notify(changeAlert());
     QVERIFY(undelivered.wait(10000));
     QCOMPARE(undelivered[0][1].value<DesktopNotifier::Failure>(),
              DesktopNotifier::Failure::NoService);
     QCOMPARE(undelivered[0][0].value<Alert>().camName, QStringLiteral("Harbour West"));
-    QVERIFY(m_serviceBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    QVERIFY(m_bus.setRegistered(true));
   }
 
   void noBusHandsTheAlertBack() {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
+
+#include "support/DbusSession.h"
 
 // What a desktop's notification daemon gets: the real calls, over the bus.
 class NotificationService : public QObject {
@@ -30,4 +33,31 @@ class NotificationService : public QObject {
     return uint(100 + calls.size());
   }
   QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+};
+
+// A private session bus with the service above on it, and a second connection
+// for the program under test.
+struct NotificationBus {
+  DbusSession session;
+  NotificationService service;
+  QDBusConnection serviceBus{QString()};
+  QDBusConnection programBus{QString()};
+
+  // Empty when ready, else why not.
+  QString start() {
+    if (!session.start()) return session.error();
+    serviceBus = QDBusConnection::connectToBus(session.address(), QStringLiteral("service"));
+    programBus = QDBusConnection::connectToBus(session.address(), QStringLiteral("program"));
+    if (!serviceBus.isConnected() || !programBus.isConnected())
+      return QStringLiteral("cannot connect to the private bus");
+    if (!serviceBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
+                                   QDBusConnection::ExportAllSlots) ||
+        !setRegistered(true))
+      return QStringLiteral("cannot register the notification service");
+    return {};
+  }
+  bool setRegistered(bool on) {
+    const QString name = QStringLiteral("org.freedesktop.Notifications");
+    return on ? serviceBus.registerService(name) : serviceBus.unregisterService(name);
+  }
 };
