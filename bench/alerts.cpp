@@ -13,7 +13,7 @@
 #include "alerts/GreyFrame.h"
 #include "net/CamFetch.h"
 #include "support/ScenePictures.h"
-#include "viewer/JpegReader.h"
+#include "feed/JpegReader.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "Bench.h"
 #include "BenchDialogs.h"
-#include "viewer/LiveFeed.h"
+#include "feed/LiveFeed.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
 

@@ -28,15 +28,16 @@
 set(OVISTO_LAYERS
     "common:"
     "net:common"
+    "feed:net common"
     "keyring:common"
     "display:common"
     "camlist:common"
-    "alerts:common"
-    "viewer:display camlist net common"
+    "alerts:feed net common"
+    "viewer:feed alerts display camlist net common"
     "directory:viewer camlist net common"
-    "wall:viewer camlist net common"
+    "wall:viewer feed alerts camlist net common"
     "server:directory camlist net common"
-    "app:wall directory viewer display camlist net keyring common")
+    "app:wall directory viewer feed alerts display camlist net keyring common")
 
 set(OVISTO_WIDGET_FREE_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/widget-free)
 

@@ -179,6 +179,7 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event) {
     }
     m_dirty = true;
     update();
+    Q_EMIT Zoomed();
   } else {
     mnuRc->popup(event->globalPosition().toPoint());
   }
@@ -192,6 +193,7 @@ void ImageView::wheelEvent(QWheelEvent* event) {
   m_dirty = true;
   update();
   event->accept();
+  Q_EMIT Zoomed();
 }
 
 void ImageView::mnuRcRe_Click() { fillView(); }

@@ -61,6 +61,8 @@ class ImageView : public QWidget {
   // Position in pixels from the picture's top-left corner.
   void MouseMove(Qt::MouseButtons Button, Qt::KeyboardModifiers Shift, double X, double Y);
   void PictureLoad();
+  // A click or the wheel changed the zoom: the host may want more detail.
+  void Zoomed();
   // The desktop tool has been run (whether or not it succeeded).
   void WallpaperSet();
 

@@ -2,33 +2,24 @@
 
 #include <QRandomGenerator>
 
+#include "feed/FrameDecoder.h"
 #include "viewer/HistoryKey.h"
 
-QImage decodePicture(const QByteArray& encoded) {
-  // Naming the format spares probing every image plugin.
-  const char* format = nullptr;
-  if (encoded.startsWith("\xff\xd8"))
-    format = "JPG";
-  else if (encoded.startsWith("GIF8"))
-    format = "GIF";
-  else if (encoded.startsWith("BM"))
-    format = "BMP";
-  else if (encoded.startsWith("\x89PNG"))
-    format = "PNG";
-  QImage image = QImage::fromData(encoded, format);
-  if (image.isNull() && format) image = QImage::fromData(encoded);
-  return image;
-}
+QImage decodePicture(const QByteArray& encoded) { return FrameDecoder::decode(encoded); }
 
 bool History::addLimited(const QByteArray& encoded, const QImage& decoded, const QString& key,
                          const QString& source) {
+  return addLimitedPrepared(encoded, makeThumbnail(decoded), decoded.size(), key, source);
+}
+
+bool History::addLimitedPrepared(const QByteArray& encoded, const QImage& thumbnail, QSize size,
+                                 const QString& key, const QString& source) {
   bool dropped = false;
   if (count() >= kCapacity) {
     m_entries.removeFirst();
     dropped = true;
   }
-  append(encoded, decoded, key);
-  m_entries.last().source = source;
+  m_entries.append({encoded, thumbnail, size, uniqueKey(key), source, {}});
   if (!historykey::address(key).isEmpty()) m_entries.last().fetched = QDateTime::currentDateTime();
   return dropped;
 }
@@ -61,6 +52,10 @@ void History::clear() { m_entries.clear(); }
 
 QImage History::picture(int position) const {
   return isValid(position) ? decodePicture(at(position).encoded) : QImage();
+}
+
+QImage History::picture(int position, QSize fit) const {
+  return isValid(position) ? FrameDecoder::decode(at(position).encoded, fit) : QImage();
 }
 
 QList<QImage> History::thumbnails() const {

@@ -36,6 +36,9 @@ class History {
   // gets more digits, so keys stay unique.
   bool addLimited(const QByteArray& encoded, const QImage& decoded, const QString& key,
                   const QString& source = QString());
+  // The same, with the thumbnail made (off the UI thread) and the picture's own size.
+  bool addLimitedPrepared(const QByteArray& encoded, const QImage& thumbnail, QSize size,
+                          const QString& key, const QString& source = QString());
   // A movie frame: no capacity limit.
   void append(const QByteArray& encoded, const QImage& decoded, const QString& key = QString());
   // The same, with the thumbnail already made (off the UI thread).
@@ -46,6 +49,8 @@ class History {
   void clear();
 
   QImage picture(int position) const;  // decoded now
+  // Decoded now to fit `fit` (device pixels), as the view shows it.
+  QImage picture(int position, QSize fit) const;
   const QByteArray& bytes(int position) const { return at(position).encoded; }
   QImage thumbnail(int position) const { return at(position).thumbnail; }
   QSize size(int position) const { return at(position).size; }

@@ -3,7 +3,7 @@
 #include <QAction>
 
 #include "common/Dialogs.h"
-#include "viewer/RefreshCountdown.h"
+#include "feed/RefreshCountdown.h"
 
 RefreshMenu::RefreshMenu(QWidget* parent) : QMenu(parent) {
   const QList<std::pair<int, QString>> items{

@@ -18,8 +18,8 @@
 #include "common/PasswordStore.h"
 #include "display/ImageView.h"
 #include "display/ThumbView.h"
-#include "net/CamFetch.h"
-#include "net/RetryBackoff.h"
+#include "feed/DecoderPool.h"
+#include "feed/FrameDecoder.h"
 #include "viewer/DroppedItem.h"
 #include "viewer/HistoryKey.h"
 #include "viewer/PicLabel.h"
@@ -89,14 +89,15 @@ WebCam::WebCam(QWidget* parent) : QWidget(parent) {
   mnuTmr = new RefreshMenu(this);
   tbMain->setTimerMenu(mnuTmr);
 
-  tmrRe = makeTimer(this, 1000);
-  m_fetch = new CamFetch(this);
-  tmrOut = m_fetch->silenceTimer();
+  m_feed = new CamFeed(nullptr, this);
+  tmrRe = m_feed->tickTimer();
+  tmrOut = m_feed->fetch().silenceTimer();
+  m_viewDecoder = new FrameDecoder(&decoderpool::shared(), this);
   tmrFalse = makeTimer(this, 1000);
   tmrTop = makeTimer(this, 1000);
-  connect(tmrRe, &QTimer::timeout, this, &WebCam::tmrRe_Timer);
   connectFetch();
-  connectLive();
+  connect(m_viewDecoder, &FrameDecoder::decoded, this, &WebCam::viewDecoded);
+  connect(imgMain, &ImageView::Zoomed, this, &WebCam::sharpenView);
   connect(tmrFalse, &QTimer::timeout, this, &WebCam::tmrFalse_Timer);
   connect(tmrTop, &QTimer::timeout, this, &WebCam::tmrTop_Timer);
 
@@ -130,14 +131,33 @@ WebCam::WebCam(QWidget* parent) : QWidget(parent) {
   layoutViewer();
 }
 
-WebCam::~WebCam() { m_fetch->abort(); }
+WebCam::~WebCam() { m_feed->stop(); }
 
 // ---- properties
 
 void WebCam::setUrl(const QString& value) {
   // A password typed into an address serves this run and is never stored.
-  m_url = Passwords::instance().takeFrom(camaddress::normalizeUrl(value), false);
+  takeCam(Passwords::instance().takeFrom(camaddress::normalizeUrl(value), false));
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
+}
+
+void WebCam::takeCam(const QString& urlField) {
+  const bool otherCam =
+      CamAddress::parse(urlField).historyAddress() != CamAddress::parse(m_url).historyAddress();
+  m_url = urlField;
+  m_feed->setUrlField(m_url);
+  if (!otherCam) return;
+  // Another cam's picture never shows under this one's name: the view stays
+  // empty until this cam's first picture, and the old cam's fetch is dropped.
+  m_feed->cancel();
+  ++m_viewTag;
+  m_sharpening = {};
+  showPicture(QImage());
+}
+
+void WebCam::setNewOnly(bool value) {
+  m_newOnly = value;
+  m_feed->setNewOnly(value);
 }
 
 void WebCam::setShowToolBar(bool value) {
@@ -150,6 +170,7 @@ void WebCam::setOriginalSize(bool value) {
   m_originalSize = value;
   imgMain->setOriginalSize(value);
   layoutViewer();
+  sharpenView();
 }
 
 bool WebCam::KeepAspectRatio() const { return imgMain->KeepAspectRatio(); }
@@ -172,6 +193,8 @@ void WebCam::ReadProperties(const QVariantMap& stored) {
   m_showToolBar = stored.value(QStringLiteral("ShowToolBar"), true).toBool();
   m_newOnly = stored.value(QStringLiteral("NewOnly"), true).toBool();
   m_originalSize = stored.value(QStringLiteral("OriginalSize"), false).toBool();
+  m_feed->setUrlField(m_url);
+  m_feed->setNewOnly(m_newOnly);
 }
 
 // ---- text strips
@@ -215,7 +238,7 @@ void WebCam::tmrTop_Timer() {
 void WebCam::tmrFalse_Timer() {
   // An error stays in view until the next fetch starts, also while a failed
   // fetch is waited out.
-  if (!m_fetching && !m_holdStatus && !countdown.retrying()) lbl->hide();
+  if (!m_feed->fetching() && !m_holdStatus && !m_feed->retrying()) lbl->hide();
   tmrFalse->stop();
 }
 
@@ -237,55 +260,26 @@ void WebCam::showNotice(const QString& text) {
 
 void WebCam::TimerButton() {
   if (tbMain->timerPressed()) {
-    tbMain->setTimerToolTip(countdown.press());
-    tmrRe->start();
-  } else {
-    tbMain->setTimerToolTip(QStringLiteral("Timer"));
-    tmrRe->stop();
-    stopLive();
-    m_failures = 0;
-    if (countdown.retrying() && !m_fetching) {
-      m_holdStatus = false;  // stopping the watch dismisses its error
-      tmrFalse->start();
-    }
-    countdown.clearRetry();
+    m_feed->start();
+    return;
+  }
+  const bool waitingOutFailure = m_feed->retrying() && !m_feed->fetching();
+  const bool wasLive = m_feed->isLive();
+  m_feed->stop();
+  if (wasLive) endFetch();
+  if (waitingOutFailure) {
+    m_holdStatus = false;  // stopping the watch dismisses its error
+    tmrFalse->start();
   }
 }
 
-void WebCam::fetchFinished() {
-  m_failures = 0;
-  countdown.clearRetry();
-  if (tbMain->timerPressed()) tmrRe->start();
-}
-
-void WebCam::fetchFailed() {
-  ++m_failures;
-  if (!tbMain->timerPressed()) return;
-  const int wait = retrybackoff::delaySeconds(qMax(1, countdown.period()), m_failures);
-  tbMain->setTimerToolTip(countdown.retryIn(wait));
-  tmrRe->start();
-}
-
-void WebCam::tmrRe_Timer() {
-  switch (countdown.tick(!m_url.isEmpty())) {
-    case RefreshCountdown::Tick::Fetch:
-      Refresh();
-      tmrRe->stop();
-      break;
-    case RefreshCountdown::Tick::StopNoUrl:
-      tmrRe->stop();
-      break;
-    case RefreshCountdown::Tick::Counting:
-      break;
-  }
-  tbMain->setTimerToolTip(countdown.tooltip());
-}
+void WebCam::tmrRe_Timer() { m_feed->tick(); }
 
 void WebCam::mnuTmrSel_Click(int index) {
   mnuTmr->tick(index);
   if (index != RefreshMenu::kCustom) {
     mnuTmr->showCustom(std::nullopt);
-    countdown.setPeriod(index);
+    m_feed->countdown().setPeriod(index);
     return;
   }
   if (const std::optional<int> seconds = RefreshMenu::askCustom(this)) setCustomPeriod(*seconds);
@@ -293,12 +287,12 @@ void WebCam::mnuTmrSel_Click(int index) {
 
 void WebCam::setCustomPeriod(int seconds) {
   mnuTmr->showCustom(seconds);
-  countdown.setPeriod(seconds);
+  m_feed->countdown().setPeriod(seconds);
 }
 
 void WebCam::SetRefreshPeriod(int seconds) {
   mnuTmr->tickPeriod(seconds);
-  countdown.setPeriod(seconds);
+  m_feed->countdown().setPeriod(seconds);
 }
 
 // ---- toolbar
@@ -383,6 +377,7 @@ void WebCam::TakeEntryAddress(int position) {
   const QString address = historykey::address(key);
   const QString source = ilHis.source(position);
   m_url = source.isEmpty() ? address : source;
+  m_feed->setUrlField(m_url);
   Q_EMIT ImageChange(QString(), source.isEmpty() ? camaddress::withScheme(address)
                                                  : CamAddress::parse(source).eventAddress());
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
@@ -390,7 +385,7 @@ void WebCam::TakeEntryAddress(int position) {
 
 void WebCam::ShowHistoryEntry(int position) {
   if (!ilHis.isValid(position)) return;
-  showPicture(ilHis.picture(position));
+  showPicture(ilHis.picture(position, viewFit()));
   TakeEntryAddress(position);
   SetImageLabel(position);
 }
@@ -429,7 +424,7 @@ void WebCam::DeleteAll() {
   tvMain->Clear();
   showPicture(QImage());
   SetImageLabel(0);
-  m_previousBody.clear();
+  m_feed->forgetLastBody();
 }
 
 void WebCam::ToggleView() {
@@ -450,7 +445,7 @@ void WebCam::tvMain_ImageClick(int ImgNum) {
   // A strip left stale by a movie load may name an entry that is gone.
   if (!ilHis.isValid(ImgNum)) return;
   ilHis.setCurrent(ImgNum);
-  showPicture(ilHis.picture(ImgNum));
+  showPicture(ilHis.picture(ImgNum, viewFit()));
   TakeEntryAddress(ImgNum);
   SetImageLabel(ImgNum);
   m_thumbnailMode = false;
@@ -495,7 +490,11 @@ void WebCam::keyPressEvent(QKeyEvent* event) {
 
 void WebCam::CopyPicture() {
   if (imgMain->Picture().isNull()) return;
-  QGuiApplication::clipboard()->setImage(imgMain->Picture());
+  // The view may hold a reduced decoding; the clipboard gets the picture's own size.
+  const QImage whole = ilHis.isValid(ilHis.current()) && !m_feed->isLive()
+                           ? ilHis.picture(ilHis.current())
+                           : QImage();
+  QGuiApplication::clipboard()->setImage(whole.isNull() ? imgMain->Picture() : whole);
 }
 
 void WebCam::FitPicture() {
@@ -530,6 +529,7 @@ void WebCam::dropEvent(QDropEvent* event) {
 void WebCam::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layoutViewer();
+  sharpenView();
 }
 
 void WebCam::imgMain_PictureLoad() { layoutViewer(); }

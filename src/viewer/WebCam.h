@@ -8,12 +8,11 @@
 #include <QWidget>
 #include <memory>
 
+#include "feed/CamFeed.h"
 #include "net/CamAddress.h"
-#include "net/CamFetch.h"
 #include "viewer/History.h"
-#include "viewer/RefreshCountdown.h"
 
-class CamFetch;
+class FrameDecoder;
 class LiveFeed;
 class frmMovie;
 class ImageView;
@@ -29,8 +28,9 @@ class TextStrip;
 class ThumbView;
 class ViewerToolBar;
 
-// The viewer control: fetches a cam's picture over HTTP/1.0 (or HTTPS), shows
-// it, keeps a history of the last pictures and refreshes on a countdown.
+// The viewer control: a view over a cam's feed (fetched over HTTP/1.0 or HTTPS,
+// refreshed on a countdown) that shows its pictures and keeps a history of the
+// last ones.
 class WebCam : public QWidget {
   Q_OBJECT
  public:
@@ -46,7 +46,7 @@ class WebCam : public QWidget {
   bool ShowToolBar() const { return m_showToolBar; }
   void setShowToolBar(bool value);
   bool NewOnly() const { return m_newOnly; }
-  void setNewOnly(bool value) { m_newOnly = value; }
+  void setNewOnly(bool value);
   bool OriginalSize() const { return m_originalSize; }
   void setOriginalSize(bool value);
   // On: the picture keeps its shape, with bars around it; off: stretched.
@@ -88,23 +88,24 @@ class WebCam : public QWidget {
   // "Image n", or "Image N/A" for 0.
   void SetImageLabel(int position);
   bool thumbnailMode() const { return m_thumbnailMode; }
-  bool fetching() const { return m_fetching; }
+  bool fetching() const { return m_feed->fetching(); }
   // Body bytes received by the current or last fetch.
   qint64 receivedBytes() const;
 
   // The live stream's feed (frames received and shown, frame rate).
-  const LiveFeed& liveFeed() const { return *m_live; }
+  const LiveFeed& liveFeed() const { return m_feed->live(); }
+  // The cam's pictures over time, as this view shows them.
+  const CamFeed& feed() const { return *m_feed; }
 
   // The refresh period in seconds. Setting ticks the menu item with that
   // period, or the custom one captioned with it.
-  int RefreshPeriod() const { return countdown.period(); }
+  int RefreshPeriod() const { return m_feed->countdown().period(); }
   void SetRefreshPeriod(int seconds);
 
   // Milliseconds of silence that end a fetch (10 s; tests shorten it).
   void setInactivityInterval(int ms);
 
   History ilHis;
-  RefreshCountdown countdown;
 
   ViewerToolBar* tbMain = nullptr;
   PicLabel* lblPic = nullptr;
@@ -117,7 +118,7 @@ class WebCam : public QWidget {
   QTimer* tmrRe = nullptr;
   QTimer* tmrOut = nullptr;
   QTimer* tmrFalse = nullptr;
-  QTimer* tmrTop = nullptr;  // tmrOut is the fetch's own silence timer
+  QTimer* tmrTop = nullptr;  // tmrRe and tmrOut are the feed's countdown and silence timers
   QAction* actCopyPicture = nullptr;
   QAction* actFitPicture = nullptr;
 
@@ -133,13 +134,13 @@ class WebCam : public QWidget {
   void LiveFrame(double latencyMs);
 
  public Q_SLOTS:
-  // The fetch engine's reports.
+  // The feed's reports.
   void sckMain_DataArrival(const QByteArray& chunk);
   void sckMain_Redirect(const QString& urlField);
-  void sckMain_Close(const QByteArray& body, const QString& address, const QString& eventAddress,
-                     const QString& lastModified);
+  // A new picture, decoded: a still or a live frame.
+  void sckMain_Close(const FeedPicture& picture);
   void sckMain_NotModified();
-  void sckMain_Error(const QString& status, const QString& event);
+  void sckMain_Error(const FeedError& error);
   // The server wants a login the fetch does not know: ask the user.
   void sckMain_Login(const CamFetch::LoginRequest& request);
 
@@ -176,29 +177,23 @@ class WebCam : public QWidget {
 
  private:
   void connectFetch();
-  // Live streams (WebCamLive.cpp).
-  void connectLive();
-  void livePart(const QByteArray& encoded, const QString& address, const QString& eventAddress,
-                const QString& lastModified);
-  void liveFrame(const QImage& image, const QByteArray& encoded, bool sample, double latencyMs);
-  void liveEnded(const QString& status, const QString& event);
-  void stopLive();
-  // The size live frames are decoded to; invalid for their own.
-  QSize liveFit() const;
-  // Shows a fetched picture and adds it to the history.
-  void addFetchedPicture(const QByteArray& encoded, const QImage& picture, const QString& address,
-                         const QString& lastModified, const QString& eventAddress,
-                         const QString& source = QString());
-  void addToHistory(const QByteArray& encoded, const QImage& picture, const QString& address,
-                    const QString& lastModified, const QString& eventAddress,
-                    const QString& source);
+  // Points the view at a URL field; another cam empties the view.
+  void takeCam(const QString& urlField);
+  void fetchStarting();
+  void unchanged(CamFeed::Unchanged why);
+  void liveFrame(const FeedPicture& frame);
+  // The size pictures are decoded to for the view, in device pixels; invalid
+  // for their own: while zoomed, at Original Size, or stretched.
+  QSize viewFit() const;
+  // Decodes the shown history entry again, off the user-interface thread,
+  // when the view now needs more of it than it shows.
+  void sharpenView();
+  void viewDecoded(const QImage& image, const QByteArray& encoded, quint64 tag);
+  void addToHistory(const FeedPicture& picture);
   void endFetch();
   // "tt." plus the address's extension: the fetched picture as a file. A fetch
   // that ends without a picture leaves none.
   QString tempFileName() const;
-  // The countdown after a fetch: the period again, or a growing wait after failures.
-  void fetchFinished();
-  void fetchFailed();
   void writeTempFile(const QByteArray& body);
   void dropTempFile();
   void showPicture(const QImage& picture);
@@ -244,16 +239,13 @@ class WebCam : public QWidget {
   // An error (or notice) stays on the status line until the next fetch starts.
   bool m_holdStatus = false;
 
-  CamFetch* m_fetch = nullptr;
-  LiveFeed* m_live = nullptr;
-  QString m_liveAddress;  // where the running stream's frames are stored
-  QString m_liveEventAddress;
-  QString m_liveLastModified;
+  CamFeed* m_feed = nullptr;
+  // Decodes history entries again for the view (zoom, a larger window).
+  FrameDecoder* m_viewDecoder = nullptr;
+  quint64 m_viewTag = 0;
+  QSize m_sharpening;          // the size being decoded for the view
   QElapsedTimer m_liveStatus;  // the frame rate is shown twice a second
   CamAddress m_address;        // the target of the running or last fetch
-  bool m_fetching = false;
-  int m_failures = 0;  // failed fetches in a row
-  QByteArray m_previousBody;
   QPoint m_keyOffsetTwips;
   QList<QLine> m_frame;  // the two white rectangles around an original-size picture
 };

@@ -1,4 +1,4 @@
-// The fetch: Refresh and what the viewer does with the engine's reports.
+// The fetch: Refresh and what the viewer does with its feed's reports.
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -9,66 +9,72 @@
 #include "common/ProgramDir.h"
 #include "display/ImageView.h"
 #include "display/ThumbView.h"
-#include "net/CamFetch.h"
+#include "feed/FrameDecoder.h"
 #include "viewer/HistoryKey.h"
-#include "viewer/LiveFeed.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
 
 void WebCam::connectFetch() {
-  connect(m_fetch, &CamFetch::statusText, this,
+  m_feed->setThumbnailer(&History::makeThumbnail);
+  m_feed->setLastModifiedLookup(
+      [this](const QString& address) { return ilHis.lastModifiedFor(address); });
+  connect(m_feed, &CamFeed::statusText, this,
           [this](const QString& text) { PrintText(text, lbl, false); });
-  connect(m_fetch, &CamFetch::chunkReceived, this, &WebCam::sckMain_DataArrival);
-  connect(m_fetch, &CamFetch::redirected, this, &WebCam::sckMain_Redirect);
-  connect(m_fetch, &CamFetch::picture, this, &WebCam::sckMain_Close);
-  connect(m_fetch, &CamFetch::notModified, this, &WebCam::sckMain_NotModified);
-  connect(m_fetch, &CamFetch::failed, this, &WebCam::sckMain_Error);
+  connect(m_feed, &CamFeed::fetchStarting, this, &WebCam::fetchStarting);
+  connect(m_feed, &CamFeed::chunkReceived, this, &WebCam::sckMain_DataArrival);
+  connect(m_feed, &CamFeed::redirected, this, &WebCam::sckMain_Redirect);
+  connect(m_feed, &CamFeed::picture, this, &WebCam::sckMain_Close);
+  connect(m_feed, &CamFeed::unchanged, this, &WebCam::unchanged);
+  connect(m_feed, &CamFeed::failed, this, &WebCam::sckMain_Error);
+  // A new stream shows its frame rate from its first frame on.
+  connect(m_feed, &CamFeed::stateChanged, this, [this](CamFeed::State state) {
+    if (state == CamFeed::State::Live) m_liveStatus.invalidate();
+  });
+  connect(m_feed, &CamFeed::countdownText, this, [this](const QString& text) {
+    tbMain->setTimerToolTip(text.isEmpty() ? QStringLiteral("Timer") : text);
+  });
   // Queued: the dialog waits for the user, not inside the socket's handler.
-  connect(m_fetch, &CamFetch::loginNeeded, this, &WebCam::sckMain_Login, Qt::QueuedConnection);
+  connect(m_feed, &CamFeed::loginNeeded, this, &WebCam::sckMain_Login, Qt::QueuedConnection);
 }
 
 void WebCam::sckMain_Login(const CamFetch::LoginRequest& request) {
-  if (!m_fetch->awaitingLogin()) return;
+  CamFetch& fetch = m_feed->fetch();
+  if (!fetch.awaitingLogin()) return;
   const std::optional<Dialogs::Login> login = Dialogs::instance().login(
       this, {request.host, request.realm, request.user, request.plainText, request.retry});
-  if (!m_fetch->awaitingLogin()) return;  // stopped or another cam while the dialog was open
+  if (!fetch.awaitingLogin()) return;  // stopped or another cam while the dialog was open
   if (login)
-    m_fetch->provideLogin(login->user, login->password, login->remember);
+    fetch.provideLogin(login->user, login->password, login->remember);
   else
-    m_fetch->cancelLogin();
+    fetch.cancelLogin();
 }
 
 void WebCam::Refresh(const QString& address) {
   if (!address.isEmpty()) {
-    m_url = Passwords::instance().takeFrom(camaddress::normalizeUrl(address), false);
+    takeCam(Passwords::instance().takeFrom(camaddress::normalizeUrl(address), false));
     Q_EMIT PropertyChanged(QStringLiteral("Url"));
   }
-  m_live->stop();
-  m_address = CamAddress::parse(m_url);
-  m_fetchUrl = m_url;
-  m_fetching = true;
+  m_feed->setUrlField(m_url);
+  m_feed->setNewOnly(m_newOnly);
+  m_feed->refreshNow();
+}
+
+// Every fetch, whether asked for or the countdown's.
+void WebCam::fetchStarting() {
+  m_address = CamAddress::parse(m_feed->urlField());
+  m_fetchUrl = m_feed->urlField();
+  m_feed->setFit(viewFit());
   txtDebug->clear();
   lbl->setVisible(m_showStatus);
   lbl->raise();
-
-  CamFetch::Request request;
-  request.urlField = m_url;
-  request.lastModified = ilHis.lastModifiedFor(m_address.historyAddress());
-  request.newOnly = m_newOnly;
-  // With the Timer pressed a multipart reply stays open and plays live.
-  request.stream = tbMain->timerPressed();
-  request.lastModifiedFor = [this](const QString& address) {
-    return ilHis.lastModifiedFor(address);
-  };
-  m_fetch->start(request);
 }
 
-qint64 WebCam::receivedBytes() const { return m_fetch->received(); }
+qint64 WebCam::receivedBytes() const { return m_feed->fetch().received(); }
 
-void WebCam::setInactivityInterval(int ms) { m_fetch->setSilenceMs(ms); }
+void WebCam::setInactivityInterval(int ms) { m_feed->fetch().setSilenceMs(ms); }
 
-void WebCam::tmrOut_Timer() { m_fetch->silenceElapsed(); }
+void WebCam::tmrOut_Timer() { m_feed->fetch().silenceElapsed(); }
 
 void WebCam::sckMain_DataArrival(const QByteArray& chunk) {
   if (!txtDebug->isVisible()) return;
@@ -84,29 +90,29 @@ void WebCam::sckMain_Redirect(const QString& urlField) {
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 
-void WebCam::sckMain_Error(const QString& status, const QString& event) {
-  m_live->stop();
+void WebCam::sckMain_Error(const FeedError& error) {
   dropTempFile();
-  PrintText(status, lbl, false);
+  PrintText(error.status, lbl, false);
   endFetch();
-  fetchFailed();
   // A fetch that could not start raises no event.
-  if (!event.isEmpty()) Q_EMIT Error(event);
+  if (!error.event.isEmpty()) Q_EMIT Error(error.event);
+}
+
+void WebCam::unchanged(CamFeed::Unchanged why) {
+  if (why == CamFeed::Unchanged::NotModified) return sckMain_NotModified();
+  endFetch();
+  Q_EMIT Done();
+  PrintText(QStringLiteral("  Not a New Image: Process Stopped."), lbl, false);
 }
 
 void WebCam::sckMain_NotModified() {
   dropTempFile();
   PrintText(QStringLiteral("  Not a new image: Process stopped."), lbl, false);
   endFetch();
-  // The server said nothing changed: a fetch that finished, as far as watching goes.
-  fetchFinished();
   Q_EMIT Error(QStringLiteral("Not a new image"));
 }
 
-void WebCam::endFetch() {
-  m_fetching = false;
-  tmrFalse->start();
-}
+void WebCam::endFetch() { tmrFalse->start(); }
 
 QString WebCam::tempFileName() const {
   return programdir::file(QStringLiteral("tt.") + camaddress::imageExtension(m_address.path));
@@ -120,72 +126,86 @@ void WebCam::writeTempFile(const QByteArray& body) {
 
 void WebCam::dropTempFile() { QFile::remove(tempFileName()); }
 
-// The finish routine: a whole body has arrived.
-void WebCam::sckMain_Close(const QByteArray& body, const QString& address,
-                           const QString& eventAddress, const QString& lastModified) {
-  if (m_fetch->isLive()) return livePart(body, address, eventAddress, lastModified);
-  writeTempFile(body);
-  const bool isNew = body != m_previousBody || !m_newOnly;
-  // An undecodable body changes nothing: not the view, the history nor the
-  // body the next picture is compared with.
-  QImage picture;
-  if (!body.isEmpty() && isNew) picture = decodePicture(body);
-  if (body.isEmpty() || (isNew && picture.isNull())) {
-    dropTempFile();
-    PrintText(QStringLiteral("  Error: Not a picture."), lbl, false);
-    endFetch();
-    fetchFailed();
-    Q_EMIT Error(QStringLiteral("Not a picture"));
-    return;
-  }
-
-  if (!isNew) {
-    endFetch();
-    Q_EMIT Done();
-    fetchFinished();
-    PrintText(QStringLiteral("  Not a New Image: Process Stopped."), lbl, false);
-    return;
-  }
-
-  addFetchedPicture(body, picture, address, lastModified, eventAddress, m_fetchUrl);
+// The finish routine: a whole picture has arrived and been decoded.
+void WebCam::sckMain_Close(const FeedPicture& picture) {
+  if (picture.live) return liveFrame(picture);
+  writeTempFile(picture.encoded);
+  m_sharpening = {};
+  imgMain->setPicture(picture.image);
+  addToHistory(picture);
   endFetch();
   Q_EMIT Done();
-  fetchFinished();
-  m_previousBody = body;
 }
 
 bool WebCam::AddFetchedPicture(const QByteArray& encoded, const QString& address,
                                const QString& lastModified) {
-  const QImage picture = decodePicture(encoded);
-  if (picture.isNull()) return false;
-  addFetchedPicture(encoded, picture, address, lastModified, camaddress::withScheme(address));
+  FeedPicture picture;
+  picture.image = FrameDecoder::decode(encoded, viewFit());
+  if (picture.image.isNull()) return false;
+  picture.encoded = encoded;
+  picture.fullSize = decodePicture(encoded).size();
+  picture.thumbnail = History::makeThumbnail(picture.image);
+  picture.address = address;
+  picture.lastModified = lastModified;
+  picture.eventAddress = camaddress::withScheme(address);
+  imgMain->setPicture(picture.image);
+  addToHistory(picture);
   return true;
 }
 
-void WebCam::addFetchedPicture(const QByteArray& encoded, const QImage& picture,
-                               const QString& address, const QString& lastModified,
-                               const QString& eventAddress, const QString& source) {
-  imgMain->setPicture(picture);
-  addToHistory(encoded, picture, address, lastModified, eventAddress, source);
-}
-
-void WebCam::addToHistory(const QByteArray& encoded, const QImage& picture, const QString& address,
-                          const QString& lastModified, const QString& eventAddress,
-                          const QString& source) {
-  if (ilHis.addLimited(encoded, picture, historykey::forFetch(address, lastModified), source))
+void WebCam::addToHistory(const FeedPicture& picture) {
+  const QSize size = picture.fullSize.isValid() ? picture.fullSize : picture.image.size();
+  const QImage thumbnail =
+      picture.thumbnail.isNull() ? History::makeThumbnail(picture.image) : picture.thumbnail;
+  if (ilHis.addLimitedPrepared(picture.encoded, thumbnail, size,
+                               historykey::forFetch(picture.address, picture.lastModified),
+                               picture.source))
     tvMain->RemImage(1);
-  Q_EMIT ImageChange(QString(), eventAddress);
+  Q_EMIT ImageChange(QString(), picture.eventAddress);
   ilHis.setCurrent(ilHis.count());
   SetImageLabel(ilHis.count());
   tvMain->AddImage(ilHis.thumbnail(ilHis.count()));
 }
 
 void WebCam::StopFetch() {
-  m_live->stop();
-  if (m_fetching) dropTempFile();
-  m_fetch->abort();
+  if (m_feed->fetching()) dropTempFile();
+  m_feed->cancel();
   PrintText(QStringLiteral("  Stopped"), lbl, false);
   Q_EMIT Done();
-  m_fetching = false;
   tmrFalse->start();
+}
+
+QSize WebCam::viewFit() const {
+  // Zoomed in or at its own size the detail is wanted; stretched, both sides
+  // must fill the view. Otherwise the view's own device pixels, so a high-DPI
+  // screen gets a sharp picture.
+  if (m_originalSize || imgMain->isZoomed() || !imgMain->KeepAspectRatio()) return {};
+  return (QSizeF(imgMain->size()) * imgMain->devicePixelRatioF()).toSize();
+}
+
+void WebCam::sharpenView() {
+  m_feed->setFit(viewFit());
+  const int n = ilHis.current();
+  if (m_feed->isLive() || !ilHis.isValid(n) || imgMain->Picture().isNull()) return;
+  const QSize full = ilHis.size(n);
+  const QSize fit = viewFit();
+  const QSize wanted = fit.isValid() && !fit.isEmpty()
+                           ? full.scaled(fit, Qt::KeepAspectRatio).boundedTo(full)
+                           : full;
+  const QSize shown = imgMain->Picture().size();
+  if ((shown.width() >= wanted.width() && shown.height() >= wanted.height()) ||
+      wanted == m_sharpening)
+    return;
+  m_sharpening = wanted;
+  m_viewDecoder->submit(ilHis.bytes(n), fit, ++m_viewTag);
+}
+
+void WebCam::viewDecoded(const QImage& image, const QByteArray& encoded, quint64 tag) {
+  m_sharpening = {};
+  // Only while the entry it was decoded for is still the one shown.
+  const int n = ilHis.current();
+  if (tag != m_viewTag || image.isNull() || !ilHis.isValid(n) || ilHis.bytes(n) != encoded ||
+      m_feed->isLive())
+    return;
+  imgMain->setFrame(image);
 }

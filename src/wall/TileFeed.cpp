@@ -1,11 +1,6 @@
 #include "wall/TileFeed.h"
 
-#include <QTimer>
-
 #include "net/CamAddress.h"
-#include "net/CamFetch.h"
-#include "net/RetryBackoff.h"
-#include "viewer/FrameDecoder.h"
 
 namespace {
 constexpr int kTileQuality = 40;
@@ -13,49 +8,51 @@ constexpr int kTileQuality = 40;
 
 TileFeed::TileFeed(const QString& name, const QString& urlField, HostLimiter& limiter,
                    QThreadPool* decoders, QObject* parent)
-    : QObject(parent),
-      m_name(name),
-      m_url(camaddress::normalizeUrl(urlField)),
-      m_host(CamAddress::parse(m_url).host),
-      m_limiter(limiter),
-      m_fetch(new CamFetch(this)),
-      m_decoder(new FrameDecoder(decoders, this)),
-      m_next(new QTimer(this)) {
+    : QObject(parent), m_name(name), m_limiter(limiter), m_feed(decoders) {
+  const QString url = camaddress::normalizeUrl(urlField);
+  m_host = CamAddress::parse(url).host;
+  m_feed.setUrlField(url);
+  m_feed.countdown().setPeriod(30);
   // Tiles are small: the fast DCT does not show there, and costs less.
-  m_decoder->setQuality(kTileQuality);
-  m_next->setSingleShot(true);
-  connect(m_next, &QTimer::timeout, this, &TileFeed::requestFetch);
-  connect(m_fetch, &CamFetch::picture, this,
-          [this](const QByteArray& encoded, const QString&, const QString&,
-                 const QString& lastModified) { onPicture(encoded, lastModified); });
-  connect(m_fetch, &CamFetch::notModified, this, [this] {
-    m_phase = tilestatus::Phase::Live;
-    m_failures = 0;
+  m_feed.setQuality(kTileQuality);
+  m_feed.setStreaming(false);
+  m_feed.setLastModifiedLookup([this](const QString&) { return m_lastModified; });
+  // The ticket is stored before the fetch can end, even at once.
+  m_feed.setFetchGate([this](CamFeed::Go go) {
+    m_limiter.request(m_host, [this, go](HostLimiter::Ticket ticket) {
+      m_ticket = ticket;
+      if (!go()) releaseTicket();
+    });
   });
-  connect(m_fetch, &CamFetch::failed, this, [this](const QString& status, const QString& event) {
-    onFailed(event.isEmpty() ? status.trimmed() : event);
+  connect(&m_feed, &CamFeed::fetchStarting, this, [this] {
+    // A live tile stays "Live" through its routine refreshes: a "Connecting"
+    // flashing by every period would say nothing and cost a redraw.
+    m_phaseAtStart = m_phase;
+    if (m_phase != tilestatus::Phase::Live) {
+      m_phase = tilestatus::Phase::Connecting;
+      Q_EMIT changed();
+    }
   });
-  connect(m_fetch, &CamFetch::finished, this, &TileFeed::onFinished);
-  connect(m_decoder, &FrameDecoder::decoded, this,
-          [this](const QImage& image, const QByteArray& encoded, quint64) {
-            onDecoded(image, encoded);
-          });
+  connect(&m_feed, &CamFeed::picture, this, &TileFeed::onPicture);
+  connect(&m_feed, &CamFeed::unchanged, this, [this] { m_phase = tilestatus::Phase::Live; });
+  connect(&m_feed, &CamFeed::failed, this, &TileFeed::onFailed);
+  connect(&m_feed, &CamFeed::fetchEnded, this, &TileFeed::onEnded);
 }
 
 TileFeed::~TileFeed() { stop(); }
 
-void TileFeed::setPeriod(int seconds) { m_period = std::max(1, seconds); }
+void TileFeed::setPeriod(int seconds) { m_feed.countdown().setPeriod(std::max(1, seconds)); }
 
 void TileFeed::start() {
-  m_running = true;
-  m_next->stop();
-  requestFetch();
+  // One fetch at a time: a refresh asked for while one runs waits for it.
+  if (m_feed.fetching()) return;
+  if (!m_feed.watching()) m_feed.start();
+  m_feed.refreshNow();
 }
 
 void TileFeed::stop() {
-  m_running = false;
-  m_next->stop();
-  m_fetch->abort();
+  m_feed.stop();
+  m_feed.cancel();
   releaseTicket();
 }
 
@@ -66,49 +63,9 @@ void TileFeed::releaseTicket() {
   m_limiter.release(ticket);
 }
 
-void TileFeed::requestFetch() {
-  if (!m_running) return;
-  m_next->stop();
-  if (m_fetch->isRunning() || m_ticket) return;  // one fetch at a time
-  // A live tile stays "Live" through its routine refreshes: a "Connecting"
-  // flashing by every period would say nothing and cost a redraw.
-  if (m_phase != tilestatus::Phase::Live) {
-    m_phase = tilestatus::Phase::Connecting;
-    Q_EMIT changed();
-  }
-  m_phaseAtStart = m_phase;
-  // The ticket is stored before the fetch can end, even at once.
-  m_limiter.request(m_host, [this](HostLimiter::Ticket ticket) { beginFetch(ticket); });
-}
-
-void TileFeed::beginFetch(HostLimiter::Ticket ticket) {
-  m_ticket = ticket;
-  CamFetch::Request request;
-  request.urlField = m_url;
-  request.newOnly = m_newOnly;
-  request.lastModified = m_newOnly ? m_lastModified : QString();
-  m_fetch->start(request);
-}
-
-void TileFeed::onPicture(const QByteArray& encoded, const QString& lastModified) {
-  m_lastModified = lastModified;
-  m_failures = 0;
-  if (m_newOnly && encoded == m_lastBody && !m_picture.isNull()) {
-    m_phase = tilestatus::Phase::Live;
-    return;
-  }
-  m_decoder->submit(encoded, m_fit);
-}
-
-void TileFeed::onDecoded(const QImage& image, const QByteArray& encoded) {
-  if (!m_running) return;
-  if (image.isNull()) {
-    onFailed(QStringLiteral("Not a picture"));
-    Q_EMIT changed();
-    return;
-  }
-  m_picture = image;
-  m_lastBody = encoded;
+void TileFeed::onPicture(const FeedPicture& picture) {
+  m_lastModified = picture.lastModified;
+  m_picture = picture.image;
   m_sincePicture.start();
   m_phase = tilestatus::Phase::Live;
   ++m_refreshes;
@@ -116,39 +73,26 @@ void TileFeed::onDecoded(const QImage& image, const QByteArray& encoded) {
   Q_EMIT refreshed();
 }
 
-void TileFeed::onFailed(const QString& eventText) {
-  ++m_failures;
+void TileFeed::onFailed(const FeedError& error) {
   m_phase = tilestatus::Phase::Failed;
-  m_error = eventText;
-  // A failure after the countdown was set moves the next try back.
-  if (m_next->isActive()) scheduleNext();
+  m_error = error.event.isEmpty() ? error.status.trimmed() : error.event;
+  // A body that was no picture is known only after its decoding, once the
+  // connection has ended.
+  if (!m_ticket && m_feed.state() == CamFeed::State::Failed) Q_EMIT changed();
 }
 
-void TileFeed::onFinished() {
+void TileFeed::onEnded() {
   ++m_fetches;
   releaseTicket();
   if (m_phase == tilestatus::Phase::Connecting) m_phase = tilestatus::Phase::Live;
-  scheduleNext();
   // A routine refresh that went well changes nothing shown until its picture
   // is decoded, which redraws the tile anyway.
   if (m_phase != tilestatus::Phase::Live || m_phaseAtStart != tilestatus::Phase::Live)
     Q_EMIT changed();
 }
 
-void TileFeed::scheduleNext() {
-  if (!m_running) return;
-  m_waitMs = retrybackoff::delaySeconds(m_period, m_failures) * 1000;
-  m_untilNext.start();
-  m_next->start(m_waitMs);
-}
-
 qint64 TileFeed::pictureAge() const {
   return m_picture.isNull() || !m_sincePicture.isValid() ? -1 : m_sincePicture.elapsed() / 1000;
-}
-
-int TileFeed::secondsToNext() const {
-  if (!m_next->isActive()) return 0;
-  return int((m_waitMs - m_untilNext.elapsed() + 999) / 1000);
 }
 
 QString TileFeed::stateText() const { return tilestatus::state(m_phase, m_error, secondsToNext()); }

@@ -6,35 +6,32 @@
 #include <QSize>
 #include <QString>
 
+#include "feed/CamFeed.h"
 #include "wall/HostLimiter.h"
 #include "wall/TileStatus.h"
 
-class CamFetch;
-class FrameDecoder;
 class QThreadPool;
-class QTimer;
 
-// What keeps one wall tile fed, with no widget: its own fetch on its own
-// countdown, decoding off the user-interface thread at the tile's size, back-off
-// after failures. It holds only the latest picture.
+// What keeps one wall tile fed, with no widget: the cam's feed at the tile's
+// size, each fetch waiting for its host's turn. It holds only the latest picture.
 class TileFeed : public QObject {
   Q_OBJECT
  public:
-  // decoders: worker threads shared with other tiles (nullptr: one of its own).
+  // decoders: worker threads shared with other tiles (nullptr: the shared pool).
   TileFeed(const QString& name, const QString& urlField, HostLimiter& limiter,
            QThreadPool* decoders = nullptr, QObject* parent = nullptr);
   ~TileFeed() override;
 
   QString name() const { return m_name; }
-  QString url() const { return m_url; }
+  QString url() const { return m_feed.urlField(); }
 
   void setPeriod(int seconds);
-  int period() const { return m_period; }
+  int period() const { return m_feed.period(); }
   // New Images Only: ask with the last date and skip a body seen before.
-  void setNewOnly(bool value) { m_newOnly = value; }
+  void setNewOnly(bool value) { m_feed.setNewOnly(value); }
   // The size pictures are decoded to (device pixels); invalid for full size.
-  void setFit(QSize fit) { m_fit = fit; }
-  QSize fit() const { return m_fit; }
+  void setFit(QSize fit) { m_feed.setFit(fit); }
+  QSize fit() const { return m_feed.fit(); }
 
   // Fetches now, and from then on after each period.
   void start();
@@ -44,11 +41,11 @@ class TileFeed : public QObject {
   const QImage& picture() const { return m_picture; }
   tilestatus::Phase phase() const { return m_phase; }
   QString error() const { return m_error; }
-  int failures() const { return m_failures; }
+  int failures() const { return m_feed.failures(); }
   // Seconds since the shown picture arrived; -1 without a picture.
   qint64 pictureAge() const;
   // Seconds until the next fetch; 0 while one runs.
-  int secondsToNext() const;
+  int secondsToNext() const { return m_feed.secondsLeft(); }
   // The tile's state as it reads: "Live", "Timed out - retrying in 8 s", ...
   QString stateText() const;
   int refreshes() const { return m_refreshes; }
@@ -62,37 +59,22 @@ class TileFeed : public QObject {
   void refreshed();
 
  private:
-  void requestFetch();
-  void beginFetch(HostLimiter::Ticket ticket);
-  void onPicture(const QByteArray& encoded, const QString& lastModified);
-  void onDecoded(const QImage& image, const QByteArray& encoded);
-  void onFailed(const QString& eventText);
-  void onFinished();
-  void scheduleNext();
+  void onPicture(const FeedPicture& picture);
+  void onFailed(const FeedError& error);
+  void onEnded();
   void releaseTicket();
 
   QString m_name;
-  QString m_url;
   QString m_host;
   HostLimiter& m_limiter;
-  CamFetch* m_fetch;
-  FrameDecoder* m_decoder;
-  QTimer* m_next;
+  CamFeed m_feed;
   QElapsedTimer m_sincePicture;
-  QElapsedTimer m_untilNext;
-  int m_waitMs = 0;
   HostLimiter::Ticket m_ticket = 0;
-  int m_period = 30;
-  bool m_newOnly = true;
-  bool m_running = false;
-  QSize m_fit;
   QImage m_picture;
-  QByteArray m_lastBody;
   QString m_lastModified;
   tilestatus::Phase m_phase = tilestatus::Phase::Waiting;
   tilestatus::Phase m_phaseAtStart = tilestatus::Phase::Waiting;  // of the fetch under way
   QString m_error;
-  int m_failures = 0;
   int m_refreshes = 0;
   int m_fetches = 0;
 };

@@ -4,7 +4,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "FuzzCheck.h"
-#include "viewer/JpegReader.h"
+#include "feed/JpegReader.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <QtTest>
 
+#include "feed/RefreshCountdown.h"
 #include "viewer/History.h"
 #include "viewer/HistoryKey.h"
-#include "viewer/RefreshCountdown.h"
 
 namespace {
 QImage image() {

@@ -231,6 +231,7 @@ class TestWebCam : public QObject {
     server->enqueue(Srv::chunked(Srv::response(200, red), {}));
     fetch("/p.jpg");
     cam->tbMain->setTimerPressed(true);
+    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
     events.clear();
 
     if (kind == 0) {
@@ -255,7 +256,7 @@ class TestWebCam : public QObject {
     // with twice the period.
     QVERIFY(cam->tmrRe->isActive());
     QCOMPARE(cam->tbMain->timerToolTip(), error == "Not a new image"
-                                              ? QString("Timer")
+                                              ? QString("Timer: Refreshing in 30 sec(s)")
                                               : QString("Timer: Retrying in 60 sec(s)"));
 
     // The remembered body is still the red picture.
@@ -369,8 +370,8 @@ class TestWebCam : public QObject {
     QCOMPARE(cam->ilHis.bytes(1), red);
   }
 
-  // The largest picture a body may hold shows; Qt's own limit would refuse
-  // it even in grey.
+  // The largest picture a body may hold shows, decoded at the view's size;
+  // Qt's own limit would refuse it even in grey.
   void twelveThousandSquareJpeg() {
     QImage grey(12000, 12000, QImage::Format_Grayscale8);
     grey.fill(128);
@@ -383,7 +384,9 @@ class TestWebCam : public QObject {
     server->enqueue(Srv::chunked(Srv::response(200, big), {}));
     fetch("/big.jpg");
     QCOMPARE(events.last(), QString("Done"));
-    QCOMPARE(cam->imgMain->Picture().size(), QSize(12000, 12000));
+    const QSize view = (QSizeF(cam->imgMain->size()) * cam->imgMain->devicePixelRatioF()).toSize();
+    QCOMPARE(cam->imgMain->Picture().size(), QSize(12000, 12000).scaled(view, Qt::KeepAspectRatio));
+    QCOMPARE(cam->ilHis.size(1), QSize(12000, 12000));
     QCOMPARE(cam->ilHis.bytes(1), big);
     QVERIFY(QImageReader::allocationLimit() >= 12000LL * 12000 * 4 / (1024 * 1024));
   }
@@ -789,7 +792,7 @@ class TestWebCam : public QObject {
     QCOMPARE(dialogs.calls.first().text, QString("Enter a Refresh rate in seconds."));
     QCOMPARE(dialogs.calls.first().title, QString("Custom Refresh"));
     QTEST(cam->mnuTmr->item(99)->text(), "caption");
-    QTEST(cam->countdown.period(), "period");
+    QTEST(cam->RefreshPeriod(), "period");
     QFETCH(QString, message);
     QCOMPARE(dialogs.messages(), message.isEmpty() ? QStringList() : QStringList{message});
     QVERIFY(cam->mnuTmr->item(99)->isChecked());

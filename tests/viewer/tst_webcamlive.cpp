@@ -119,7 +119,8 @@ class TestWebCamLive : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 20000);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(frames.size(), 0);
-    QVERIFY(stream.process().waitForFinished(10000));
+    // The event loop runs meanwhile: the socket is closed from it.
+    QTRY_VERIFY_WITH_TIMEOUT(stream.process().state() == QProcess::NotRunning, 10000);
   }
 
   void badStreams_data() {
@@ -174,7 +175,7 @@ class TestWebCamLive : public QObject {
     QCOMPARE(errors[0][0].toString(), QStringLiteral("Stream ended"));
     QVERIFY(frames.size() >= 1);
     QCOMPARE(cam.lbl->Tag(), QStringLiteral("  Error: Stream ended."));
-    const int period = qMax(1, cam.countdown.period());
+    const int period = qMax(1, cam.RefreshPeriod());
     QCOMPARE(cam.tbMain->timerToolTip(),
              QStringLiteral("Timer: Retrying in %1 sec(s)").arg(period * 2));
     for (int i = 0; i < period * 2 && server.connections() < 2; ++i) cam.tmrRe_Timer();

@@ -1,4 +1,4 @@
-#include "viewer/JpegReader.h"
+#include "feed/JpegReader.h"
 
 #include <QColorSpace>
 #include <QImageReader>
@@ -15,10 +15,27 @@ namespace {
 // Below QImageReader's high-quality threshold: fast DCT, plain upsampling and scaling.
 bool fastFor(int quality) { return quality >= 0 && quality < 50; }
 
+// A progressive picture needs a handful of scans; thousands only cost time
+// (each one passes over all coefficients), so a picture with more is refused.
+constexpr int kMaxScans = 1000;
+
 struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
+  bool refused = false;
 };
+
+// Called by libjpeg as it reads; the only place the scan count can be seen
+// before all scans have been paid for.
+void onProgress(j_common_ptr info) {
+  if (!info->is_decompressor) return;
+  const auto* d = reinterpret_cast<j_decompress_ptr>(info);
+  if (d->input_scan_number > kMaxScans) {
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    errors->refused = true;
+    std::longjmp(errors->jump, 1);
+  }
+}
 
 [[noreturn]] void onError(j_common_ptr info) {
   std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
@@ -50,6 +67,7 @@ void addComment(QImage& image, const QByteArray& comment) {
 struct Decode {
   jpeg_decompress_struct info{};
   ErrorManager errors{};
+  jpeg_progress_mgr progress{};
   QImage image;
   QByteArray icc;
   QList<QByteArray> comments;
@@ -61,6 +79,8 @@ bool run(Decode& d, const QByteArray& encoded, const QSize& fit, int quality, QS
   d.errors.base.output_message = onMessage;
   if (setjmp(d.errors.jump)) return false;
   jpeg_create_decompress(&d.info);
+  d.progress.progress_monitor = onProgress;
+  d.info.progress = &d.progress;
   jpeg_mem_src(&d.info, reinterpret_cast<const unsigned char*>(encoded.constData()),
                static_cast<unsigned long>(encoded.size()));
   jpeg_save_markers(&d.info, JPEG_COM, 0xFFFF);
@@ -128,6 +148,8 @@ std::optional<QImage> read(const QByteArray& encoded, const QSize& fit, int qual
   QSize scaled;
   const bool ok = run(d, encoded, fit, quality, scaled);
   jpeg_destroy_decompress(&d.info);
+  // Refused outright: no other reader gets to spend the time instead.
+  if (d.errors.refused) return QImage();
   if (!ok) return std::nullopt;
   if (scaled.isValid() && d.image.size() != scaled) {
     d.image = d.image.scaled(scaled, Qt::IgnoreAspectRatio,

@@ -1,10 +1,10 @@
-#include "viewer/FrameDecoder.h"
+#include "feed/FrameDecoder.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "viewer/JpegReader.h"
+#include "feed/JpegReader.h"
 
 namespace {
 

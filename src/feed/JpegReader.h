@@ -10,7 +10,8 @@
 // 1/2, 1/4 and 1/8 scaling does most of any shrinking. Gives nothing for what it
 // does not handle (CMYK, a broken header), so the caller can fall back to
 // QImageReader; a picture with damaged data decodes as far as it goes, as
-// QImageReader does.
+// QImageReader does. A progressive picture of more than 1,000 scans gives a
+// null image: it is not decoded by anyone.
 namespace jpegreader {
 
 // A picture larger than `fit` is shrunk to fit it with its shape kept; an

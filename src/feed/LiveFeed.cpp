@@ -1,4 +1,4 @@
-#include "viewer/LiveFeed.h"
+#include "feed/LiveFeed.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QThreadPool>
 
-#include "viewer/FrameDecoder.h"
+#include "feed/FrameDecoder.h"
 
 namespace {
 

@@ -12,6 +12,8 @@ class RefreshCountdown {
   QString periodText() const { return m_period; }
   int counter() const { return m_counter; }
   int period() const;
+  // Seconds until the next fetch: of the period, or of a failure's wait.
+  int remaining() const { return (retrying() ? m_retry : period()) - m_counter; }
 
   // The Timer button went down; returns its tooltip.
   QString press();

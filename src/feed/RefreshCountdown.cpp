@@ -1,4 +1,4 @@
-#include "viewer/RefreshCountdown.h"
+#include "feed/RefreshCountdown.h"
 
 #include <cmath>
 

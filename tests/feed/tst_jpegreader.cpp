@@ -4,8 +4,10 @@
 #include <QImageWriter>
 #include <QTest>
 
-#include "TestPictures.h"
-#include "viewer/JpegReader.h"
+#include "ManyScans.h"
+#include "feed/FrameDecoder.h"
+#include "feed/JpegReader.h"
+#include "viewer/TestPictures.h"
 
 namespace {
 
@@ -162,6 +164,28 @@ class TestJpegReader : public QObject {
   void givesNothingForWhatItCannotRead() {
     QFETCH(QByteArray, encoded);
     QVERIFY(!jpegreader::read(encoded).has_value());
+  }
+
+  // A progressive picture of more than 1,000 scans is refused outright, by
+  // every way a picture is decoded: no reader falls back to paying for them.
+  void refusesMoreThanAThousandScans_data() {
+    QTest::addColumn<int>("scans");
+    QTest::addColumn<bool>("decodes");
+    QTest::newRow("1,000") << 1000 << true;
+    QTest::newRow("1,001") << 1001 << false;
+    QTest::newRow("10,000") << 10000 << false;
+  }
+  void refusesMoreThanAThousandScans() {
+    QFETCH(int, scans);
+    QFETCH(bool, decodes);
+    const QByteArray plain = jpegOf(testPicture(10, 64, 48), progressive());
+    const QByteArray many = withRepeatedLastScan(plain, scans - scanCount(plain));
+    QCOMPARE(scanCount(many), scans);
+    const std::optional<QImage> ours = jpegreader::read(many);
+    QVERIFY(ours.has_value());
+    QCOMPARE(!ours->isNull(), decodes);
+    QCOMPARE(!FrameDecoder::decode(many).isNull(), decodes);
+    QCOMPARE(!FrameDecoder::decode(many, QSize(16, 12)).isNull(), decodes);
   }
 };
 

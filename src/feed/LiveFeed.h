@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QTimer>
 
-#include "viewer/FrameDecoder.h"
+#include "feed/FrameDecoder.h"
 
 // The parts of a live stream on their way to the view: each part is decoded
 // off the user-interface thread, the newest only, so a slow decode drops
@@ -31,6 +31,8 @@ class LiveFeed : public QObject {
   qint64 framesReceived() const { return m_received; }
   qint64 framesShown() const { return m_shown; }
 
+  // As FrameDecoder::setQuality.
+  void setQuality(int quality) { m_decoder.setQuality(quality); }
   // 10 s by default; tests shorten it.
   void setSilenceMs(int ms) { m_silence.setInterval(ms); }
 

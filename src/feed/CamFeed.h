@@ -1,0 +1,195 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+#include "feed/RefreshCountdown.h"
+#include "net/CamFetch.h"
+
+class LiveFeed;
+class QThreadPool;
+class QTimer;
+
+// Why a fetch gave no picture: the status line's text ("  Error: Timed out.")
+// and the event's ("Timed out"; empty for a fetch that could not start).
+struct FeedError {
+  QString status;
+  QString event;
+  bool operator==(const FeedError&) const = default;
+};
+
+// One picture of a cam as it arrived: what a view shows, a recorder stores
+// (the encoded bytes with their time) and a detector looks at.
+struct FeedPicture {
+  QByteArray encoded;
+  // Decoded at the feed's fit (device pixels), or at full size without one.
+  QImage image;
+  // The picture's own size, and a thumbnail when the feed makes them.
+  QSize fullSize;
+  QImage thumbnail;
+  // The history address after redirects, and the address events carry.
+  QString address;
+  QString eventAddress;
+  QString lastModified;
+  // The URL field it was fetched with, port and extra header included.
+  QString source;
+  // When its last byte arrived (UTC).
+  QDateTime arrived;
+  // A frame of a live stream; sample: one the history keeps (every still is).
+  bool live = false;
+  bool sample = true;
+  // From the part's arrival until it was decoded.
+  double latencyMs = 0;
+};
+
+// One cam's pictures over time, with no widget: the fetch, the countdown that
+// repeats it, the back-off after failures, New Images Only, the live stream of
+// a multipart reply, and decoding off the user-interface thread.
+class CamFeed : public QObject {
+  Q_OBJECT
+ public:
+  enum class State { Idle, Connecting, Receiving, Live, Waiting, Failed };
+  // Why a fetch ended without a new picture although nothing failed.
+  enum class Unchanged { NotModified, SameBody };
+  Q_ENUM(State)
+  Q_ENUM(Unchanged)
+
+  // decoders: worker threads shared with other feeds (nullptr: the shared pool).
+  explicit CamFeed(QThreadPool* decoders = nullptr, QObject* parent = nullptr);
+  ~CamFeed() override;
+
+  QString urlField() const { return m_url; }
+  void setUrlField(const QString& value) { m_url = value; }
+  bool newOnly() const { return m_newOnly; }
+  void setNewOnly(bool value) { m_newOnly = value; }
+  // The size stills and frames are decoded to, in device pixels; invalid: full size.
+  void setFit(QSize fit) { m_fit = fit; }
+  QSize fit() const { return m_fit; }
+  // As FrameDecoder::setQuality.
+  void setQuality(int quality);
+  // Makes a still's thumbnail on the decoding thread; it must be safe there.
+  void setThumbnailer(std::function<QImage(const QImage&)> make) {
+    m_thumbnailer = std::move(make);
+  }
+  // Off: a multipart reply is never played live, even while watching.
+  void setStreaming(bool value) { m_streaming = value; }
+  // Asked before each fetch; the fetch starts once the gate calls `go`, which
+  // says whether it did (false: the feed no longer wants that fetch). Many
+  // feeds of one host can so take turns.
+  using Go = std::function<bool()>;
+  void setFetchGate(std::function<void(Go go)> gate) { m_gate = std::move(gate); }
+  // Gives the Last-Modified date stored for a history address (New Images Only).
+  void setLastModifiedLookup(std::function<QString(const QString&)> lookup) {
+    m_lastModifiedFor = std::move(lookup);
+  }
+
+  // Watching: counts the period down, fetches at its end, and again after each
+  // fetch; a multipart reply plays live meanwhile. Failures wait longer.
+  void start();
+  // Stops watching and ends any fetch, quietly.
+  void stop();
+  // Fetches now; a watch goes on after it.
+  void refreshNow();
+  // Ends the fetch under way quietly; a watch waits until the next refreshNow().
+  void cancel();
+  // One second of the countdown passed (its timer's timeout).
+  void tick();
+
+  bool watching() const { return m_watching; }
+  bool fetching() const { return m_fetching; }
+  bool retrying() const { return m_countdown.retrying(); }
+  bool isLive() const;
+  State state() const { return m_state; }
+  // Seconds until the next fetch while waiting.
+  int secondsLeft() const;
+  // The last failure, while the state is Failed or a failure's wait runs.
+  const FeedError& error() const { return m_error; }
+  int failures() const { return m_failures; }
+
+  RefreshCountdown& countdown() { return m_countdown; }
+  const RefreshCountdown& countdown() const { return m_countdown; }
+  int period() const { return qMax(1, m_countdown.period()); }
+  QTimer* tickTimer() const { return m_tick; }
+  CamFetch& fetch() { return *m_fetch; }
+  const LiveFeed& live() const { return *m_live; }
+  // The body last taken as a new picture; cleared, the next one is new again.
+  void forgetLastBody() { m_lastBody.clear(); }
+
+ Q_SIGNALS:
+  // A new picture, decoded. Stills come once their decoding is done.
+  void picture(const FeedPicture& picture);
+  // The fetch ended well with nothing new to show.
+  void unchanged(CamFeed::Unchanged why);
+  void failed(const FeedError& error);
+  void stateChanged(CamFeed::State state);
+  // The countdown's text changed: "Timer: Refreshing in N sec(s)" when
+  // watching starts, "Refreshing in N sec(s)" each second, "Timer: Retrying in
+  // N sec(s)" after a failure; empty when nothing is counted down.
+  void countdownText(const QString& text);
+  // A fetch is about to start.
+  void fetchStarting();
+  // The connection of a fetch has ended, whatever the outcome (not for a
+  // fetch the gate has not let through).
+  void fetchEnded();
+  // The fetch's own reports, passed on.
+  void statusText(const QString& text);
+  void chunkReceived(const QByteArray& chunk);
+  void redirected(const QString& urlField);
+  void loginNeeded(const CamFetch::LoginRequest& request);
+
+ private:
+  void beginFetch();
+  void startFetch();
+  void onPicture(const QByteArray& body, const QString& address, const QString& eventAddress,
+                 const QString& lastModified);
+  struct Still {
+    QImage image;
+    QImage thumbnail;
+    QSize fullSize;
+  };
+  void decodeStill(const QByteArray& body);
+  void onStillDecoded();
+  void onLiveFrame(const QImage& image, const QByteArray& encoded, bool sample, double latencyMs);
+  void onFetchFailed(const FeedError& error);
+  void fail(const FeedError& error);
+  void finishWell();
+  void endLive(const FeedError& error);
+  void setState(State state);
+
+  CamFetch* m_fetch;
+  LiveFeed* m_live;
+  QThreadPool* m_pool;
+  QTimer* m_tick;
+  std::function<QImage(const QImage&)> m_thumbnailer;
+  int m_quality = -1;
+  RefreshCountdown m_countdown;
+  std::function<QString(const QString&)> m_lastModifiedFor;
+  QString m_url;
+  QString m_fetchUrl;  // the URL field of the running or last fetch
+  bool m_newOnly = true;
+  bool m_streaming = true;
+  std::function<void(Go)> m_gate;
+  quint64 m_fetchSeq = 0;    // changes when a fetch is asked for or dropped
+  bool m_connected = false;  // a fetch went through the gate and has not ended
+  QSize m_fit;
+  bool m_watching = false;
+  bool m_fetching = false;
+  int m_failures = 0;
+  State m_state = State::Idle;
+  FeedError m_error;
+  QByteArray m_lastBody;
+  // The still being decoded, with what came with it; the watcher is declared
+  // last so that it is gone, its job finished, before what the job reads.
+  FeedPicture m_pending;
+  quint64 m_stillTag = 0;
+  quint64 m_jobTag = 0;  // the still the running job decodes
+  // The live stream's latest part, with what came with it.
+  FeedPicture m_liveInfo;
+  QFutureWatcher<Still> m_still;
+};
