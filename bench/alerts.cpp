@@ -11,9 +11,9 @@
 #include "alerts/CamAlerts.h"
 #include "alerts/DesktopNotifier.h"
 #include "alerts/GreyFrame.h"
-#include "net/CamFetch.h"
-#include "support/ScenePictures.h"
+#include "feed/CamFeed.h"
 #include "feed/JpegReader.h"
+#include "support/ScenePictures.h"
 
 namespace {
 
@@ -85,36 +85,33 @@ int alerts(const QStringList& args) {
   qint64 decodeNs = 0;
   qint64 reduceNs = 0;  // the scaled grey decode alone, measured again apart
   int pictures = 0;
-  CamFetch fetch;
-  const auto measure = [&](const QByteArray& encoded, const QString& address) {
+  CamFeed feed;
+  feed.setUrlField(settings.urlField);
+  feed.setNewOnly(false);
+  feed.countdown().setPeriod(qMax(1, int(period + 0.5)));
+  // The feed decodes for its views; the bench times the detector's own work on
+  // the same bytes as CamAlerts::watch hands it over, and a full-size decode of
+  // them for the yardstick.
+  const auto measure = [&](const FeedPicture& p) {
     const qint64 before = threadCpuNs();
-    cam.picture(encoded, address);
+    cam.picture(p.encoded, p.address);
     const qint64 detected = threadCpuNs();
-    const auto full = jpegreader::read(encoded);
+    const auto full = jpegreader::read(p.encoded);
     const qint64 decoded = threadCpuNs();
-    const auto grey = GreyFrame::fromJpeg(encoded);
+    const auto grey = GreyFrame::fromJpeg(p.encoded);
     reduceNs += threadCpuNs() - decoded;
     decodeNs += decoded - detected;
     detectNs += detected - before;
     if (full && grey) ++pictures;
   };
-  QObject::connect(&fetch, &CamFetch::picture, measure);
-  CamFetch::Request request;
-  request.urlField = settings.urlField;
-  request.newOnly = false;
-  QTimer tick;
-  tick.setInterval(int(period * 1000));
-  QObject::connect(&tick, &QTimer::timeout, [&] {
-    if (!fetch.isRunning()) fetch.start(request);
-  });
-  fetch.start(request);
-  tick.start();
+  QObject::connect(&feed, &CamFeed::picture, measure);
+  feed.start();
+  feed.refreshNow();
 
   QEventLoop loop;
   QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
   loop.exec();
-  tick.stop();
-  fetch.abort();
+  feed.stop();
   // Calls still on their way get their 2 s.
   QElapsedTimer drain;
   drain.start();

@@ -17,7 +17,7 @@ struct Alert {
   QDateTime since;     // down: the first failed fetch in the row
   QString error;       // down: the last fetch's failure
   QByteArray picture;  // change and back: the picture, as fetched
-  QString pictureKey;  // its history key, so the viewer can show it again
+  QString pictureKey;  // its address, the character 255 and its arrival time
 };
 
 Q_DECLARE_METATYPE(Alert)

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "alerts/AlertFiles.h"
+#include "feed/CamFeed.h"
 
 CamAlerts::CamAlerts(const QString& camName, const AlertSettings& settings, QObject* parent)
     : QObject(parent),
@@ -23,6 +24,15 @@ void CamAlerts::setSettings(const AlertSettings& settings) {
   m_down.setDownMinutes(settings.downMinutes);
   if (maskChanged) loadMask();
   armDownTimer();
+}
+
+void CamAlerts::watch(CamFeed* feed) {
+  connect(feed, &CamFeed::picture, this, [this](const FeedPicture& p) {
+    if (!p.sample) return;
+    picture(p.encoded, p.address + QChar(0xFF) + p.arrived.toString(Qt::ISODateWithMs));
+  });
+  connect(feed, &CamFeed::failed, this,
+          [this](const FeedError& e) { failed(e.event.isEmpty() ? e.status.trimmed() : e.event); });
 }
 
 void CamAlerts::loadMask() {

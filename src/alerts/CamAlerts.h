@@ -11,6 +11,7 @@
 #include "alerts/ChangeWatch.h"
 #include "alerts/DownWatch.h"
 
+class CamFeed;
 class QTimer;
 
 // The alerts of one watched cam: give it the cam's pictures and failed
@@ -28,6 +29,10 @@ class CamAlerts : public QObject {
   void setSettings(const AlertSettings& settings);
   // Loads the cam's mask when its settings want one; a problem is told by `message`.
   void loadMask();
+
+  // Takes the feed's pictures and failures from now on (live frames only as
+  // the history samples them).
+  void watch(CamFeed* feed);
 
   QString camName() const { return m_name; }
   AlertSettings settings() const { return m_settings; }

@@ -2,7 +2,7 @@
 #include <QTest>
 
 #include "alerts/CamAlerts.h"
-#include "net/CamFetch.h"
+#include "feed/CamFeed.h"
 #include "support/NginxServer.h"
 #include "support/ScenePictures.h"
 
@@ -57,22 +57,17 @@ class TestCamDown : public QObject {
     cam.setClock([this] { return m_now; });
     QList<Alert> alerts;
     connect(&cam, &CamAlerts::alert, this, [&alerts](const Alert& a) { alerts.append(a); });
-    CamFetch fetch;
-    connect(&fetch, &CamFetch::picture, &cam,
-            [&cam](const QByteArray& encoded, const QString& address) {
-              cam.picture(encoded, address);
-            });
-    connect(&fetch, &CamFetch::failed, &cam,
-            [&cam](const QString&, const QString& event) { cam.failed(event); });
-    QSignalSpy finished(&fetch, &CamFetch::finished);
+    CamFeed feed;
+    feed.setUrlField(url);
+    feed.setNewOnly(false);
+    cam.watch(&feed);
+    QSignalSpy pictures(&feed, &CamFeed::picture);
+    QSignalSpy failures(&feed, &CamFeed::failed);
     const auto fetchAt = [&](int secondsFromStart) {
       m_now = QDateTime(QDate(2026, 6, 1), QTime(9, 0)).addSecs(secondsFromStart);
-      const qsizetype before = finished.size();
-      CamFetch::Request request;
-      request.urlField = url;
-      request.newOnly = false;
-      fetch.start(request);
-      QTRY_VERIFY_WITH_TIMEOUT(finished.size() > before, 20000);
+      const qsizetype before = pictures.size() + failures.size();
+      feed.refreshNow();
+      QTRY_VERIFY_WITH_TIMEOUT(pictures.size() + failures.size() > before, 20000);
     };
 
     fetchAt(0);
