@@ -2,6 +2,7 @@
 
 #include "alerts/CamAlerts.h"
 #include "common/IniFile.h"
+#include "feed/CamFeed.h"
 
 namespace {
 // More than every history of a full wall holds.
@@ -48,6 +49,19 @@ CamAlerts* AlertCenter::cam(const QString& urlField, const QString& camName) {
   m_cams.insert(urlField, cam);
   cam->loadMask();
   return cam;
+}
+
+void AlertCenter::follow(const CamFeed* feed, std::function<QString(const QString&)> nameOf) {
+  const auto camOf = [this, feed, nameOf] {
+    const QString url = feed->urlField();
+    return cam(url, nameOf ? nameOf(url) : url);
+  };
+  connect(feed, &CamFeed::picture, this, [camOf](const FeedPicture& p) {
+    if (CamAlerts* c = camOf()) c->take(p);
+  });
+  connect(feed, &CamFeed::failed, this, [camOf](const FeedError& e) {
+    if (CamAlerts* c = camOf()) c->take(e);
+  });
 }
 
 void AlertCenter::onAlert(const Alert& alert) {

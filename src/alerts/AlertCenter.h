@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <functional>
 
 #include "alerts/Alert.h"
 #include "alerts/AlertFiles.h"
@@ -11,6 +12,7 @@
 #include "alerts/DesktopNotifier.h"
 
 class CamAlerts;
+class CamFeed;
 class IniFile;
 
 // The program's alerts: every cam's settings, one CamAlerts per watched cam,
@@ -31,6 +33,10 @@ class AlertCenter : public QObject {
 
   // The cam's alerts, made on first use; nullptr while the cam alerts on nothing.
   CamAlerts* cam(const QString& urlField, const QString& camName);
+
+  // Hands the feed's pictures and failures to the alerts of whatever cam it
+  // shows at the time; nameOf gives a cam's name by its URL field.
+  void follow(const CamFeed* feed, std::function<QString(const QString&)> nameOf);
 
   // A picture that raised an alert (its history key), for the dot on its thumbnail.
   bool isAlertPicture(const QString& pictureKey) const {

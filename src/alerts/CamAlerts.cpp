@@ -26,13 +26,18 @@ void CamAlerts::setSettings(const AlertSettings& settings) {
   armDownTimer();
 }
 
-void CamAlerts::watch(CamFeed* feed) {
-  connect(feed, &CamFeed::picture, this, [this](const FeedPicture& p) {
-    if (!p.sample) return;
-    picture(p.encoded, p.address + QChar(0xFF) + p.arrived.toString(Qt::ISODateWithMs));
-  });
-  connect(feed, &CamFeed::failed, this,
-          [this](const FeedError& e) { failed(e.event.isEmpty() ? e.status.trimmed() : e.event); });
+void CamAlerts::watch(const CamFeed* feed) {
+  connect(feed, &CamFeed::picture, this, qOverload<const FeedPicture&>(&CamAlerts::take));
+  connect(feed, &CamFeed::failed, this, qOverload<const FeedError&>(&CamAlerts::take));
+}
+
+void CamAlerts::take(const FeedPicture& p) {
+  if (!p.sample) return;
+  picture(p.encoded, p.address + QChar(0xFF) + p.arrived.toString(Qt::ISODateWithMs));
+}
+
+void CamAlerts::take(const FeedError& e) {
+  failed(e.event.isEmpty() ? e.status.trimmed() : e.event);
 }
 
 void CamAlerts::loadMask() {

@@ -12,6 +12,8 @@
 #include "alerts/DownWatch.h"
 
 class CamFeed;
+struct FeedError;
+struct FeedPicture;
 class QTimer;
 
 // The alerts of one watched cam: give it the cam's pictures and failed
@@ -32,7 +34,7 @@ class CamAlerts : public QObject {
 
   // Takes the feed's pictures and failures from now on (live frames only as
   // the history samples them).
-  void watch(CamFeed* feed);
+  void watch(const CamFeed* feed);
 
   QString camName() const { return m_name; }
   AlertSettings settings() const { return m_settings; }
@@ -40,6 +42,9 @@ class CamAlerts : public QObject {
  public Q_SLOTS:
   void picture(const QByteArray& encoded, const QString& pictureKey);
   void failed(const QString& error);
+  // A feed's reports, as watch() passes them on.
+  void take(const FeedPicture& picture);
+  void take(const FeedError& error);
 
  Q_SIGNALS:
   void alert(const Alert& alert);

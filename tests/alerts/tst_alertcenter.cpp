@@ -7,6 +7,8 @@
 #include "alerts/AlertCenter.h"
 #include "alerts/CamAlerts.h"
 #include "common/ProgramDir.h"
+#include "feed/CamFeed.h"
+#include "support/NginxServer.h"
 #include "support/NotificationService.h"
 #include "support/ScenePictures.h"
 
@@ -71,6 +73,39 @@ class TestAlertCenter : public QObject {
     QVERIFY2(line.startsWith("2026-06-01T12:00:20") && line.contains("\tHarbour\tchange\t0.") &&
                  line.endsWith("\r\n") && line.count('\n') == 1,
              line.constData());
+  }
+
+  // A followed feed's pictures go to the alerts of the cam it shows: here
+  // nginx serves a still scene, then a person walks in.
+  void followedFeedAlerts() {
+    NginxServer nginx;
+    QVERIFY2(nginx.start(), qPrintable(nginx.error()));
+    const QString url = nginx.hostPort() + QStringLiteral("/now.jpg");
+    DesktopNotifier notifier(m_bus.programBus);
+    AlertCenter center(&notifier);
+    AlertSettings s = watched();
+    s.urlField = url;
+    center.setSettings(s);
+    CamFeed feed;
+    feed.setUrlField(url);
+    feed.setNewOnly(false);
+    center.follow(&feed, [](const QString&) { return QStringLiteral("Harbour"); });
+    QSignalSpy alerted(&center, &AlertCenter::alerted);
+    QSignalSpy pictures(&feed, &CamFeed::picture);
+    ScenePictures scene;
+    for (int i = 0; i < 24; ++i) {
+      ScenePictures::Look look;
+      if (i >= 20) look.blocks = {QRect(300, 250, 64, 176)};
+      QVERIFY(nginx.put(QStringLiteral("now.jpg"), scene.jpeg(look)));
+      feed.refreshNow();
+      QTRY_COMPARE_WITH_TIMEOUT(pictures.size(), i + 1, 20000);
+      QCOMPARE(alerted.size(), i < 20 ? 0 : 1);
+    }
+    const Alert a = alerted[0][0].value<Alert>();
+    QCOMPARE(a.camName, QStringLiteral("Harbour"));
+    QCOMPARE(a.urlField, url);
+    QVERIFY(center.isAlertPicture(a.pictureKey));
+    QVERIFY(a.pictureKey.startsWith(QStringLiteral("127.0.0.1/now.jpg") + QChar(0xFF)));
   }
 
   void camWithoutAlertsIsNotWatched() {
