@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <cstdio>
 
+#include "alerts/AlertCenter.h"
+#include "alerts/AlertDialog.h"
 #include "app/AddCamPanel.h"
 #include "app/AppIcon.h"
 #include "app/ColumnSplitter.h"
@@ -37,6 +39,7 @@
 #include "common/ProgramDir.h"
 #include "directory/frmInt.h"
 #include "net/CamAddress.h"
+#include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
 #include "wall/WallWindow.h"
 
@@ -81,7 +84,9 @@ frmTarvel::frmTarvel(QWidget* parent)
       m_splList(new ColumnSplitter(m_central)),
       m_listWidth(mainlayout::kListWidth),
       m_tray(new TrayIcon(this)),
-      m_openUrl([](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }) {
+      m_openUrl([](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }),
+      m_alerts(new AlertCenter(new DesktopNotifier(QDBusConnection::sessionBus(), this), AlertLog(),
+                               this)) {
   setObjectName(QStringLiteral("frmTarvel"));
   setWindowTitle(QStringLiteral("Ovisto"));
   setWindowIcon(appIcon());
@@ -138,6 +143,13 @@ frmTarvel::frmTarvel(QWidget* parent)
   connect(m_tray, &TrayIcon::showWindowRequested, this, &frmTarvel::showFromTray);
   connect(m_tray, &TrayIcon::exitRequested, this, &frmTarvel::mnuOptExit_Click);
   connect(m_tray, &TrayIcon::presenceChanged, this, &frmTarvel::updateTrayToolTip);
+  m_alerts->follow(&m_cam->feed(), [this](const QString& url) {
+    const QString name = camName(url);
+    return name.isEmpty() ? camaddress::withScheme(CamEntry::fromUrlField(url).Url) : name;
+  });
+  connect(m_alerts, &AlertCenter::undelivered, this, &frmTarvel::tellAlert);
+  connect(m_alerts, &AlertCenter::openRequested, this, &frmTarvel::openAlert);
+  connect(m_alerts, &AlertCenter::message, this, &frmTarvel::tellStatus);
   connect(m_picAdd, &AddCamPanel::Added, this, [this] {
     m_opt[1]->setChecked(true);
     opt_Click(1);
@@ -192,6 +204,7 @@ void frmTarvel::buildMenus() {
                           true, false);
   m_mnuViewTray = addItem(m_mnuOpt, "mnuViewTray", "System Tray I&con",
                           &frmTarvel::mnuViewTray_Click, true, true);
+  addItem(m_mnuOpt, "mnuOptAlerts", "&Alerts for This Cam...", &frmTarvel::mnuOptAlerts_Click);
   m_mnuOpt->setToolTipsVisible(true);
 
   m_mnuFav = topMenu("mnuFav", "&Favorites");
@@ -301,6 +314,7 @@ void frmTarvel::Form_Load(const std::optional<QString>& command) {
       },
       [this] { applyWindowPreferences(); },
       [this] { applyWallPreferences(); },
+      [this] { m_alerts->read(IniFile::load(prefPath())); },
       [] { Dialogs::setLastFolder(fileFolders::read(IniFile::load(prefPath()))); },
   });
 }
@@ -592,6 +606,42 @@ void frmTarvel::setTopMost(QWidget* window, bool onTop) {
   const bool wasVisible = window->isVisible();
   window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
   if (wasVisible) window->show();  // changing the flags hides the window
+}
+
+void frmTarvel::mnuOptAlerts_Click() {
+  const QString url = m_cam->Url();
+  if (url.isEmpty()) return tellStatus(tr("Choose a cam first."));
+  auto* dialog = new AlertDialog(camName(url).isEmpty() ? url : camName(url),
+                                 m_alerts->settingsFor(url), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    m_alerts->setSettings(dialog->settings());
+    // Kept at once, so a crash or a second copy does not lose them.
+    IniFile prefs = IniFile::load(prefPath());
+    m_alerts->write(prefs);
+    const atomicsave::Result saved = prefs.save(prefPath());
+    if (!saved) tellStatus(atomicsave::failureText(prefPath(), saved));
+  });
+  dialog->open();
+}
+
+void frmTarvel::tellAlert(const Alert& alert) {
+  if (m_tray->showMessage(alert.camName, DesktopNotifier::bodyOf(alert))) return;
+  tellStatus(alert.camName + QStringLiteral(": ") + DesktopNotifier::bodyOf(alert));
+}
+
+void frmTarvel::tellStatus(const QString& text) {
+  m_cam->lbl->show();
+  m_cam->PrintText(QStringLiteral("  ") + text, m_cam->lbl, false);
+}
+
+void frmTarvel::openAlert(const Alert& alert) {
+  showFromTray();
+  if (m_cam->Url() != alert.urlField) {
+    m_cam->setUrl(alert.urlField);
+    setGotoText(camaddress::withScheme(CamEntry::fromUrlField(alert.urlField).Url));
+    m_cam->Refresh();
+  }
 }
 
 void frmTarvel::showFromTray() {

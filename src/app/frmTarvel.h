@@ -20,6 +20,8 @@ class AddCamPanel;
 class ColumnSplitter;
 class GotoBar;
 class TrayIcon;
+class AlertCenter;
+struct Alert;
 class frmInt;
 class frmMan;
 class WallWindow;
@@ -49,6 +51,7 @@ class frmTarvel : public QMainWindow {
   CamListWidget* camList() const { return m_cList; }
   const Favorites& favorites() const { return m_favorites; }
   TrayIcon* tray() const { return m_tray; }
+  AlertCenter* alerts() const { return m_alerts; }
   // The wall, once it has been opened.
   WallWindow* wall() const;
 
@@ -72,6 +75,7 @@ class frmTarvel : public QMainWindow {
   void mnuOptExitWO_Click();
   void mnuOptOnTop_Click();
   void mnuViewTray_Click();
+  void mnuOptAlerts_Click();
 
   void mnuViewList_Click();
   void mnuViewTb_Click();
@@ -122,6 +126,10 @@ class frmTarvel : public QMainWindow {
   // Shows a window the main window owns; the first time, centred on it.
   void showOwnedWindow(QWidget* window, bool first);
   void showFromTray();
+  // An alert no desktop notification took: the tray says it, else the status line.
+  void tellAlert(const Alert& alert);
+  void openAlert(const Alert& alert);
+  void tellStatus(const QString& text);
   void updateTrayToolTip();
   void setGotoText(const QString& text);
   void dispatch(const QString& path, bool movie);
@@ -161,6 +169,7 @@ class frmTarvel : public QMainWindow {
   QPointer<frmInt> m_internetList;
   QPointer<WallWindow> m_wall;
   std::function<void(const QString&)> m_openUrl;
+  AlertCenter* m_alerts;
   bool m_discardListOnExit = false;
   bool m_ended = false;
   EndKind m_endKind = EndKind::Asked;

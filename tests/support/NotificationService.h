@@ -20,6 +20,7 @@ class NotificationService : public QObject {
     QStringList actions;
     QVariantMap hints;
     int timeout = 0;
+    uint id = 0;  // what the service answered
   };
   QList<Call> calls;
   bool hang = false;  // take calls and never answer
@@ -28,9 +29,10 @@ class NotificationService : public QObject {
   uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary,
               const QString& body, const QStringList& actions, const QVariantMap& hints,
               int timeout, const QDBusMessage& message) {
-    calls.append({app, icon, summary, body, replaces, actions, hints, timeout});
+    calls.append(
+        {app, icon, summary, body, replaces, actions, hints, timeout, uint(101 + calls.size())});
     if (hang) message.setDelayedReply(true);
-    return uint(100 + calls.size());
+    return calls.last().id;
   }
   QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
 };
