@@ -716,6 +716,7 @@ WallWindow* frmTarvel::wallWindow() {
       return camName(camaddress::normalizeUrl(url));
     });
     m_wall = new WallWindow(this);
+    m_wall->setAlerts(m_alerts);
     m_wall->setPeriod(p.period.value_or(m_cam->RefreshPeriod()));
     m_wall->setNewOnly(m_cam->NewOnly());
     m_wall->setCams(p.cams);

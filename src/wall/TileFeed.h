@@ -39,6 +39,7 @@ class TileFeed : public QObject {
   void stop();
 
   const QImage& picture() const { return m_picture; }
+  const CamFeed& camFeed() const { return m_feed; }
   tilestatus::Phase phase() const { return m_phase; }
   QString error() const { return m_error; }
   int failures() const { return m_feed.failures(); }
