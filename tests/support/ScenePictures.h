@@ -6,6 +6,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRect>
+#include <cstdint>
 #include <random>
 
 // A made-up cam scene: a sky, a house, a road and some texture. Each picture
@@ -13,7 +14,8 @@
 // (a person, a car) before it is encoded as JPEG.
 class ScenePictures {
  public:
-  explicit ScenePictures(QSize size = QSize(640, 480), unsigned seed = 7) : m_random(seed) {
+  explicit ScenePictures(QSize size = QSize(640, 480), unsigned seed = 7)
+      : m_state(seed * 2654435761U + 1) {
     m_scene = QImage(size, QImage::Format_RGB32);
     QPainter p(&m_scene);
     const int w = size.width();
@@ -53,7 +55,11 @@ class ScenePictures {
     for (int y = 0; y < out.height(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
       for (int x = 0; x < out.width(); ++x) {
-        const unsigned r = m_random();
+        // xorshift: plenty for noise, and quick in debug builds too.
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        const unsigned r = m_state;
         const auto shade = [&](int v, unsigned bits) {
           const int n = look.noise ? int(bits % unsigned(2 * look.noise + 1)) - look.noise : 0;
           return std::clamp(int(v * look.gain) + look.offset + n, 0, 255);
@@ -82,5 +88,5 @@ class ScenePictures {
 
  private:
   QImage m_scene;
-  std::mt19937 m_random;
+  std::uint32_t m_state;
 };
