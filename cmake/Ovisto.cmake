@@ -34,11 +34,12 @@ set(OVISTO_LAYERS
     "display:common"
     "camlist:common"
     "record:feed net common"
-    "viewer:feed display camlist net common"
+    "alerts:feed net common"
+    "viewer:feed alerts display camlist net common"
     "directory:camlist net common"
-    "wall:viewer feed camlist net common"
+    "wall:viewer feed alerts camlist net common"
     "server:camlist net common"
-    "app:wall directory viewer record feed display camlist net keyring common")
+    "app:wall directory viewer record alerts feed display camlist net keyring common")
 
 set(OVISTO_WIDGET_FREE_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/widget-free)
 

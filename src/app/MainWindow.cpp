@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "app/AddCamPanel.h"
+#include "app/AlertsHost.h"
 #include "app/AppIcon.h"
 #include "app/ColumnSplitter.h"
 #include "app/CommandLine.h"
@@ -23,9 +24,9 @@
 #include "app/Language.h"
 #include "app/MainLayout.h"
 #include "app/MainMenus.h"
-#include "app/RecordingMenu.h"
 #include "app/OwnedWindows.h"
 #include "app/Preferences.h"
+#include "app/RecordingMenu.h"
 #include "app/SaveOrReport.h"
 #include "app/TrayHost.h"
 #include "app/TrayIcon.h"
@@ -152,6 +153,11 @@ MainWindow::MainWindow(QWidget* parent)
   connect(m_tray, &TrayHost::exitRequested, this, &MainWindow::close);
   connectMenus();
   m_recording = new RecordingMenu(m_cList, m_menus->optionsMenu, m_session, this);
+  m_alerts = new AlertsHost(
+      m_cam, m_menus->optionsMenu, m_session, m_tray,
+      [this](const QString& url) { return camName(url); }, this);
+  m_wall->setAlerts(m_alerts->center());
+  connect(m_alerts, &AlertsHost::openRequested, this, &MainWindow::showUrl);
   rebuildFavorites();
   // They work with the toolbar hidden, and a button disabled in the current
   // mode stays out of reach.
@@ -227,6 +233,7 @@ void MainWindow::Form_Load(const std::optional<QString>& command) {
           {"reopen the wall", [this] { m_wall->restore(); }},
           {"restore the last folder", [&prefs] { Dialogs::setLastFolder(readLastFolder(prefs)); }},
           {"record the listed cams", [this] { m_recording->load(); }},
+          {"read the alert settings", [this] { m_alerts->load(); }},
       });
 }
 
@@ -422,6 +429,7 @@ void MainWindow::setGotoBarShown(bool shown) {
 WallWindow* MainWindow::wall() const { return m_wall->window(); }
 
 TrayIcon* MainWindow::tray() const { return m_tray->icon(); }
+AlertCenter* MainWindow::alerts() const { return m_alerts->center(); }
 
 void MainWindow::openFromWall(const QString& url) {
   showUrl(url);

@@ -22,6 +22,8 @@ class RecordingMenu;
 class TrayHost;
 class TrayIcon;
 class WallHost;
+class AlertCenter;
+class AlertsHost;
 class WallWindow;
 struct ViewPrefs;
 
@@ -52,6 +54,7 @@ class MainWindow : public QMainWindow {
   const Favorites& favorites() const { return m_favorites; }
   TrayIcon* tray() const;
   RecordingMenu* recording() const { return m_recording; }
+  AlertCenter* alerts() const;
   // The wall, once it has been opened.
   WallWindow* wall() const;
 
@@ -121,6 +124,7 @@ class MainWindow : public QMainWindow {
   OwnedWindows* m_owned;
   RecordingMenu* m_recording = nullptr;
   std::function<void(const QString&)> m_openUrl;
+  AlertsHost* m_alerts = nullptr;
   bool m_discardListOnExit = false;
   bool m_ended = false;
   EndKind m_endKind = EndKind::Asked;

@@ -3,10 +3,10 @@
 #include <QAction>
 #include <QMenu>
 
+#include "app/Session.h"
 #include "camlist/CamList.h"
 #include "camlist/CamTreeModel.h"
 #include "common/Dialogs.h"
-#include "app/Session.h"
 #include "common/IniFile.h"
 #include "record/RecordingsWindow.h"
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <initializer_list>
 
-#include "common/AtomicSave.h"
 #include "app/Steps.h"
+#include "common/AtomicSave.h"
 #include "common/IniFile.h"
 
 // One run of the program as pref.ini sees it: the file is read once when the

@@ -41,6 +41,12 @@ void TrayIcon::setShown(bool shown) {
   update();
 }
 
+bool TrayIcon::showMessage(const QString& title, const QString& text) {
+  if (!m_present || !m_icon || !QSystemTrayIcon::supportsMessages()) return false;
+  m_icon->showMessage(title, text);
+  return true;
+}
+
 void TrayIcon::update() {
   const bool present = m_shown && trayAvailable();
   if (present && !m_icon && !g_available) {

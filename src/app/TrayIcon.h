@@ -23,6 +23,9 @@ class TrayIcon : public QObject {
   // window can be brought back through it.
   bool isPresent() const { return m_present; }
 
+  // A balloon from the icon; false when there is no icon to show it.
+  bool showMessage(const QString& title, const QString& text);
+
   // The icon's context menu ("mnuTray": "mnuTrayShow", "mnuTrayExit").
   QMenu* contextMenu() const { return m_menu.get(); }
 

@@ -6,6 +6,7 @@
 
 #include "wall/WallPrefs.h"
 
+class AlertCenter;
 class IniFile;
 class QWidget;
 class WallWindow;
@@ -29,6 +30,8 @@ class WallHost : public QObject {
   void show(const QList<WallCam>& cams);
   // Nothing is stored for a wall that was never made.
   void store(IniFile& ini) const;
+  // Tiles of alerting cams get their border.
+  void setAlerts(AlertCenter* alerts) { m_alerts = alerts; }
 
  Q_SIGNALS:
   void openInViewer(const QString& url);
@@ -41,4 +44,5 @@ class WallHost : public QObject {
   const IniFile& m_stored;
   std::function<QString(const QString&)> m_nameOf;
   QPointer<WallWindow> m_wall;
+  AlertCenter* m_alerts = nullptr;
 };

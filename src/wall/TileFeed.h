@@ -40,6 +40,7 @@ class TileFeed : public QObject {
   void stop();
 
   const QImage& picture() const { return m_picture; }
+  const CamFeed& camFeed() const { return m_feed; }
   tilestatus::Phase phase() const { return m_phase; }
   // The last failure, kept after later pictures; none before one.
   std::optional<FetchError> error() const { return m_error; }

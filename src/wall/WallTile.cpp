@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include "wall/TileFeed.h"
 #include "wall/WallGrid.h"
@@ -13,7 +14,11 @@ namespace {
 constexpr int kStrip = 18;  // height of the name and state strips
 }
 
-WallTile::WallTile(TileFeed* feed, QWidget* parent) : QWidget(parent), m_feed(feed) {
+WallTile::WallTile(TileFeed* feed, QWidget* parent)
+    : QWidget(parent), m_feed(feed), m_alertTimer(new QTimer(this)) {
+  m_alertTimer->setSingleShot(true);
+  m_alertTimer->setInterval(kAlertBorderMs);
+  connect(m_alertTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
   setObjectName(QStringLiteral("wallTile"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   feed->setParent(this);
@@ -42,6 +47,13 @@ void WallTile::updateTexts() {
   update(QRect(0, 0, width(), kStrip));
   update(QRect(0, height() - kStrip, width(), kStrip));
 }
+
+void WallTile::flagAlert() {
+  m_alertTimer->start();
+  update();
+}
+
+bool WallTile::alerting() const { return m_alertTimer->isActive(); }
 
 void WallTile::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
@@ -72,6 +84,12 @@ void WallTile::paintEvent(QPaintEvent* event) {
   painter.setPen(stateColour);
   painter.drawText(QRect(4, height() - kStrip, width() - 8, kStrip),
                    Qt::AlignVCenter | Qt::AlignLeft, stateText());
+  if (alerting()) {
+    constexpr int kBorder = 4;
+    painter.setPen(QPen(QColor(255, 150, 0), kBorder));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2));
+  }
 }
 
 void WallTile::resizeEvent(QResizeEvent* event) {

@@ -4,6 +4,7 @@
 
 class QAction;
 class QMenu;
+class QTimer;
 class TileFeed;
 
 // One tile of the wall: draws its feed's latest picture with its shape kept,
@@ -19,6 +20,11 @@ class WallTile : public QWidget {
   QString stateText() const;
   // Redraws only the texts that change with the clock: the age and the countdown.
   void updateTexts();
+
+  // An alert of the tile's cam: a coloured border for 10 s.
+  static constexpr int kAlertBorderMs = 10000;
+  void flagAlert();
+  bool alerting() const;
 
   QMenu* mnuTile = nullptr;
   QAction* mnuTileRemove = nullptr;
@@ -37,4 +43,5 @@ class WallTile : public QWidget {
 
  private:
   TileFeed* m_feed;
+  QTimer* m_alertTimer;
 };

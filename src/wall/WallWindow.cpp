@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "alerts/AlertCenter.h"
 #include "camlist/CamDrag.h"
 #include "common/Dialogs.h"
 #include "net/CamAddress.h"
@@ -77,8 +78,23 @@ WallTile* WallWindow::makeTile(const WallCam& cam) {
   connect(tile, &WallTile::removeRequested, this, [this, tile] { removeTile(tile); });
   connect(tile, &WallTile::openRequested, this,
           [this, tile] { Q_EMIT openInViewer(tile->feed()->url()); });
+  if (m_alerts) follow(tile);
   tile->show();
   return tile;
+}
+
+void WallWindow::follow(WallTile* tile) {
+  const QString name = tile->feed()->name();
+  m_alerts->follow(&tile->feed()->camFeed(), [name](const QString&) { return name; });
+}
+
+void WallWindow::setAlerts(AlertCenter* alerts) {
+  m_alerts = alerts;
+  for (WallTile* tile : std::as_const(m_tiles)) follow(tile);
+  connect(alerts, &AlertCenter::alerted, this, [this](const Alert& alert) {
+    for (WallTile* tile : std::as_const(m_tiles))
+      if (tile->feed()->url() == alert.urlField) tile->flagAlert();
+  });
 }
 
 void WallWindow::setCams(const QList<WallCam>& cams) {

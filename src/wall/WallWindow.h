@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QThreadPool>
 #include <QWidget>
 
 #include "wall/HostLimiter.h"
 #include "wall/WallPrefs.h"
 
+class AlertCenter;
 class QAction;
 class QLabel;
 class QTimer;
@@ -33,6 +35,8 @@ class WallWindow : public QWidget {
   void removeTile(WallTile* tile);
   QList<WallCam> cams() const;
   QList<WallTile*> tiles() const { return m_tiles; }
+  // Alerts of the tiles' cams: their feeds go to it, and an alerting tile is flagged.
+  void setAlerts(AlertCenter* alerts);
 
   // Seconds between the fetches of each tile.
   void setPeriod(int seconds);
@@ -60,12 +64,14 @@ class WallWindow : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  void follow(WallTile* tile);
   WallTile* makeTile(const WallCam& cam);
   void reflow();
   void startAll();
   void stopAll();
 
   HostLimiter m_limiter;
+  QPointer<AlertCenter> m_alerts;
   // The tiles decode on a few shared threads: 64 tiles need no 64 threads, nor
   // 64 heaps of decoded pictures.
   QThreadPool m_decoders;

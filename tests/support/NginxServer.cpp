@@ -25,7 +25,9 @@ quint16 freePort() {
 
 NginxServer::NginxServer() = default;
 
-NginxServer::~NginxServer() {
+NginxServer::~NginxServer() { stop(); }
+
+void NginxServer::stop() {
   if (m_process.state() != QProcess::NotRunning) {
     m_process.terminate();
     if (!m_process.waitForFinished(5000)) m_process.kill();
@@ -52,7 +54,7 @@ bool NginxServer::start() {
     m_error = QStringLiteral("no scratch folder");
     return false;
   }
-  m_port = freePort();
+  if (m_port == 0) m_port = freePort();
   const QString dir = m_dir.path();
   const QByteArray config = QStringLiteral(
                                 "daemon off;\n"

@@ -14,7 +14,9 @@ class NginxServer {
   NginxServer& operator=(const NginxServer&) = delete;
 
   // False (with the reason in error()) when nginx is missing or will not start.
+  // After stop(), start() serves the same folder on the same port again.
   bool start();
+  void stop();
   QString error() const { return m_error; }
 
   quint16 port() const { return m_port; }

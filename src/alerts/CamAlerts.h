@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "alerts/Alert.h"
+#include "alerts/AlertSettings.h"
+#include "alerts/ChangeWatch.h"
+#include "alerts/DownWatch.h"
+
+class CamFeed;
+struct FeedError;
+struct FeedPicture;
+class QTimer;
+
+// The alerts of one watched cam: give it the cam's pictures and failed
+// fetches, and it tells each alert once, by `alert`.
+class CamAlerts : public QObject {
+  Q_OBJECT
+
+ public:
+  using Clock = std::function<QDateTime()>;
+
+  CamAlerts(const QString& camName, const AlertSettings& settings, QObject* parent = nullptr);
+
+  // Tests run on their own time; the cam's timer reads it as well.
+  void setClock(Clock clock) { m_clock = std::move(clock); }
+  void setSettings(const AlertSettings& settings);
+  // Loads the cam's mask when its settings want one; a problem is told by `message`.
+  void loadMask();
+
+  // Takes the feed's pictures and failures from now on (live frames only as
+  // the history samples them).
+  void watch(const CamFeed* feed);
+
+  QString camName() const { return m_name; }
+  AlertSettings settings() const { return m_settings; }
+
+ public Q_SLOTS:
+  void picture(const QByteArray& encoded, const QString& pictureKey);
+  void failed(const QString& error);
+  // A feed's reports, as watch() passes them on.
+  void take(const FeedPicture& picture);
+  void take(const FeedError& error);
+
+ Q_SIGNALS:
+  void alert(const Alert& alert);
+  void message(const QString& text);
+
+ private:
+  Alert make(Alert::Kind kind) const;
+  void armDownTimer();
+  void checkDown();
+  void tellDown();
+
+  QString m_name;
+  AlertSettings m_settings;
+  ChangeWatch m_change;
+  DownWatch m_down;
+  Clock m_clock;
+  QTimer* m_downTimer;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QImage>
+#include <optional>
+
+#include "alerts/AlertSettings.h"
+#include "alerts/ChangeDetector.h"
+
+// Change alerts of one cam: the detector, quiet hours and the hold after an
+// alert. Times come from the caller, so it runs the same under a test's clock.
+class ChangeWatch {
+ public:
+  explicit ChangeWatch(const AlertSettings& settings = {});
+
+  // Takes new settings; a changed region or sensitivity keeps the background.
+  void setSettings(const AlertSettings& settings);
+  void setMask(const QImage& mask) { m_detector.setMask(mask); }
+
+  // The score when this picture raises a change alert. Pictures detection
+  // cannot use, and every picture while change alerts are off, give nothing.
+  std::optional<double> picture(const QByteArray& encoded, const QDateTime& at);
+
+  // The last picture's result, for the bench and the tests.
+  ChangeDetector::Result lastResult() const { return m_last; }
+
+ private:
+  AlertSettings m_settings;
+  ChangeDetector m_detector;
+  ChangeDetector::Result m_last;
+  QDateTime m_lastAlert;
+};

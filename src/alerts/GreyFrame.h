@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// A picture reduced for change detection: grey, about 160 pixels wide. JPEG's
+// own 1/2, 1/4 and 1/8 scaling does the shrinking while decoding, so a large
+// picture costs little more than a small one.
+struct GreyFrame {
+  static constexpr int kWidth = 160;
+
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // width * height, rows top to bottom
+
+  QSize size() const { return {width, height}; }
+  std::uint8_t at(int x, int y) const {
+    return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+  }
+
+  // Nothing for bytes that are not a whole, undamaged JPEG picture, and for a
+  // picture too small or too oddly shaped to judge: detection skips those.
+  static std::optional<GreyFrame> fromJpeg(const QByteArray& encoded);
+};

@@ -1,0 +1,105 @@
+#include <QCheckBox>
+#include <QDBusMessage>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "alerts/AlertCenter.h"
+#include "alerts/AlertDialog.h"
+#include "common/IniFile.h"
+#include "common/ProgramDir.h"
+#include "support/MainWindowTest.h"
+#include "support/NginxServer.h"
+#include "support/NotificationService.h"
+#include "support/ScenePictures.h"
+
+// The main window with change alerts on its viewer's cam, on a private
+// session bus whose notification service is the test's.
+class TestAlertsApp : public QObject {
+  Q_OBJECT
+
+  NotificationBus m_bus;
+  NginxServer m_nginx;
+  QString m_url;
+
+  void putPicture(int i) {
+    ScenePictures::Look look;
+    if (i >= 20) look.blocks = {QRect(300, 250, 64, 176)};
+    QVERIFY(m_nginx.put(QStringLiteral("harbour.jpg"), m_scene.jpeg(look)));
+  }
+  ScenePictures m_scene;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    const QString error = m_bus.start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    // Read by the program's first use of the session bus.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.session.address().toUtf8());
+    QVERIFY2(m_nginx.start(), qPrintable(m_nginx.error()));
+    m_url = m_nginx.hostPort() + QStringLiteral("/harbour.jpg");
+  }
+
+  void init() {
+    QDir(programdir::path()).removeRecursively();
+    programdir::path();
+    m_bus.service.calls.clear();
+  }
+
+  void alertReachesTheDesktopAndItsActionOpensTheCam() {
+    IniFile prefs;
+    AlertSettings s;
+    s.urlField = m_url;
+    s.onChange = true;
+    alertstore::write(prefs, {s});
+    QVERIFY(prefs.save(programdir::file(QStringLiteral("pref.ini"))));
+    std::unique_ptr<MainWindow> window;
+    startMainWindow(window);
+    QSignalSpy alerted(window->alerts(), &AlertCenter::alerted);
+    QSignalSpy images(window->cam(), &WebCam::ImageChange);
+    window->cam()->setUrl(m_url);
+    // nginx dates the file by the second; each picture counts as new.
+    window->cam()->setNewOnly(false);
+    for (int i = 0; i < 22; ++i) {
+      putPicture(i);
+      window->cam()->Refresh();
+      QTRY_COMPARE_WITH_TIMEOUT(images.size(), i + 1, 20000);
+    }
+    QCOMPARE(alerted.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bus.service.calls.size(), 1, 10000);
+    const NotificationService::Call call = m_bus.service.calls[0];
+    QVERIFY(call.body.startsWith(QLatin1String("Change seen at ")));
+    QVERIFY(call.hints.contains(QStringLiteral("image-data")));
+    QVERIFY(call.actions.contains(QStringLiteral("default")));
+
+    // The user looks at another cam, then clicks the notification.
+    window->cam()->setUrl(QStringLiteral("127.0.0.1:1/other.jpg"));
+    QDBusMessage click = QDBusMessage::createSignal(
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+    click << call.id << QStringLiteral("default");
+    QVERIFY(m_bus.serviceBus.send(click));
+    QTRY_COMPARE_WITH_TIMEOUT(window->cam()->Url(), m_url, 10000);
+  }
+
+  void alertsMenuStoresTheCamsSettings() {
+    std::unique_ptr<MainWindow> window;
+    startMainWindow(window);
+    window->cam()->setUrl(m_url);
+    menuAction(*window, "mnuOptAlerts")->trigger();
+    auto* dialog = window->findChild<AlertDialog*>(QStringLiteral("frmAlerts"));
+    QVERIFY(dialog);
+    dialog->findChild<QCheckBox*>(QStringLiteral("chkChange"))->setChecked(true);
+    dialog->findChild<QCheckBox*>(QStringLiteral("chkDown"))->setChecked(true);
+    dialog->accept();
+    const QList<AlertSettings> stored =
+        alertstore::read(IniFile::load(programdir::file(QStringLiteral("pref.ini"))));
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored[0].urlField, m_url);
+    QVERIFY(stored[0].onChange);
+    QVERIFY(stored[0].onDown);
+    QCOMPARE(window->alerts()->settingsFor(m_url), stored[0]);
+  }
+};
+
+QTEST_MAIN(TestAlertsApp)
+#include "tst_alertsapp.moc"
