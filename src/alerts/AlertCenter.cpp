@@ -3,6 +3,7 @@
 #include "alerts/CamAlerts.h"
 #include "common/IniFile.h"
 #include "feed/CamFeed.h"
+#include "net/FetchError.h"
 
 namespace {
 // More than every history of a full wall holds.
@@ -59,7 +60,7 @@ void AlertCenter::follow(const CamFeed* feed, std::function<QString(const QStrin
   connect(feed, &CamFeed::picture, this, [camOf](const FeedPicture& p) {
     if (CamAlerts* c = camOf()) c->take(p);
   });
-  connect(feed, &CamFeed::failed, this, [camOf](const FeedError& e) {
+  connect(feed, &CamFeed::failed, this, [camOf](const FetchError& e) {
     if (CamAlerts* c = camOf()) c->take(e);
   });
 }

@@ -4,6 +4,7 @@
 
 #include "alerts/AlertFiles.h"
 #include "feed/CamFeed.h"
+#include "net/FetchError.h"
 
 CamAlerts::CamAlerts(const QString& camName, const AlertSettings& settings, QObject* parent)
     : QObject(parent),
@@ -28,7 +29,7 @@ void CamAlerts::setSettings(const AlertSettings& settings) {
 
 void CamAlerts::watch(const CamFeed* feed) {
   connect(feed, &CamFeed::picture, this, qOverload<const FeedPicture&>(&CamAlerts::take));
-  connect(feed, &CamFeed::failed, this, qOverload<const FeedError&>(&CamAlerts::take));
+  connect(feed, &CamFeed::failed, this, qOverload<const FetchError&>(&CamAlerts::take));
 }
 
 void CamAlerts::take(const FeedPicture& p) {
@@ -36,9 +37,7 @@ void CamAlerts::take(const FeedPicture& p) {
   picture(p.encoded, p.address + QChar(0xFF) + p.arrived.toString(Qt::ISODateWithMs));
 }
 
-void CamAlerts::take(const FeedError& e) {
-  failed(e.event.isEmpty() ? e.status.trimmed() : e.event);
-}
+void CamAlerts::take(const FetchError& e) { failed(fetchErrorText(e)); }
 
 void CamAlerts::loadMask() {
   if (!m_settings.useMask) {

@@ -12,7 +12,7 @@
 #include "alerts/DownWatch.h"
 
 class CamFeed;
-struct FeedError;
+struct FetchError;
 struct FeedPicture;
 class QTimer;
 
@@ -44,7 +44,7 @@ class CamAlerts : public QObject {
   void failed(const QString& error);
   // A feed's reports, as watch() passes them on.
   void take(const FeedPicture& picture);
-  void take(const FeedError& error);
+  void take(const FetchError& error);
 
  Q_SIGNALS:
   void alert(const Alert& alert);

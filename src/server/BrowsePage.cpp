@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-#include "directory/DirectoryProtocol.h"
+#include "net/DirectoryProtocol.h"
 #include "server/Reply.h"
 
 namespace browsepage {

@@ -29,9 +29,9 @@ class TestSession : public QObject {
 
   void everyStepRunsAndAFailureIsLoggedWithItsReason() {
     QStringList ran;
-    QTest::ignoreMessage(QtWarningMsg, "start-up: step \"read the list\" failed: disk on fire");
+    QTest::ignoreMessage(QtWarningMsg, "start-up, read the list failed: disk on fire");
     QTest::ignoreMessage(QtWarningMsg,
-                         "start-up: step \"apply the captions\" failed: unknown exception");
+                         "start-up, apply the captions failed: an exception of unknown type");
     Session::run("start-up", {
                                  {"first", [&] { ran << "first"; }},
                                  {"read the list",

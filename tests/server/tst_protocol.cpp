@@ -279,7 +279,7 @@ class TestProtocol : public QObject {
     cams->enqueue(TestHttpServer::chunked(camReply, {}));
     const QString url = "http://" + cams->hostPort() + path;
     const QString target =
-        http::parseAddress(directory::submissionQuery("Odd", url, "General")).path;
+        PageFetcher::parseAddress(directory::submissionQuery("Odd", url, "General")).path;
     const QByteArray reply = get(server.port(), cp1252::encode(target),
                                  "X-Real-IP: 198.18." + QByteArray::number(path.size()) + ".1\r\n");
     QCOMPARE(reply.mid(reply.indexOf("\r\n\r\n") + 4),
@@ -298,14 +298,15 @@ class TestProtocol : public QObject {
     cams->enqueue(TestHttpServer::chunked(TestHttpServer::response(200, kJpeg), {}));
     const QString url = cams->hostPort() + "/plain.jpg";
     const QString target =
-        http::parseAddress(directory::submissionQuery("Plain", url, "General")).path;
+        PageFetcher::parseAddress(directory::submissionQuery("Plain", url, "General")).path;
     const QByteArray reply =
         get(server.port(), cp1252::encode(target), "X-Real-IP: 198.18.200.1\r\n");
     QVERIFY2(reply.startsWith("HTTP/1.0 200"), reply.constData());
     QTRY_VERIFY_WITH_TIMEOUT(pending().contains("\t" + url + "\n"), 10000);
     // The same cam with a scheme is a duplicate now.
     const QString again =
-        http::parseAddress(directory::submissionQuery("Plain", "http://" + url, "General")).path;
+        PageFetcher::parseAddress(directory::submissionQuery("Plain", "http://" + url, "General"))
+            .path;
     QVERIFY(get(server.port(), cp1252::encode(again), "X-Real-IP: 198.18.201.1\r\n")
                 .contains("already listed or waiting"));
   }
