@@ -2,9 +2,10 @@
 
 #include <qt6keychain/keychain.h>
 
-#include "keyring/Log.h"
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+
+#include "keyring/Log.h"
 
 KeychainStore::KeychainStore(const QString& service) : m_service(service) {}
 
