@@ -158,8 +158,9 @@ void DirectoryServer::tick() {
   // back to the system now and then.
   if (++m_ticks % 20 == 0) malloc_trim(0);
   if (!m_store && !connectStore()) return;
-  // A listening connection the database dropped is made again.
-  if (m_listener && m_ticks % 10 == 0 && !m_listener->alive()) subscribe();
+  // No query ever runs on the listening connection, not even to see that it
+  // lives: one would take in a notice unseen. When the database drops its
+  // connections the main one fails too, and both are made again.
   try {
     if (m_ticks % 4 == 0) m_metrics.pending.store(m_store->pendingCount());
     if (m_store->publishedVersion() != m_version) {
