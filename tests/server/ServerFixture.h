@@ -2,6 +2,7 @@
 
 #include <sys/prctl.h>
 
+#include <QJsonArray>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -28,6 +29,13 @@ inline QString freshDatabase(const QTemporaryDir& dir) {
   }
   QSqlDatabase::removeDatabase("fixture");
   return QStringLiteral("postgresql:");
+}
+
+// The strings of a JSON array, as the browser client reports lists.
+inline QStringList strings(const QJsonValue& v) {
+  QStringList out;
+  for (const QJsonValue& s : v.toArray()) out += s.toString();
+  return out;
 }
 
 struct Run {
@@ -61,11 +69,14 @@ class Server {
                     QStringList{"serve"} + named +
                         QStringList{"--listen", "127.0.0.1:0", "--threads", "2"} + extra);
     const bool metrics = extra.contains("--metrics-listen");
+    const bool moderation = extra.contains("--operator-listen");
     while (m_process.waitForReadyRead(10000)) {
       m_out += m_process.readAllStandardOutput();
       m_port = portAfter("listening on 127.0.0.1:");
       m_metricsPort = metrics ? portAfter("metrics on 127.0.0.1:") : 0;
-      if (m_port != 0 && (!metrics || m_metricsPort != 0)) return true;
+      m_operatorPort = moderation ? portAfter("operator page on 127.0.0.1:") : 0;
+      if (m_port != 0 && (!metrics || m_metricsPort != 0) && (!moderation || m_operatorPort != 0))
+        return true;
     }
     qWarning("serve did not start: %s", m_process.readAllStandardError().constData());
     return false;
@@ -84,6 +95,7 @@ class Server {
   int exitCode() const { return m_process.exitCode(); }
   quint16 port() const { return m_port; }
   quint16 metricsPort() const { return m_metricsPort; }
+  quint16 operatorPort() const { return m_operatorPort; }
   qint64 pid() const { return m_process.processId(); }
   QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
 
@@ -100,6 +112,7 @@ class Server {
   QByteArray m_err;
   quint16 m_port = 0;
   quint16 m_metricsPort = 0;
+  quint16 m_operatorPort = 0;
 };
 
 }  // namespace fixture
