@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "server/BrowsePage.h"
+#include "server/Thumbnail.h"
 
 namespace moderationpage {
 namespace {
@@ -15,7 +16,8 @@ const char kStyle[] =
     "nav a{color:#fff;margin-right:.9em}main{padding:1em 1.2em;max-width:70em}"
     "table{border-collapse:collapse;width:100%;background:#fff}"
     "td,th{padding:.35em .5em;border-bottom:1px solid #ddd;text-align:left;vertical-align:top}"
-    ".url{font-family:monospace;word-break:break-all}form.inline{display:inline;margin:0}"
+    "img.thumb{max-width:160px}.url{font-family:monospace;word-break:break-all}form.inline{display:"
+    "inline;margin:0}"
     "#message{background:#ffe;border:1px solid #cc9;padding:.4em .7em}"
     "fieldset{margin:1em 0;background:#fff}";
 
@@ -55,8 +57,19 @@ bool matchesPrefix(const QString& url, const QString& prefix) {
          u.mid(slash).startsWith(p.mid(slash));
 }
 
+namespace {
+
+int pageCount(qsizetype cams) { return qMax(1, int((cams + kPageSize - 1) / kPageSize)); }
+
+}  // namespace
+
+QList<PendingCam> shown(const QList<PendingCam>& pending, int page) {
+  const int p = qBound(0, page, pageCount(pending.size()) - 1);
+  return pending.mid(qsizetype(p) * kPageSize, kPageSize);
+}
+
 QString pendingPage(const View& view) {
-  const int pages = qMax(1, int((view.pending.size() + kPageSize - 1) / kPageSize));
+  const int pages = pageCount(view.pending.size());
   const int page = qBound(0, view.page, pages - 1);
   QString html = head(QStringLiteral("Ovisto moderation"));
   if (!view.message.isEmpty())
@@ -65,16 +78,18 @@ QString pendingPage(const View& view) {
   if (view.pending.isEmpty())
     html += QStringLiteral("<p id=\"none\">Nothing waits for review.</p>");
   html += QStringLiteral(
-      "<table id=\"pending\"><thead><tr><th>Name</th><th>Category</th><th>Address</th>"
+      "<table id=\"pending\"><thead><tr><th></th><th>Name</th><th>Category</th><th>Address</th>"
       "<th>Sender</th><th>Sent</th><th></th></tr></thead><tbody>");
-  const qsizetype first = qsizetype(page) * kPageSize;
-  for (qsizetype i = first; i < qMin(first + kPageSize, view.pending.size()); ++i) {
-    const PendingCam& p = view.pending[i];
+  for (const PendingCam& p : shown(view.pending, page)) {
     const QString id = QString::number(p.id);
+    const QString thumb = thumbnail::idOf(p.cam.url);
+    html += QStringLiteral("<tr id=\"cam-%1\" data-id=\"%1\"><td>").arg(id);
+    if (view.thumbnails.contains(thumb))
+      html += QStringLiteral("<img class=\"thumb\" src=\"/thumb/%1.jpg\" alt=\"\">").arg(thumb);
     html += QStringLiteral(
-                "<tr id=\"cam-%1\" data-id=\"%1\"><td class=\"name\">%2</td><td>%3</td>"
-                "<td class=\"url\">%4</td><td class=\"sender\">%5</td><td>%6</td><td>")
-                .arg(id, escape(p.cam.name), escape(p.cam.category), escape(p.cam.url),
+                "</td><td class=\"name\">%1</td><td>%2</td>"
+                "<td class=\"url\">%3</td><td class=\"sender\">%4</td><td>%5</td><td>")
+                .arg(escape(p.cam.name), escape(p.cam.category), escape(p.cam.url),
                      escape(p.address), when(p.submittedAt));
     for (const char* action : {"approve", "reject"})
       html += QStringLiteral(

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include "server/CamRecord.h"
@@ -19,8 +20,12 @@ struct View {
   QList<PendingCam> pending;  // every pending cam, oldest first
   int page = 0;               // from 0
   QString csrf;
-  QString message;  // what the last change did; empty for none
+  QString message;           // what the last change did; empty for none
+  QSet<QString> thumbnails;  // the ids of the cams that have one
 };
+
+// The pending cams page shows, by its page number (clamped).
+QList<PendingCam> shown(const QList<PendingCam>& pending, int page);
 
 QString pendingPage(const View& view);
 QString refusedPage(const QList<RefusedCam>& refused, const QString& csrf);

@@ -17,6 +17,7 @@
 #include "server/ModerationPage.h"
 #include "server/Reply.h"
 #include "server/Request.h"
+#include "server/Thumbnail.h"
 
 namespace {
 
@@ -258,10 +259,22 @@ QByteArray OperatorDesk::answer(const Request& r) {
     if (r.path == "/refused")
       return page(
           200, moderationpage::refusedPage(store->refused(), QString::fromLatin1(session->csrf)));
+    if (r.path.startsWith("/thumb/") && r.path.endsWith(".jpg")) {
+      const QString id = QString::fromLatin1(r.path.mid(7, r.path.size() - 11));
+      const QByteArray jpeg = thumbnail::isId(id) ? store->thumbnail(id) : QByteArray();
+      if (jpeg.isEmpty()) return refusal(404, QStringLiteral("Not found"));
+      QByteArray out = reply::http(200, jpeg, "image/jpeg");
+      out.insert(out.indexOf("\r\n") + 2, "Cache-Control: private, max-age=86400\r\n");
+      return out;
+    }
     if (r.path != "/") return refusal(404, QStringLiteral("Not found"));
     moderationpage::View view;
     view.pending = store->pending();
     view.page = r.query.value(QStringLiteral("page")).toInt();
+    QStringList ids;
+    for (const PendingCam& p : moderationpage::shown(view.pending, view.page))
+      ids += thumbnail::idOf(p.cam.url);
+    view.thumbnails = store->thumbnails(ids);
     view.csrf = QString::fromLatin1(session->csrf);
     view.message = std::exchange(session->message, QString());
     return page(200, moderationpage::pendingPage(view));

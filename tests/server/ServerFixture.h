@@ -2,6 +2,8 @@
 
 #include <sys/prctl.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -35,6 +37,17 @@ inline QString freshDatabase(const QTemporaryDir& dir) {
 inline QStringList strings(const QJsonValue& v) {
   QStringList out;
   for (const QJsonValue& s : v.toArray()) out += s.toString();
+  return out;
+}
+
+// A picture of one colour, encoded as format ("PNG", "JPEG", "BMP").
+inline QByteArray picture(QSize size, QColor colour, const char* format = "PNG") {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
   return out;
 }
 

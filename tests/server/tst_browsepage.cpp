@@ -1,3 +1,5 @@
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,6 +9,7 @@
 #include "ServerFixture.h"
 #include "camlist/ListFile.h"
 #include "server/DirectoryStore.h"
+#include "server/Thumbnail.h"
 
 // The browse page in a real browser: Debian's chromium, headless, driven
 // through its DevTools protocol by tests/server/browser/devtools.py, with
@@ -46,6 +49,12 @@ class TestBrowsePage : public QObject {
                    {"Cities", QString::fromUtf8("Zürich – Bellevue"), "http://zh.example/b.jpg"},
                    {"Sights", "<b>Bold</b> & \"quoted\"", "http://x.example/a.jpg"}})));
     QCOMPARE(fixture::command({"import", list, "--db", db}).exitCode, 0);
+    {
+      // One cam with the thumbnail an approval would have left.
+      openStore({db, "thumb", false, false})
+          ->putThumbnail("zoo.example/penguins.jpg",
+                         thumbnail::make(fixture::picture({320, 200}, Qt::darkGreen)));
+    }
     QVERIFY(server.start(db));
   }
 
@@ -62,6 +71,9 @@ class TestBrowsePage : public QObject {
              QStringList({"http://x.example/a.jpg", "http://zh.example/b.jpg",
                           "http://zoo.example/penguins.jpg", "zoo.example/gate.jpg"}));
     // Plain HTML and CSS: no script, nothing fetched from elsewhere.
+    // The thumbnail is shown, loaded from the directory itself; cams
+    // without one show none.
+    QCOMPARE(page.value("thumbs").toVariant().toList(), QVariantList({-1, -1, 160, -1}));
     QCOMPARE(page.value("scripts").toInt(), 0);
     QCOMPARE(page.value("external").toInt(), 0);
     QCOMPARE(fixture::strings(page.value("foreign_requests")), QStringList());

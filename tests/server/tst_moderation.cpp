@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +12,7 @@
 
 #include "ServerFixture.h"
 #include "server/DirectoryStore.h"
+#include "server/Thumbnail.h"
 
 // The moderation page on its own loopback listener: the token file, the
 // session and CSRF token, the pending list with paging, approve, reject and
@@ -241,6 +244,10 @@ class TestModeration : public QObject {
       QSKIP("Debian's chromium is not installed");
     QVERIFY(store()->addPending(
         {0, {"People", "Market Square", "market.example/sq.jpg"}, "192.0.2.44", 40}));
+    QVERIFY(store()->addPending({0, {"Sights", "Harbour Crane", "crane.example/c.jpg"}, "x", 41}));
+    QVERIFY(store()->addPending({0, {"Sights", "No Picture", "bare.example/c.jpg"}, "x", 42}));
+    store()->putThumbnail("crane.example/c.jpg",
+                          thumbnail::make(fixture::picture({400, 300}, Qt::blue)));
     const QString id = QString::number(idOf("Market Square"));
     const QJsonObject before = show(server.port(), "/");
     QVERIFY(!fixture::strings(before.value("names")).contains("Market Square"));
@@ -248,7 +255,10 @@ class TestModeration : public QObject {
     const QJsonObject after =
         show(server.operatorPort(), "/login?token=" + token(), {"approve-" + id});
     QCOMPARE(after.value("message").toString(), "Approved cam " + id + ".");
-    QVERIFY(!fixture::strings(after.value("pending")).contains("Market Square"));
+    QCOMPARE(fixture::strings(after.value("pending")),
+             QStringList({"Harbour Crane", "No Picture"}));
+    // The pending cams' thumbnails come from the operator listener itself.
+    QCOMPARE(after.value("thumbs").toVariant().toList(), QVariantList({160, -1}));
     QCOMPARE(after.value("scripts").toInt(), 0);
     QCOMPARE(fixture::strings(after.value("foreign_requests")), QStringList());
     QVERIFY(!pendingNames().contains("Market Square"));

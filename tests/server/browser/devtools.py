@@ -7,7 +7,8 @@ Loads URL, and with SEARCH types it into the page's search box and presses
 Enter, as a person would; each --press focuses the control of that id and
 presses Enter on it, waiting for the page that follows. Prints what the page shows as one JSON object:
 the heading, the category links, the cams' names and addresses, and whether
-any script ran or anything came from another place.
+any script ran, whether each cam's thumbnail loaded, and whether anything
+came from another place.
 """
 import base64
 import json
@@ -188,8 +189,11 @@ def main():
             categories: [...document.querySelectorAll('#categories a')].map(a => a.textContent),
             names: [...document.querySelectorAll('#cams .name')].map(e => e.textContent),
             addresses: [...document.querySelectorAll('#cams .address')].map(e => e.textContent),
+            thumbs: [...document.querySelectorAll('#cams li, #pending tbody tr')].map(
+                e => e.querySelector('img.thumb')?.naturalWidth ?? -1),
             scripts: document.scripts.length,
-            external: [...document.querySelectorAll('[src],link[href]')].length
+            external: [...document.querySelectorAll('[src],link[href]')].filter(
+                e => new URL(e.src || e.href, location.href).origin !== location.origin).length
         })""")
         result = json.loads(shown)
         origin = re.match(r"(http://[^/]+)/", url).group(1)
