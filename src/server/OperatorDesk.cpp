@@ -154,6 +154,8 @@ quint16 OperatorDesk::port() const { return m_server->serverPort(); }
 
 void OperatorDesk::onConnection() {
   while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+    // Past this Qt stops reading, and the request is refused as too long.
+    socket->setReadBufferSize(kMaxRequest + 1);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     QTimer::singleShot(kRequestTimeoutMs, socket, [socket] { socket->abort(); });
@@ -169,6 +171,9 @@ void OperatorDesk::onReadable(QTcpSocket* socket) {
     socket->disconnectFromHost();
   };
   const qsizetype end = in.indexOf("\r\n\r\n");
+  // A bare LF would leave the head without its end: refused at once.
+  for (qsizetype i = in.indexOf('\n'); i >= 0 && (end < 0 || i < end); i = in.indexOf('\n', i + 1))
+    if (i == 0 || in[i - 1] != '\r') return send(refusal(400, QStringLiteral("Bad request")));
   if (end < 0) {
     if (in.size() > kMaxRequest) send(refusal(413, QStringLiteral("Request too long")));
     return;

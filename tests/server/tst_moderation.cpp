@@ -153,6 +153,19 @@ class TestModeration : public QObject {
     QVERIFY(page.head.contains("Content-Security-Policy: default-src 'none'"));
   }
 
+  void oddRequestsAreRefused() {
+    const auto [cookie, csrf] = login();
+    const QList<QPair<QByteArray, int>> cases = {
+        {"GET /?page=1 HTTP/1.1\nCookie: " + cookie + "\n\n", 400},  // bare LF
+        {"GET /?page=%00 HTTP/1.1\r\nCookie: " + cookie + "\r\n\r\n", 400},
+        {"GET / HTTP/1.1\r\nX: " + QByteArray(70000, 'a') + "\r\n\r\n", 413},
+        {"POST /reject HTTP/1.1\r\nContent-Length: 65536\r\nCookie: " + cookie + "\r\n\r\n", 413},
+        {"GET /nothing HTTP/1.1\r\nCookie: " + cookie + "\r\n\r\n", 404},
+    };
+    for (const auto& [request, status] : cases) QCOMPARE(ask(request).status, status);
+    QCOMPARE(get("/", cookie).status, 200);
+  }
+
   void aPostWithoutTheRightCsrfTokenChangesNothing() {
     QVERIFY(store()->addPending({0, {"Traffic", "Bridge", "bridge.example/a.jpg"}, "10.0.0.9", 5}));
     const QByteArray id = QByteArray::number(idOf("Bridge"));
