@@ -4,6 +4,7 @@
 
 #include "net/DirectoryProtocol.h"
 #include "server/Reply.h"
+#include "server/Thumbnail.h"
 
 namespace browsepage {
 namespace {
@@ -17,6 +18,7 @@ const char kStyle[] =
     "form{margin:0 0 1em}input[type=search]{width:20em;padding:.3em}"
     "ol{list-style:none;padding:0}li{background:#fff;margin:0 0 .4em;padding:.5em .7em;"
     "border-radius:4px}.name{font-weight:bold}.cat{color:#666;margin-left:.6em}"
+    "img.thumb{float:left;margin:0 .7em 0 0;max-width:160px}li{overflow:hidden}"
     ".address{display:block;font-family:monospace;word-break:break-all;color:#25476a}";
 
 // The address the viewer holds, as a link a browser can follow: without a
@@ -88,7 +90,10 @@ QByteArray render(const View& view) {
   for (const CamRecord& cam : view.cams) {
     const QString address = shownAddress(cam.url);
     const QString href = link(address);
-    html += QStringLiteral("<li><span class=\"name\">%1</span><span class=\"cat\">%2</span>")
+    html += QStringLiteral("<li>");
+    if (const QString id = thumbnail::idOf(cam.url); view.thumbnails.contains(id))
+      html += QStringLiteral("<img class=\"thumb\" src=\"/thumb/%1.jpg\" alt=\"\">").arg(id);
+    html += QStringLiteral("<span class=\"name\">%1</span><span class=\"cat\">%2</span>")
                 .arg(escape(cam.name), escape(cam.category));
     html +=
         href.isEmpty()
@@ -100,9 +105,10 @@ QByteArray render(const View& view) {
   html += QStringLiteral("</ol></main></body></html>\n");
   QByteArray out = reply::http(200, html.toUtf8(), "text/html; charset=utf-8");
   // Nothing on the page runs or comes from elsewhere.
-  out.insert(out.indexOf("\r\n") + 2,
-             "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; "
-             "form-action 'self'; frame-ancestors 'none'\r\nX-Content-Type-Options: nosniff\r\n");
+  out.insert(
+      out.indexOf("\r\n") + 2,
+      "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; img-src 'self'; "
+      "form-action 'self'; frame-ancestors 'none'\r\nX-Content-Type-Options: nosniff\r\n");
   return out;
 }
 

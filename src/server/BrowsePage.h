@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include "server/CamRecord.h"
@@ -14,6 +15,7 @@ struct View {
   QString heading;  // "Newest cams", "Animals", "Search: zoo"
   QString search;   // put back into the search box
   CamRecords cams;
+  QSet<QString> thumbnails;  // the ids of the cams that have one
 };
 
 // The whole HTTP reply.

@@ -15,6 +15,7 @@
 
 #include "camlist/ListFile.h"
 #include "common/AtomicSave.h"
+#include "common/ProgramDir.h"
 #include "net/DirectoryProtocol.h"
 #include "server/DirectoryServer.h"
 #include "server/DirectoryStore.h"
@@ -42,6 +43,11 @@ const char kUsage[] =
     "  --threads N               serve: serving threads (default: one per core)\n"
     "  --trusted-proxy ADDRESS   serve: the reverse proxy whose X-Real-IP names the client\n"
     "  --metrics-listen HOST:PORT  serve: /healthz and /metrics there (default: off)\n"
+    "  --operator-listen [HOST:]PORT  serve: the moderation page there; HOST is\n"
+    "                            127.0.0.1 unless given (default: off)\n"
+    "  --operator-token FILE     serve: the token that opens the moderation page, made\n"
+    "                            there on first start, owner-readable only (default:\n"
+    "                            operator.token in the program directory)\n"
     "  --allow-private           serve: the picture check may fetch from private\n"
     "                            networks (a directory for a LAN)\n"
     "  --request-timeout-ms N    serve: a request must arrive within this (10000)\n"
@@ -88,6 +94,8 @@ Arguments parse(const QStringList& args) {
                                      "--request-timeout-ms",
                                      "--check-timeout-ms",
                                      "--metrics-listen",
+                                     "--operator-listen",
+                                     "--operator-token",
                                      "--max-connections"};
   static const QStringList flags = {"--allow-private", "--refused", "--help"};
   Arguments a;
@@ -161,6 +169,14 @@ int serve(const Arguments& a, const QString& db, bool named) {
       (!hostPort(a.options.value("--metrics-listen"), &o.metricsHost, &o.metricsPort) ||
        o.metricsHost.isEmpty()))
     return usage(QLatin1String("--metrics-listen wants HOST:PORT"));
+  if (a.options.contains("--operator-listen")) {
+    QString spec = a.options.value("--operator-listen");
+    if (!spec.contains(QLatin1Char(':'))) spec.prepend(QLatin1String("127.0.0.1:"));
+    if (!hostPort(spec, &o.operatorHost, &o.operatorPort) || o.operatorHost.isEmpty())
+      return usage(QLatin1String("--operator-listen wants [HOST:]PORT"));
+  }
+  o.operatorToken = a.options.contains("--operator-token") ? a.options.value("--operator-token")
+                                                           : programdir::file("operator.token");
   o.allowPrivate = a.options.contains("--allow-private");
   bool ok = true;
   o.threads = number(a, "--threads", 0, &ok);
@@ -189,6 +205,8 @@ int serve(const Arguments& a, const QString& db, bool named) {
   out(QStringLiteral("listening on %1:%2").arg(o.host.isEmpty() ? "*" : o.host).arg(server.port()));
   if (!o.metricsHost.isEmpty())
     out(QStringLiteral("metrics on %1:%2").arg(o.metricsHost).arg(server.metricsPort()));
+  if (!o.operatorHost.isEmpty())
+    out(QStringLiteral("operator page on %1:%2").arg(o.operatorHost).arg(server.operatorPort()));
   return QCoreApplication::exec();
 }
 

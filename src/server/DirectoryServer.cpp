@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "server/HttpWorker.h"
+#include "server/OperatorDesk.h"
 #include "server/PictureCheck.h"
 #include "server/Responder.h"
 #include "server/SubmissionDesk.h"
@@ -32,9 +33,12 @@ DirectoryServer::~DirectoryServer() {
   for (auto& w : m_workers) w->stop();
   m_workers.clear();
   m_responders.clear();
+  m_operator.reset();
   m_check.reset();
   m_desk.reset();
 }
+
+quint16 DirectoryServer::operatorPort() const { return m_operator ? m_operator->port() : 0; }
 
 bool DirectoryServer::start(QString* error) {
   try {
@@ -55,6 +59,18 @@ bool DirectoryServer::start(QString* error) {
       std::make_unique<StorePool>(StoreOptions{m_options.db, QStringLiteral("store"), false, false},
                                   std::max(1, m_options.storeThreads), 256, m_metrics);
   if (!listen(error)) return false;
+  if (!m_options.operatorHost.isEmpty()) {
+    QByteArray token;
+    if (!operatorToken(m_options.operatorToken, &token, error)) return false;
+    m_operator = std::make_unique<OperatorDesk>([this] { return m_store.get(); }, token);
+    if (!m_operator->listen(m_options.operatorHost, m_options.operatorPort, error)) {
+      *error = QStringLiteral("cannot listen on %1:%2: %3")
+                   .arg(m_options.operatorHost)
+                   .arg(m_options.operatorPort)
+                   .arg(*error);
+      return false;
+    }
+  }
   for (auto& w : m_workers) w->start();
   m_tick.start(m_store->backend() == QLatin1String("sqlite") ? 250 : 1000);
   return true;
@@ -158,8 +174,9 @@ void DirectoryServer::tick() {
   // back to the system now and then.
   if (++m_ticks % 20 == 0) malloc_trim(0);
   if (!m_store && !connectStore()) return;
-  // A listening connection the database dropped is made again.
-  if (m_listener && m_ticks % 10 == 0 && !m_listener->alive()) subscribe();
+  // No query ever runs on the listening connection, not even to see that it
+  // lives: one would take in a notice unseen. When the database drops its
+  // connections the main one fails too, and both are made again.
   try {
     if (m_ticks % 4 == 0) m_metrics.pending.store(m_store->pendingCount());
     if (m_store->publishedVersion() != m_version) {

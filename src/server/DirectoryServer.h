@@ -12,6 +12,7 @@
 #include "server/StorePool.h"
 
 class HttpWorker;
+class OperatorDesk;
 class PictureCheck;
 class Responder;
 class SubmissionDesk;
@@ -31,6 +32,9 @@ struct ServeOptions {
   int storeThreads = 4;          // searches and other database replies
   int maxConnections = 16384;    // open at once; past this the oldest idle one closes
   bool accessLog = true;
+  QString operatorHost;  // the moderation page; none when empty
+  quint16 operatorPort = 0;
+  QString operatorToken;  // the file with the token that opens it
 };
 
 // The serve command: the serving threads, the reply cache kept in step with
@@ -46,6 +50,7 @@ class DirectoryServer : public QObject {
   bool start(QString* error);
   quint16 port() const { return m_port; }
   quint16 metricsPort() const { return m_metricsPort; }
+  quint16 operatorPort() const;
 
  private:
   void subscribe();
@@ -69,6 +74,7 @@ class DirectoryServer : public QObject {
   int m_connections = 0;
   std::unique_ptr<SubmissionDesk> m_desk;
   std::unique_ptr<PictureCheck> m_check;
+  std::unique_ptr<OperatorDesk> m_operator;
   std::vector<std::unique_ptr<Responder>> m_responders;
   std::vector<std::unique_ptr<HttpWorker>> m_workers;
   QTimer m_tick;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -65,6 +66,12 @@ class DirectoryStore {
   virtual Outcome approve(qint64 id) = 0;
   virtual bool reject(qint64 id) = 0;
   virtual bool remove(const QString& url) = 0;
+  // Small pictures by thumbnail id (see Thumbnail.h); rejecting or removing
+  // a cam drops its own.
+  virtual void putThumbnail(const QString& url, const QByteArray& jpeg) = 0;
+  virtual QByteArray thumbnail(const QString& id) = 0;  // empty when none
+  // Which of these ids have one.
+  virtual QSet<QString> thumbnails(const QStringList& ids) = 0;
   // Published at once in one transaction; next() fills the next cam and
   // returns false at the end.
   virtual ImportResult import(const std::function<bool(CamRecord&)>& next) = 0;

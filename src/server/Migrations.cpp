@@ -44,6 +44,7 @@ QList<Step> sqlite() {
            "CREATE UNIQUE INDEX cams_url_key ON cams (url_key)",
            "CREATE UNIQUE INDEX pending_url_key ON pending (url_key)",
        }},
+      {4, {"CREATE TABLE thumbnails (id TEXT PRIMARY KEY, jpeg BLOB NOT NULL)"}},
   };
 }
 
@@ -85,6 +86,7 @@ QList<Step> postgresql() {
            "CREATE UNIQUE INDEX cams_url_key ON cams (md5(url_key))",
            "CREATE UNIQUE INDEX pending_url_key ON pending (md5(url_key))",
        }},
+      {4, {"CREATE TABLE thumbnails (id TEXT PRIMARY KEY, jpeg BYTEA NOT NULL)"}},
   };
 }
 

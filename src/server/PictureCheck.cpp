@@ -69,24 +69,24 @@ QString FetchPictureCheck::gateRefusal(const QList<QHostAddress>& addresses, boo
   return QString();
 }
 
-void FetchPictureCheck::check(const QString& url, std::function<void(const QString&)> done) {
+void FetchPictureCheck::check(const QString& url, Done done) {
   auto* fetch = new CamFetch(this);
   fetch->setSilenceMs(m_timeoutMs);
   fetch->setDeadlineMs(m_timeoutMs);
   auto answered = std::make_shared<bool>(false);
   auto gateSays = std::make_shared<QString>();  // why the policy refused a hop
-  auto answer = [fetch, done = std::move(done), answered](const QString& refusal) {
+  auto answer = [fetch, done = std::move(done), answered](const QString& refusal,
+                                                          const QByteArray& picture = {}) {
     if (*answered) return;
     *answered = true;
     fetch->abort();
     fetch->deleteLater();
-    done(refusal);
+    done(refusal, picture);
   };
   // A stream's first part is enough.
   connect(fetch, &CamFetch::picture, this, [answer](const QByteArray& encoded) {
-    answer(looksLikePicture(encoded)
-               ? QString()
-               : QStringLiteral("the address does not answer with a picture"));
+    if (looksLikePicture(encoded)) return answer(QString(), encoded);
+    answer(QStringLiteral("the address does not answer with a picture"));
   });
   connect(fetch, &CamFetch::failed, this, [answer, gateSays](const FetchError& error) {
     if (error.kind == FetchError::Kind::AddressRefused && !gateSays->isEmpty())

@@ -12,9 +12,10 @@
 class PictureCheck {
  public:
   virtual ~PictureCheck() = default;
-  // Calls done exactly once, later, with an empty text for a picture or else
-  // a short reason (for the operator, never for the sender).
-  virtual void check(const QString& url, std::function<void(const QString& refusal)> done) = 0;
+  // Calls done exactly once, later, with an empty text and the picture, or
+  // else a short reason (for the operator, never for the sender).
+  using Done = std::function<void(const QString& refusal, const QByteArray& picture)>;
+  virtual void check(const QString& url, Done done) = 0;
 };
 
 // Fetches the address once with the viewer's own fetch engine and looks at
@@ -29,7 +30,7 @@ class FetchPictureCheck : public QObject, public PictureCheck {
   explicit FetchPictureCheck(int timeoutMs = 10000, bool allowPrivate = false,
                              QObject* parent = nullptr);
   FetchPictureCheck(int timeoutMs, Gate gate, QObject* parent = nullptr);
-  void check(const QString& url, std::function<void(const QString& refusal)> done) override;
+  void check(const QString& url, Done done) override;
 
   // JPEG, GIF, PNG, BMP or WebP by its first bytes.
   static bool looksLikePicture(QByteArrayView head);

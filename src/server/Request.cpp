@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/Cp1252.h"
+#include "server/Thumbnail.h"
 
 namespace request {
 namespace {
@@ -218,7 +219,11 @@ Query parse(QByteArrayView received, qsizetype headLength) {
     q = submission(params);
   else if (path == "/")
     q = page(params);
-  else if (path == "/healthz" && params.isEmpty())
+  else if (path.startsWith("/thumb/") && path.endsWith(".jpg") && params.isEmpty() &&
+           thumbnail::isId(QString::fromLatin1(path.sliced(7, path.size() - 11)))) {
+    q.kind = Kind::Thumbnail;
+    q.text = QString::fromLatin1(path.sliced(7, path.size() - 11));
+  } else if (path == "/healthz" && params.isEmpty())
     q.kind = Kind::Health;
   else if (path == "/metrics" && params.isEmpty())
     q.kind = Kind::Metrics;

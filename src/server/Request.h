@@ -27,9 +27,10 @@ struct Query {
     Newest,
     Search,
     Submission,
-    Page,     // the browse page at "/": newest, a category or a search
-    Health,   // /healthz
-    Metrics,  // /metrics
+    Page,       // the browse page at "/": newest, a category or a search
+    Health,     // /healthz
+    Metrics,    // /metrics
+    Thumbnail,  // /thumb/ID.jpg; the id in text
     BadRequest,
     NotFound
   };

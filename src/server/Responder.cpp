@@ -22,7 +22,8 @@ std::optional<QByteArray> Responder::cached(const request::Query& query) {
       return *it;
   if (query.kind == Kind::Search && searchwords::queryWords(query.text).isEmpty())
     return reply::cams({});
-  if (query.kind != Kind::Search && query.kind != Kind::Category && query.kind != Kind::Page)
+  if (query.kind != Kind::Search && query.kind != Kind::Category && query.kind != Kind::Page &&
+      query.kind != Kind::Thumbnail)
     return std::nullopt;
   QByteArray kept = m_storeReplies.find(StorePool::key(query), m_generation);
   if (kept.isEmpty()) return std::nullopt;

@@ -15,6 +15,7 @@
 #include "server/DirectoryStore.h"
 #include "server/Migrations.h"
 #include "server/SearchWords.h"
+#include "server/Thumbnail.h"
 #include "server/UrlKey.h"
 
 namespace {
@@ -276,7 +277,44 @@ class SqlStore : public DirectoryStore {
   }
 
   bool reject(qint64 id) override {
-    return run(QStringLiteral("DELETE FROM pending WHERE id = ?"), {id}).numRowsAffected() > 0;
+    bool rejected = false;
+    transaction([&] {
+      QSqlQuery& q = run(QStringLiteral("SELECT url FROM pending WHERE id = ?"), {id});
+      if (!q.next()) return;
+      const QString url = q.value(0).toString();
+      q.finish();
+      run(QStringLiteral("DELETE FROM thumbnails WHERE id = ?"), {thumbnail::idOf(url)});
+      rejected =
+          run(QStringLiteral("DELETE FROM pending WHERE id = ?"), {id}).numRowsAffected() > 0;
+    });
+    return rejected;
+  }
+
+  void putThumbnail(const QString& url, const QByteArray& jpeg) override {
+    run(QStringLiteral("INSERT INTO thumbnails (id, jpeg) VALUES (?, ?) "
+                       "ON CONFLICT (id) DO UPDATE SET jpeg = excluded.jpeg"),
+        {thumbnail::idOf(url), jpeg});
+  }
+
+  QByteArray thumbnail(const QString& id) override {
+    QSqlQuery& q = run(QStringLiteral("SELECT jpeg FROM thumbnails WHERE id = ?"), {id});
+    const QByteArray out = q.next() ? q.value(0).toByteArray() : QByteArray();
+    q.finish();
+    return out;
+  }
+
+  QSet<QString> thumbnails(const QStringList& ids) override {
+    QSet<QString> out;
+    if (ids.isEmpty()) return out;
+    QVariantList bound;
+    for (const QString& id : ids) bound += id;
+    QStringList marks(ids.size(), QStringLiteral("?"));
+    QSqlQuery& q = run(QStringLiteral("SELECT id FROM thumbnails WHERE id IN (%1)")
+                           .arg(marks.join(QLatin1Char(','))),
+                       bound);
+    while (q.next()) out.insert(q.value(0).toString());
+    q.finish();
+    return out;
   }
 
   bool remove(const QString& url) override {
@@ -285,7 +323,10 @@ class SqlStore : public DirectoryStore {
       removed =
           run(QStringLiteral("DELETE FROM cams WHERE ") + m_d.urlIs, urlValues(urlkey::of(url)))
               .numRowsAffected() > 0;
-      if (removed) published();
+      if (removed) {
+        run(QStringLiteral("DELETE FROM thumbnails WHERE id = ?"), {thumbnail::idOf(url)});
+        published();
+      }
     });
     return removed;
   }

@@ -5,6 +5,7 @@
 #include "server/BrowsePage.h"
 #include "server/Reply.h"
 #include "server/SearchWords.h"
+#include "server/Thumbnail.h"
 
 QByteArray StoreReplyCache::find(const QString& key, quint64 generation) {
   std::lock_guard lock(m_mutex);
@@ -40,6 +41,7 @@ QString StorePool::key(const request::Query& query) {
     return QLatin1String("page-q:") + query.text;
   }
   if (query.kind == request::Query::Kind::Category) return QLatin1String("cat:") + query.category;
+  if (query.kind == request::Query::Kind::Thumbnail) return QLatin1String("thumb:") + query.text;
   return QLatin1String("q:") + searchwords::queryWords(query.text).join(QLatin1Char(' '));
 }
 
@@ -117,6 +119,9 @@ QByteArray StoreAnswers::page(const request::Query& query) {
     view.heading = QStringLiteral("Newest cams");
     view.cams = m_store->newest(kPageCams);
   }
+  QStringList ids;
+  for (const CamRecord& cam : view.cams) ids += thumbnail::idOf(cam.url);
+  view.thumbnails = m_store->thumbnails(ids);
   return browsepage::render(view);
 }
 
@@ -135,6 +140,14 @@ QByteArray StoreAnswers::answer(const request::Query& query) {
       if (query.kind == request::Query::Kind::Health)
         return m_store->alive() ? reply::text(200, "ok") : throw StoreError(QString());
       if (query.kind == request::Query::Kind::Page) return page(query);
+      if (query.kind == request::Query::Kind::Thumbnail) {
+        const QByteArray jpeg = m_store->thumbnail(query.text);
+        if (jpeg.isEmpty()) return reply::text(404, "Not found");
+        QByteArray out = reply::http(200, jpeg, "image/jpeg");
+        // The id follows the address, and a cam keeps its picture.
+        out.insert(out.indexOf("\r\n") + 2, "Cache-Control: public, max-age=86400\r\n");
+        return out;
+      }
       if (query.kind == request::Query::Kind::Category)
         return reply::cams(m_store->category(query.category, reply::kMaxCams));
       return reply::cams(m_store->search(searchwords::queryWords(query.text), reply::kMaxCams));

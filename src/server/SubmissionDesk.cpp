@@ -14,6 +14,7 @@
 #include "server/PictureCheck.h"
 #include "server/Reply.h"
 #include "server/SubmissionRules.h"
+#include "server/Thumbnail.h"
 #include "server/UrlKey.h"
 
 namespace {
@@ -81,9 +82,9 @@ void SubmissionDesk::startChecks() {
     const Job job = m_waiting.front();
     m_waiting.pop_front();
     ++m_inFlight;
-    m_check.check(job.cam.url, [this, job](const QString& refusal) {
+    m_check.check(job.cam.url, [this, job](const QString& refusal, const QByteArray& picture) {
       --m_inFlight;
-      checked(job, refusal);
+      checked(job, refusal, picture);
       // Not from inside the check's own signal.
       QMetaObject::invokeMethod(this, &SubmissionDesk::startChecks, Qt::QueuedConnection);
     });
@@ -92,7 +93,7 @@ void SubmissionDesk::startChecks() {
   m_metrics.checksQueued.store(qint64(m_waiting.size()));
 }
 
-void SubmissionDesk::checked(const Job& job, const QString& refusal) {
+void SubmissionDesk::checked(const Job& job, const QString& refusal, const QByteArray& picture) {
   const PendingCam cam{0, job.cam, job.address, job.submittedAt};
   QString outcome = refusal;
   try {
@@ -102,6 +103,8 @@ void SubmissionDesk::checked(const Job& job, const QString& refusal) {
     } else if (refusal.isEmpty()) {
       if (!store->addPending(cam))
         outcome = QStringLiteral("the cam became listed or waiting meanwhile");
+      else if (const QByteArray small = thumbnail::make(picture); !small.isEmpty())
+        store->putThumbnail(cam.cam.url, small);
     } else {
       store->addRefused(cam, refusal);
     }

@@ -42,7 +42,7 @@ class SubmissionDesk : public QObject {
     qint64 submittedAt = 0;
   };
   void startChecks();
-  void checked(const Job& job, const QString& refusal);
+  void checked(const Job& job, const QString& refusal, const QByteArray& picture);
   void finish(int fd, int status, const QString& line, const QString& client,
               const QByteArray& requestLine);
 

@@ -2,6 +2,9 @@
 
 #include <sys/prctl.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -28,6 +31,24 @@ inline QString freshDatabase(const QTemporaryDir& dir) {
   }
   QSqlDatabase::removeDatabase("fixture");
   return QStringLiteral("postgresql:");
+}
+
+// The strings of a JSON array, as the browser client reports lists.
+inline QStringList strings(const QJsonValue& v) {
+  QStringList out;
+  for (const QJsonValue& s : v.toArray()) out += s.toString();
+  return out;
+}
+
+// A picture of one colour, encoded as format ("PNG", "JPEG", "BMP").
+inline QByteArray picture(QSize size, QColor colour, const char* format = "PNG") {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return out;
 }
 
 struct Run {
@@ -61,11 +82,14 @@ class Server {
                     QStringList{"serve"} + named +
                         QStringList{"--listen", "127.0.0.1:0", "--threads", "2"} + extra);
     const bool metrics = extra.contains("--metrics-listen");
+    const bool moderation = extra.contains("--operator-listen");
     while (m_process.waitForReadyRead(10000)) {
       m_out += m_process.readAllStandardOutput();
       m_port = portAfter("listening on 127.0.0.1:");
       m_metricsPort = metrics ? portAfter("metrics on 127.0.0.1:") : 0;
-      if (m_port != 0 && (!metrics || m_metricsPort != 0)) return true;
+      m_operatorPort = moderation ? portAfter("operator page on 127.0.0.1:") : 0;
+      if (m_port != 0 && (!metrics || m_metricsPort != 0) && (!moderation || m_operatorPort != 0))
+        return true;
     }
     qWarning("serve did not start: %s", m_process.readAllStandardError().constData());
     return false;
@@ -84,6 +108,7 @@ class Server {
   int exitCode() const { return m_process.exitCode(); }
   quint16 port() const { return m_port; }
   quint16 metricsPort() const { return m_metricsPort; }
+  quint16 operatorPort() const { return m_operatorPort; }
   qint64 pid() const { return m_process.processId(); }
   QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
 
@@ -100,6 +125,7 @@ class Server {
   QByteArray m_err;
   quint16 m_port = 0;
   quint16 m_metricsPort = 0;
+  quint16 m_operatorPort = 0;
 };
 
 }  // namespace fixture

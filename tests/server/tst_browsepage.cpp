@@ -1,3 +1,5 @@
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,6 +9,7 @@
 #include "ServerFixture.h"
 #include "camlist/ListFile.h"
 #include "server/DirectoryStore.h"
+#include "server/Thumbnail.h"
 
 // The browse page in a real browser: Debian's chromium, headless, driven
 // through its DevTools protocol by tests/server/browser/devtools.py, with
@@ -32,12 +35,6 @@ class TestBrowsePage : public QObject {
     return QJsonDocument::fromJson(out).object();
   }
 
-  static QStringList strings(const QJsonValue& v) {
-    QStringList out;
-    for (const QJsonValue& s : v.toArray()) out += s.toString();
-    return out;
-  }
-
  private Q_SLOTS:
   void initTestCase() {
     chromium = QStandardPaths::findExecutable("chromium");
@@ -52,25 +49,34 @@ class TestBrowsePage : public QObject {
                    {"Cities", QString::fromUtf8("Zürich – Bellevue"), "http://zh.example/b.jpg"},
                    {"Sights", "<b>Bold</b> & \"quoted\"", "http://x.example/a.jpg"}})));
     QCOMPARE(fixture::command({"import", list, "--db", db}).exitCode, 0);
+    {
+      // One cam with the thumbnail an approval would have left.
+      openStore({db, "thumb", false, false})
+          ->putThumbnail("zoo.example/penguins.jpg",
+                         thumbnail::make(fixture::picture({320, 200}, Qt::darkGreen)));
+    }
     QVERIFY(server.start(db));
   }
 
   void theNewestCamsCategoriesAndASearchBox() {
     const QJsonObject page = show("/");
     QCOMPARE(page.value("heading").toString(), QString("Newest cams"));
-    QCOMPARE(strings(page.value("categories")),
+    QCOMPARE(fixture::strings(page.value("categories")),
              QStringList({"Animals", "Buildings", "Cities", "General", "Interest", "People",
                           "Science", "Sights", "Traffic"}));
-    QCOMPARE(strings(page.value("names")),
+    QCOMPARE(fixture::strings(page.value("names")),
              QStringList({"<b>Bold</b> & \"quoted\"", QString::fromUtf8("Zürich – Bellevue"),
                           "Penguin Pool", "Zoo Gate"}));
-    QCOMPARE(strings(page.value("addresses")),
+    QCOMPARE(fixture::strings(page.value("addresses")),
              QStringList({"http://x.example/a.jpg", "http://zh.example/b.jpg",
                           "http://zoo.example/penguins.jpg", "zoo.example/gate.jpg"}));
     // Plain HTML and CSS: no script, nothing fetched from elsewhere.
+    // The thumbnail is shown, loaded from the directory itself; cams
+    // without one show none.
+    QCOMPARE(page.value("thumbs").toVariant().toList(), QVariantList({-1, -1, 160, -1}));
     QCOMPARE(page.value("scripts").toInt(), 0);
     QCOMPARE(page.value("external").toInt(), 0);
-    QCOMPARE(strings(page.value("foreign_requests")), QStringList());
+    QCOMPARE(fixture::strings(page.value("foreign_requests")), QStringList());
   }
 
   void searchingByTheBox() {
@@ -79,13 +85,13 @@ class TestBrowsePage : public QObject {
              qPrintable(page.value("location").toString()));
     QCOMPARE(page.value("heading").toString(), QString("Search: PENGUIN pool"));
     QCOMPARE(page.value("search").toString(), QString("PENGUIN pool"));
-    QCOMPARE(strings(page.value("names")), QStringList({"Penguin Pool"}));
+    QCOMPARE(fixture::strings(page.value("names")), QStringList({"Penguin Pool"}));
   }
 
   void aCategoryPage() {
     const QJsonObject page = show("/?cat=Animals");
     QCOMPARE(page.value("heading").toString(), QString("Animals"));
-    QCOMPARE(strings(page.value("names")), QStringList({"Penguin Pool", "Zoo Gate"}));
+    QCOMPARE(fixture::strings(page.value("names")), QStringList({"Penguin Pool", "Zoo Gate"}));
   }
 
   void anApprovedCamAppears() {
@@ -93,7 +99,7 @@ class TestBrowsePage : public QObject {
       auto store = openStore({db, "submit", false, false});
       QVERIFY(store->addPending({0, {"People", "Lake Side", "lake.example/a.jpg"}, "x", 1}));
     }
-    QVERIFY(!strings(show("/").value("names")).contains("Lake Side"));
+    QVERIFY(!fixture::strings(show("/").value("names")).contains("Lake Side"));
     const QString id = fixture::command({"pending", "--db", db})
                            .out.split('\n')
                            .filter("lake.example")
@@ -103,7 +109,7 @@ class TestBrowsePage : public QObject {
     // The page is made again once the server has seen the change.
     QStringList names;
     for (int i = 0; i < 20 && !names.contains("Lake Side"); ++i)
-      names = strings(show("/").value("names"));
+      names = fixture::strings(show("/").value("names"));
     QCOMPARE(names.value(0), QString("Lake Side"));
   }
 

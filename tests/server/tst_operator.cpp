@@ -130,6 +130,8 @@ class TestOperator : public QObject {
                              "--threads",
                              "--trusted-proxy",
                              "--metrics-listen",
+                             "--operator-listen",
+                             "--operator-token",
                              "--allow-private",
                              "--request-timeout-ms",
                              "--check-timeout-ms",

@@ -16,7 +16,7 @@ class TestPictureCheck : public QObject {
   // The refusal the check ends with; "none" while it has not ended.
   QString run(FetchPictureCheck& check, const QString& url) {
     QString result = "none";
-    check.check(url, [&](const QString& refusal) { result = refusal; });
+    check.check(url, [&](const QString& refusal, const QByteArray&) { result = refusal; });
     [&] { QTRY_VERIFY_WITH_TIMEOUT(result != "none", 10000); }();
     return result;
   }

@@ -1,6 +1,8 @@
 #include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -17,6 +19,7 @@
 #include "directory/PageFetcher.h"
 #include "net/DirectoryProtocol.h"
 #include "server/DirectoryStore.h"
+#include "server/Thumbnail.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
 
@@ -309,6 +312,47 @@ class TestProtocol : public QObject {
             .path;
     QVERIFY(get(server.port(), cp1252::encode(again), "X-Real-IP: 198.18.201.1\r\n")
                 .contains("already listed or waiting"));
+  }
+
+  // The check keeps the picture it fetched as a small JPEG; the browse page
+  // shows it once the cam is approved, and a cam without one shows none.
+  void anApprovedCamShowsTheThumbnailTheCheckMade() {
+    const QByteArray png = fixture::picture({640, 480}, QColor(200, 30, 30));
+    cams->enqueue(TestHttpServer::chunked(TestHttpServer::response(200, png, "image/png"), {}));
+    const QString url = "http://" + cams->hostPort() + "/thumbed.png";
+    const QString target =
+        http::parseAddress(directory::submissionQuery("Thumbed", url, "Science")).path;
+    QVERIFY(get(server.port(), cp1252::encode(target), "X-Real-IP: 198.18.210.1\r\n")
+                .startsWith("HTTP/1.0 200"));
+    QTRY_VERIFY_WITH_TIMEOUT(pending().contains(url), 10000);
+    const QString id = pending().split('\n').filter(url).value(0).section('\t', 0, 0);
+    QCOMPARE(fixture::command({"approve", id, "--db", db}).exitCode, 0);
+
+    const QByteArray thumbPath = "/thumb/" + thumbnail::idOf(url).toLatin1() + ".jpg";
+    QTRY_VERIFY_WITH_TIMEOUT(get(server.port(), "/?cat=Science").contains("Thumbed"), 5000);
+    const QByteArray page = get(server.port(), "/?cat=Science");
+    QVERIFY2(page.contains("<img class=\"thumb\" src=\"" + thumbPath + "\""), page.constData());
+    const QByteArray thumb = get(server.port(), thumbPath);
+    QVERIFY2(thumb.startsWith("HTTP/1.0 200"), thumb.left(200).constData());
+    const QByteArray head = thumb.left(thumb.indexOf("\r\n\r\n"));
+    QVERIFY(head.contains("Content-Type: image/jpeg"));
+    QVERIFY(head.contains("Cache-Control: public, max-age=86400"));
+    const QImage small = QImage::fromData(thumb.mid(thumb.indexOf("\r\n\r\n") + 4), "JPEG");
+    QCOMPARE(small.size(), QSize(160, 120));
+    QVERIFY(qAbs(small.pixelColor(80, 60).red() - 200) < 16);
+
+    // The cams imported without a check have none, nor does an unknown id.
+    const QByteArray animals = get(server.port(), "/?cat=Animals");
+    QVERIFY(animals.contains("Zoo Gate") && !animals.contains("<img"));
+    QVERIFY(
+        get(server.port(), "/thumb/" + QByteArray(32, '0') + ".jpg").startsWith("HTTP/1.0 404"));
+    for (const QByteArray bad : {"/thumb/../x.jpg", "/thumb/ABC.jpg", "/thumb/x"})
+      QVERIFY2(get(server.port(), bad).startsWith("HTTP/1.0 404"), bad.constData());
+
+    // Taken off the directory, the cam's picture goes with it.
+    QCOMPARE(fixture::command({"remove", url, "--db", db}).exitCode, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!get(server.port(), "/?cat=Science").contains("Thumbed"), 5000);
+    QVERIFY(get(server.port(), thumbPath).startsWith("HTTP/1.0 404"));
   }
 
   void tenSubmissionsAnHourPerAddress() {

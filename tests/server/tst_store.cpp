@@ -6,6 +6,7 @@
 #include "server/DirectoryStore.h"
 #include "server/Migrations.h"
 #include "server/SearchWords.h"
+#include "server/Thumbnail.h"
 
 namespace {
 
@@ -187,6 +188,31 @@ class TestStore : public QObject {
     QCOMPARE(store->search({"gate"}, 1000), CamRecords());
   }
 
+  // Kept by the URL's key: a pending cam's picture stays when it is
+  // approved, and goes when it is rejected or removed.
+  void thumbnailsFollowTheirCam() {
+    const QByteArray jpeg("\xFF\xD8\xFF\x00binary\x00\xFF\xD9", 13);
+    QVERIFY(store->addPending({0, {"Science", "Lab", "lab.example/a.jpg"}, "x", 1}));
+    QVERIFY(store->addPending({0, {"Science", "Shed", "shed.example/a.jpg"}, "x", 1}));
+    store->putThumbnail("lab.example/a.jpg", "old");
+    store->putThumbnail("HTTP://LAB.example:80/a.jpg", jpeg);  // the same cam: replaced
+    store->putThumbnail("shed.example/a.jpg", jpeg);
+    const QString lab = thumbnail::idOf("http://lab.example/a.jpg");
+    const QString shed = thumbnail::idOf("shed.example/a.jpg");
+    QCOMPARE(store->thumbnail(lab), jpeg);
+    QCOMPARE(store->thumbnails({lab, shed, thumbnail::idOf("none.example/a.jpg")}),
+             QSet<QString>({lab, shed}));
+    QCOMPARE(store->thumbnails({}), QSet<QString>());
+
+    const QList<PendingCam> waiting = store->pending();
+    QCOMPARE(store->approve(waiting.value(0).id), DirectoryStore::Outcome::Done);
+    QVERIFY(store->reject(waiting.value(1).id));
+    QCOMPARE(store->thumbnail(lab), jpeg);
+    QCOMPARE(store->thumbnail(shed), QByteArray());
+    QVERIFY(store->remove("lab.example/a.jpg"));
+    QCOMPARE(store->thumbnail(lab), QByteArray());
+  }
+
   void attemptsAreCountedPerAddressWithinTheHour() {
     store->recordAttempt("192.0.2.1", 10000);
     store->recordAttempt("192.0.2.1", 12000);
@@ -203,7 +229,7 @@ class TestStore : public QObject {
     const StoreStats s = store->stats();
     QCOMPARE(s.published, kCams.size());
     QCOMPARE(s.pending, 0);
-    QCOMPARE(s.schemaVersion, 3);
+    QCOMPARE(s.schemaVersion, 4);
     QCOMPARE(s.categories.value(0), qMakePair(QString("Animals"), qint64(2)));
   }
 
@@ -212,7 +238,7 @@ class TestStore : public QObject {
     store = open("again");
     auto reader = open("reader", false);
     QCOMPARE(reader->newest(1000).size(), kCams.size());
-    QCOMPARE(store->stats().schemaVersion, 3);
+    QCOMPARE(store->stats().schemaVersion, 4);
   }
 
   void aNewerSchemaIsRefused() {
@@ -278,7 +304,7 @@ class TestStore : public QObject {
     }
     QSqlDatabase::removeDatabase("first");
     store = open("upgraded");
-    QCOMPARE(store->stats().schemaVersion, 3);
+    QCOMPARE(store->stats().schemaVersion, 4);
     QCOMPARE(names(store->category("Animals", 10)), QStringList({"Two", "One"}));
     QVERIFY(store->isKnown("http://host/a.jpg"));
     QVERIFY(store->remove("http://host/a.jpg"));

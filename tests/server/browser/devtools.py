@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Drives Debian's chromium (headless) through its DevTools protocol.
 
-    devtools.py CHROMIUM URL [SEARCH]
+    devtools.py CHROMIUM URL [SEARCH] [--press ID]...
 
 Loads URL, and with SEARCH types it into the page's search box and presses
-Enter, as a person would. Prints what the page shows as one JSON object:
+Enter, as a person would; each --press focuses the control of that id and
+presses Enter on it, waiting for the page that follows. Prints what the page shows as one JSON object:
 the heading, the category links, the cams' names and addresses, and whether
-any script ran or anything came from another place.
+any script ran, whether each cam's thumbnail loaded, and whether anything
+came from another place.
 """
 import base64
 import json
@@ -135,9 +137,22 @@ def start_chromium(binary, profile):
     raise RuntimeError("chromium did not start")
 
 
+def press_enter(page):
+    for kind in ("rawKeyDown", "char", "keyUp"):
+        page.call("Input.dispatchKeyEvent", type=kind, key="Enter", code="Enter",
+                  windowsVirtualKeyCode=13, text="\r" if kind == "char" else "")
+    page.wait_for("Page.loadEventFired")
+
+
 def main():
-    binary, url = sys.argv[1], sys.argv[2]
-    search = sys.argv[3] if len(sys.argv) > 3 else None
+    args = sys.argv[1:]
+    presses = []
+    while "--press" in args:
+        i = args.index("--press")
+        presses.append(args[i + 1])
+        del args[i:i + 2]
+    binary, url = args[0], args[1]
+    search = args[2] if len(args) > 2 else None
     profile = tempfile.mkdtemp(prefix="ovisto-chromium-")
     proc = None
     try:
@@ -155,21 +170,30 @@ def main():
         if search is not None:
             page.call("Runtime.evaluate", expression="document.getElementById('search').focus()")
             page.call("Input.insertText", text=search)
-            for kind in ("rawKeyDown", "char", "keyUp"):
-                page.call("Input.dispatchKeyEvent", type=kind, key="Enter", code="Enter",
-                          windowsVirtualKeyCode=13, text="\r" if kind == "char" else "")
-            page.wait_for("Page.loadEventFired")
+            press_enter(page)
+        for control in presses:
+            found = page.evaluate(f"!!document.getElementById({json.dumps(control)})")
+            if not found:
+                raise RuntimeError(f"no control {control} on {page.evaluate('location.href')}")
+            page.call("Runtime.evaluate",
+                      expression=f"document.getElementById({json.dumps(control)}).focus()")
+            press_enter(page)
         requested = [e["params"]["request"]["url"] for e in page.events
                      if e.get("method") == "Network.requestWillBeSent"]
         shown = page.evaluate("""JSON.stringify({
             location: location.href,
-            heading: document.getElementById('heading').textContent,
-            search: document.getElementById('search').value,
+            heading: document.getElementById('heading')?.textContent,
+            search: document.getElementById('search')?.value,
+            message: document.getElementById('message')?.textContent,
+            pending: [...document.querySelectorAll('#pending .name')].map(e => e.textContent),
             categories: [...document.querySelectorAll('#categories a')].map(a => a.textContent),
             names: [...document.querySelectorAll('#cams .name')].map(e => e.textContent),
             addresses: [...document.querySelectorAll('#cams .address')].map(e => e.textContent),
+            thumbs: [...document.querySelectorAll('#cams li, #pending tbody tr')].map(
+                e => e.querySelector('img.thumb')?.naturalWidth ?? -1),
             scripts: document.scripts.length,
-            external: [...document.querySelectorAll('[src],link[href]')].length
+            external: [...document.querySelectorAll('[src],link[href]')].filter(
+                e => new URL(e.src || e.href, location.href).origin !== location.origin).length
         })""")
         result = json.loads(shown)
         origin = re.match(r"(http://[^/]+)/", url).group(1)
