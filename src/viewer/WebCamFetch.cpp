@@ -39,15 +39,15 @@ void WebCam::connectFetch() {
 }
 
 void WebCam::sckMain_Login(const CamFetch::LoginRequest& request) {
-  CamFetch& fetch = m_feed->fetch();
-  if (!fetch.awaitingLogin()) return;
+  // The feed asks for its web fetch or its stream alike.
+  if (!m_feed->awaitingLogin()) return;
   const std::optional<Dialogs::Login> login = Dialogs::instance().login(
       this, {request.host, request.realm, request.user, request.plainText, request.retry});
-  if (!fetch.awaitingLogin()) return;  // stopped or another cam while the dialog was open
+  if (!m_feed->awaitingLogin()) return;  // stopped or another cam while the dialog was open
   if (login)
-    fetch.provideLogin(login->user, login->password, login->remember);
+    m_feed->provideLogin(login->user, login->password, login->remember);
   else
-    fetch.cancelLogin();
+    m_feed->cancelLogin();
 }
 
 void WebCam::Refresh(const QString& address) {
