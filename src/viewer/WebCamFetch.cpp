@@ -66,6 +66,7 @@ void WebCam::fetchStarting() {
   m_fetchUrl = m_feed->urlField();
   m_feed->setFit(viewFit());
   txtDebug->clear();
+  lbl->setToolTip(QString());
   lbl->setVisible(m_showStatus);
   lbl->raise();
 }
@@ -93,6 +94,8 @@ void WebCam::sckMain_Redirect(const QString& urlField) {
 void WebCam::sckMain_Error(const FetchError& error) {
   dropTempFile();
   PrintText(fetchErrorStatusText(error), lbl, false);
+  // A stream in a format there is no decoder for names it here.
+  if (error.kind == FetchError::Kind::NotAPicture) lbl->setToolTip(error.detail);
   endFetch();
   // A fetch that could not start raises no event.
   if (!error.beforeStart()) Q_EMIT Error(fetchErrorEventText(error));

@@ -67,6 +67,32 @@ class TestWebCamRtsp : public QObject {
     for (const QString& status : statuses) QVERIFY(!status.contains(QLatin1String("s3cr3t")));
   }
 
+  // A stream in an unknown format: the status says so, its tooltip names the
+  // codec, and the next fetch starts with a clean tooltip.
+  void unknownCodecNamedOnTheTooltip() {
+    QString why;
+    auto peer = RtspPeer::start(QStringLiteral("unknown"), {}, &why);
+    QVERIFY2(peer, qPrintable(why));
+    auto good = RtspPeer::start(QStringLiteral("h264"), {}, &why);
+    QVERIFY2(good, qPrintable(why));
+    WebCam cam;
+    cam.resize(640, 480);
+    cam.show();
+    QStringList statuses;
+    connect(cam.lbl, &TextStrip::Printed, this, [&](const QString& t) { statuses.append(t); });
+    QSignalSpy errors(&cam, &WebCam::Error);
+    cam.setUrl(peer->url());
+    cam.Refresh();
+    QVERIFY(errors.wait(20000));
+    QCOMPARE(statuses.last(), QStringLiteral("  Error: Not a picture."));
+    QCOMPARE(cam.lbl->toolTip(), QStringLiteral("X-GST"));
+    QSignalSpy done(&cam, &WebCam::Done);
+    cam.setUrl(good->url());
+    cam.Refresh();
+    QVERIFY(done.wait(20000));
+    QVERIFY(cam.lbl->toolTip().isEmpty());
+  }
+
   void timerPlaysLive() {
     QString why;
     auto peer = RtspPeer::start(QStringLiteral("mjpeg"), {}, &why);
@@ -86,9 +112,10 @@ class TestWebCamRtsp : public QObject {
     QVERIFY(cam.ilHis.count() >= 1);
     QVERIFY(cam.ilHis.count() <= 3);
     QVERIFY(std::any_of(statuses.begin(), statuses.end(), [](const QString& s) {
-      return s.startsWith(QLatin1String("  Live ")) && s.endsWith(QLatin1String(" fps")) &&
-             !s.startsWith(QLatin1String("  Live 0.0"));
+      return s.startsWith(QLatin1String("  Live ")) && s.endsWith(QLatin1String(" fps"));
     }));
+    // No rate is shown before there is one.
+    QVERIFY(!statuses.contains(QStringLiteral("  Live 0.0 fps")));
     cam.tbMain->setTimerPressed(false);
     cam.tbMain_ButtonClick(ViewerToolBar::Timer);
   }
