@@ -12,6 +12,7 @@
 #include "camlist/CamList.h"
 #include "common/Dialogs.h"
 #include "common/PasswordStore.h"
+#include "common/StreamField.h"
 #include "common/Twips.h"
 #include "common/UserInfo.h"
 #include "directory/PageFetcher.h"
@@ -154,6 +155,11 @@ void AddCamPanel::cmdAdd_Click() {
                                   Dialogs::Icon::Information);
       return;
     }
+  }
+  if (streamfield::isStream(url) && !txtHead->toPlainText().trimmed().isEmpty()) {
+    Dialogs::instance().message(this, streamfield::extraHeaderRefused(),
+                                streamfield::extraHeaderTitle(), Dialogs::Icon::Information);
+    return;
   }
   if (const std::optional<userinfo::Key> key = userinfo::keyOf(url); key && !password.isEmpty())
     Passwords::instance().keep(*key, password, true);

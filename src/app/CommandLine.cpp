@@ -65,8 +65,9 @@ QStringList commandArguments(const QStringList& arguments) {
 }
 
 bool isWebAddress(const QString& text) {
-  return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-         text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+  for (const char* scheme : {"http://", "https://", "rtsp://", "rtsps://"})
+    if (text.startsWith(QLatin1String(scheme), Qt::CaseInsensitive)) return true;
+  return false;
 }
 
 QString usage() {
@@ -76,7 +77,8 @@ QString usage() {
       "       ovisto --help | --version\n"
       "\n"
       "Shows webcam pictures. With an argument:\n"
-      "  URL    an http:// or https:// address: the picture there is shown\n"
+      "  URL    an http:// or https:// address: the picture there is shown;\n"
+      "         an rtsp:// or rtsps:// address: the stream there is played\n"
       "  PATH   a movie (*.ovm) to load, or a zipped cam list (*.camz) to import;\n"
       "         it may be enclosed in double quotes\n"
       "When Ovisto already runs, the argument is handed to it.\n"

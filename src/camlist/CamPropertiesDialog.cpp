@@ -11,7 +11,9 @@
 
 #include "camlist/CamEntry.h"
 #include "camlist/CamList.h"
+#include "common/Dialogs.h"
 #include "common/PasswordStore.h"
+#include "common/StreamField.h"
 #include "common/UserInfo.h"
 
 CamPropertiesDialog::CamPropertiesDialog(CamList& list, QWidget* parent)
@@ -126,6 +128,11 @@ QString CamPropertiesDialog::urlText() const {
 }
 
 void CamPropertiesDialog::cmdGo_Click() {
+  if (streamfield::isStream(txtUrl->text()) && !txtExtra->toPlainText().trimmed().isEmpty()) {
+    Dialogs::instance().message(this, streamfield::extraHeaderRefused(),
+                                streamfield::extraHeaderTitle(), Dialogs::Icon::Information);
+    return;
+  }
   m_list.UpdateSelected(txtName->text(), camlist::makeUrlField(urlText(), extraText()),
                         cmbCat->currentText());
   accept();

@@ -14,7 +14,7 @@ struct Authority {
 
 Authority authorityOf(const QString& field) {
   Authority a;
-  for (const char* scheme : {"http://", "https://"}) {
+  for (const char* scheme : {"http://", "https://", "rtsp://", "rtsps://"}) {
     if (field.startsWith(QLatin1String(scheme), Qt::CaseInsensitive)) {
       a.start = qsizetype(qstrlen(scheme));
       break;
@@ -76,8 +76,11 @@ QString withUser(const QString& urlField, const QString& user) {
 }
 
 QString Key::id() const {
-  return (tls ? QStringLiteral("https://") : QStringLiteral("http://")) + encodeUser(user) +
-         QLatin1Char('@') + host + QLatin1Char(':') + QString::number(port);
+  const QString name = !scheme.isEmpty() ? scheme + QLatin1String("://")
+                       : tls             ? QStringLiteral("https://")
+                                         : QStringLiteral("http://");
+  return name + encodeUser(user) + QLatin1Char('@') + host + QLatin1Char(':') +
+         QString::number(port);
 }
 
 void splitHostPort(const QString& hostPart, QString* host, QString* portText) {
@@ -98,14 +101,20 @@ std::optional<Key> keyOf(const QString& urlField) {
   if (p.user.isEmpty()) return std::nullopt;
   Key k;
   k.user = p.user;
-  k.tls = p.bare.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+  const bool rtsp = p.bare.startsWith(QLatin1String("rtsp://"), Qt::CaseInsensitive) ||
+                    p.bare.startsWith(QLatin1String("rtsps://"), Qt::CaseInsensitive);
+  k.tls = p.bare.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+          p.bare.startsWith(QLatin1String("rtsps://"), Qt::CaseInsensitive);
+  if (rtsp) k.scheme = k.tls ? QStringLiteral("rtsps") : QStringLiteral("rtsp");
   const Authority a = authorityOf(p.bare);
   QString portText;
   splitHostPort(p.bare.mid(a.start, a.end - a.start), &k.host, &portText);
   k.host = k.host.toLower();
   bool ok = false;
   const int port = portText.trimmed().toInt(&ok);
-  k.port = ok && port >= 1 && port <= 65535 ? quint16(port) : quint16(k.tls ? 443 : 80);
+  k.port = ok && port >= 1 && port <= 65535
+               ? quint16(port)
+               : quint16(rtsp ? (k.tls ? 322 : 554) : (k.tls ? 443 : 80));
   return k;
 }
 

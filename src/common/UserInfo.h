@@ -39,6 +39,7 @@ struct Key {
   QString user;
   QString host;  // lower case
   quint16 port = 0;
+  QString scheme;  // "rtsp" or "rtsps" for a stream; empty: http or https by tls
   // "http://user@host:port", the name of the secret; it holds no password.
   QString id() const;
   bool operator==(const Key&) const = default;

@@ -97,8 +97,7 @@ void CamFeed::stop() {
 void CamFeed::cancel() {
   m_live->stop();
   m_fetch->abort();
-  m_rtsp->close();
-  m_rtspLive = false;
+  closeRtsp();
   ++m_fetchSeq;
   if (m_connected) {
     m_connected = false;
@@ -134,8 +133,7 @@ int CamFeed::secondsLeft() const {
 
 void CamFeed::beginFetch() {
   m_live->stop();
-  m_rtsp->close();
-  m_rtspLive = false;
+  closeRtsp();
   // The countdown goes on once this fetch has ended.
   m_tick->stop();
   ++m_stillTag;

@@ -117,6 +117,10 @@ class CamFeed : public QObject {
   const LiveFeed& live() const { return *m_live; }
   // Pictures shown per second of the live stream playing, RTSP or multipart.
   double liveFps() const;
+  // Answer loginNeeded(), for the fetch or the stream that asked.
+  bool awaitingLogin() const;
+  void provideLogin(const QString& user, const QString& password, bool remember);
+  void cancelLogin();
   // The body last taken as a new picture; cleared, the next one is new again.
   void forgetLastBody() { m_lastBody.clear(); }
 
@@ -162,6 +166,10 @@ class CamFeed : public QObject {
   void setState(State state);
   // An rtsp:// or rtsps:// field plays through FFmpeg's libraries instead.
   void startRtsp();
+  void openRtsp(const QString& password);
+  void closeRtsp();
+  void askRtspLogin(bool retry);
+  QString rtspAddress() const;  // the field's address, with the login's user
   void onRtspFrame(const QImage& image);
   void onRtspSample(const QByteArray& jpeg, const QImage& image);
   void onRtspEnded(const rtsp::Ending& ending);
@@ -170,6 +178,16 @@ class CamFeed : public QObject {
   CamFetch* m_fetch;
   rtsp::Stream* m_rtsp;
   bool m_rtspLive = false;  // the stream plays while watching
+  // The login of the stream being opened: a password, from the store or the
+  // user, goes to the demuxer only.
+  struct RtspLogin {
+    QString user;
+    bool sent = false;  // the last open carried a password
+    int attempts = 0;   // opens with a password in this fetch
+    bool asking = false;
+  };
+  RtspLogin m_rtspLogin;
+  quint64 m_rtspRun = 0;  // changes when an open is asked for or dropped
   LiveFeed* m_live;
   QThreadPool* m_pool;
   QTimer* m_tick;

@@ -256,7 +256,7 @@ QString CamFetch::spaceKey() const {
 }
 
 userinfo::Key CamFetch::loginKey(const QString& user) const {
-  return {m_address.tls, user, m_address.host.toLower(), m_address.port()};
+  return {m_address.tls, user, m_address.host.toLower(), m_address.port(), {}};
 }
 
 std::optional<QString> CamFetch::passwordFor(const QString& user) const {

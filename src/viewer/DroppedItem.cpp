@@ -4,9 +4,11 @@
 
 namespace {
 
-bool hasHttpScheme(const QString& text) {
-  return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-         text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+// Web pictures and RTSP streams alike.
+bool hasCamScheme(const QString& text) {
+  for (const char* scheme : {"http://", "https://", "rtsp://", "rtsps://"})
+    if (text.startsWith(QLatin1String(scheme), Qt::CaseInsensitive)) return true;
+  return false;
 }
 
 }  // namespace
@@ -15,7 +17,7 @@ QString DroppedItem::webAddress(const QString& text) {
   const QString t = text.trimmed();
   if (t.isEmpty() || t.contains(QRegularExpression(QStringLiteral("[\\s\\x00-\\x1f\\x7f]"))))
     return {};
-  if (hasHttpScheme(t)) {
+  if (hasCamScheme(t)) {
     const QUrl url(t, QUrl::StrictMode);
     return url.isValid() && !url.host().isEmpty() ? t : QString();
   }

@@ -41,17 +41,17 @@ void WebCam::connectFetch() {
 }
 
 void WebCam::sckMain_Login(const CamFetch::LoginRequest& request) {
-  CamFetch& fetch = m_feed->fetch();
-  if (!fetch.awaitingLogin()) return;
+  // The feed asks for its web fetch or its stream alike.
+  if (!m_feed->awaitingLogin()) return;
   PrintText(QStringLiteral("  Waiting for login\u2026"), lbl, false);
   const std::optional<Dialogs::Login> login =
       Dialogs::instance().login(this, {request.host, request.realm, request.user, request.plainText,
                                        request.retry, Passwords::instance().canRemember()});
-  if (!fetch.awaitingLogin()) return;  // stopped or another cam while the dialog was open
+  if (!m_feed->awaitingLogin()) return;  // stopped or another cam while the dialog was open
   if (login)
-    fetch.provideLogin(login->user, login->password, login->remember);
+    m_feed->provideLogin(login->user, login->password, login->remember);
   else
-    fetch.cancelLogin();
+    m_feed->cancelLogin();
 }
 
 void WebCam::Refresh(const QString& address) {
@@ -70,6 +70,7 @@ void WebCam::fetchStarting() {
   m_fetchUrl = m_feed->urlField();
   m_feed->setFit(viewFit());
   txtDebug->clear();
+  lbl->setToolTip(QString());
   lbl->setVisible(m_showStatus);
   lbl->raise();
 }
@@ -97,6 +98,8 @@ void WebCam::sckMain_Redirect(const QString& urlField) {
 void WebCam::sckMain_Error(const FetchError& error) {
   dropTempFile();
   PrintText(fetchErrorStatusText(error), lbl, false);
+  // A stream in a format there is no decoder for names it here.
+  if (error.kind == FetchError::Kind::NotAPicture) lbl->setToolTip(error.detail);
   endFetch();
   // A fetch that could not start raises no event.
   if (!error.beforeStart()) Q_EMIT Error(fetchErrorEventText(error));

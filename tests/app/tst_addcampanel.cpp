@@ -109,6 +109,44 @@ class TestAddCamPanel : public QObject {
     QCOMPARE(done.count(), 1);
   }
 
+  // Stream addresses are taken as typed; an extra header with one is refused.
+  void streamAddresses_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("rtsp") << "rtsp://10.0.0.5:8554/live"
+                          << "" << true;
+    QTest::newRow("rtsps") << "RTSPS://cam.local/Streaming/101"
+                           << "" << true;
+    QTest::newRow("rtsp, blank extra") << "rtsp://cam/live"
+                                       << " \n"
+                                       << true;
+    QTest::newRow("rtsp with a header") << "rtsp://cam/live"
+                                        << "Cookie: a=1" << false;
+    QTest::newRow("http with a header") << "http://cam/a.jpg"
+                                        << "Cookie: a=1" << true;
+  }
+  void streamAddresses() {
+    QFETCH(QString, url);
+    QFETCH(QString, extra);
+    QFETCH(bool, taken);
+    ScriptedDialogs dialogs;
+    panel->Reset();
+    child<QLineEdit>("txtUrl")->setText(url);
+    child<QPlainTextEdit>("txtHead")->setPlainText(extra);
+    clickAdd();
+    if (taken) {
+      QCOMPARE(added.size(), 1);
+      QCOMPARE(added[0].url.section(QChar(1), 0, 0), url);
+      QVERIFY(dialogs.messages().isEmpty());
+    } else {
+      QVERIFY(added.isEmpty());
+      QCOMPARE(
+          dialogs.messages(),
+          QStringList{"An RTSP stream takes no extra header. Please clear the Extra Header box."});
+    }
+  }
+
   void validation_data() {
     QTest::addColumn<bool>("noCategory");
     QTest::addColumn<QString>("name");

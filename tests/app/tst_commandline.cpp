@@ -63,6 +63,8 @@ class TestCommandLine : public QObject {
     QTest::newRow("http") << "http://a/b.jpg" << true;
     QTest::newRow("https") << "https://a/b.jpg" << true;
     QTest::newRow("capitals") << "HtTpS://a/b.jpg" << true;
+    QTest::newRow("rtsp") << "rtsp://a:8554/live" << true;
+    QTest::newRow("rtsps, capitals") << "RTSPS://a/live" << true;
     QTest::newRow("ftp") << "ftp://a/b.jpg" << false;
     QTest::newRow("no slashes") << "http:a" << false;
     QTest::newRow("inside a path") << "/t/http://a" << false;

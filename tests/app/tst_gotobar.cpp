@@ -139,6 +139,10 @@ class TestGotoBar : public QObject {
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("address in capitals")
         << "HTTP://cams.example/a.jpg" << QStringList{"HTTP://cams.example/a.jpg"};
+    QTest::newRow("rtsp stream") << "rtsp://10.0.0.5:8554/live"
+                                 << QStringList{"rtsp://10.0.0.5:8554/live"};
+    QTest::newRow("rtsps stream") << "RTSPS://cam/Streaming/101"
+                                  << QStringList{"RTSPS://cam/Streaming/101"};
     QTest::newRow("address that is also a name prefix") << "http://x/" << QStringList{"http://x/"};
     QTest::newRow("name") << "big ben"
                           << QStringList{

@@ -652,6 +652,44 @@ class TestCamList : public QObject {
     QVERIFY(cams(list).contains(after));
   }
 
+  // The properties dialog takes a stream address byte for byte, and refuses
+  // one with an extra header, staying open.
+  void propertiesTakeStreams_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("rtsp") << "rtsp://10.0.0.5:8554/live?channel=1"
+                          << "" << true;
+    QTest::newRow("rtsps with a user") << "rtsps://admin@cam.local/Streaming/101"
+                                       << "" << true;
+    QTest::newRow("rtsp with a header") << "rtsp://cam/live"
+                                        << "Cookie: a=1" << false;
+  }
+  void propertiesTakeStreams() {
+    QFETCH(QString, url);
+    QFETCH(QString, extra);
+    QFETCH(bool, taken);
+    writeFile(listPath(), kTwoCams);
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    list.select(list.store().find(QStringLiteral("http://b/1.jpg")));
+    bool stayedOpen = false;
+    QVERIFY(editSelected(list, [&](frmEdit& d) {
+      d.findChild<QLineEdit*>(QStringLiteral("txtUrl"))->setText(url);
+      d.findChild<QPlainTextEdit*>(QStringLiteral("txtExtra"))->setPlainText(extra);
+      d.findChild<QPushButton*>(QStringLiteral("cmdGo"))->click();
+      stayedOpen = d.isVisible();
+    }));
+    QCOMPARE(stayedOpen, !taken);
+    QCOMPARE(bool(list.store().find(url)), taken);
+    QCOMPARE(bool(list.store().find(QStringLiteral("http://b/1.jpg"))), !taken);
+    QCOMPARE(dialogs.messages(),
+             taken ? QStringList()
+                   : QStringList{"An RTSP stream takes no extra header. Please clear the Extra "
+                                 "Header box."});
+  }
+
   // A cam whose new address is another cam's must not be lost.
   void updateToATakenUrlPutsTheCamBack() {
     writeFile(listPath(), kTwoCams.chopped(2) +

@@ -145,6 +145,13 @@ void TestUserInfo::key_data() {
                         << "http://u@[::1]:81";
   QTest::newRow("user needing encoding") << "a%40b@cam"
                                          << "http://a%40b@cam:80";
+  // Streams are filed apart from web pages of the same host.
+  QTest::newRow("rtsp default port") << "rtsp://admin@cam/live"
+                                     << "rtsp://admin@cam:554";
+  QTest::newRow("rtsp port") << "rtsp://admin@cam:8554/live"
+                             << "rtsp://admin@cam:8554";
+  QTest::newRow("rtsps default port") << "rtsps://admin@cam/live"
+                                      << "rtsps://admin@cam:322";
 }
 
 void TestUserInfo::key() {

@@ -1,14 +1,18 @@
 // A cam feed on an rtsp:// field, against GStreamer's rtsp-server: one
 // picture without a watch, a live stream with one history sample per period
 // while watching, and the feed's own errors and back-off when it fails.
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "common/PasswordStore.h"
+#include "common/UserInfo.h"
 #include "feed/CamFeed.h"
 #include "support/RtspPeer.h"
 
 Q_DECLARE_METATYPE(FeedPicture)
 Q_DECLARE_METATYPE(FetchError)
+Q_DECLARE_METATYPE(CamFetch::LoginRequest)
 
 namespace {
 
@@ -97,6 +101,92 @@ class TestCamFeedRtsp : public QObject {
     QCOMPARE(fetchErrorStatusText(error), QStringLiteral("  Error: Not a picture."));
     QCOMPARE(feed.failures(), 1);
     QVERIFY(feed.retrying());
+  }
+
+  // A user@ field: the password from the store, else asked for; a refused
+  // one is forgotten and asked for again, twice at most.
+  void logins_data() {
+    QTest::addColumn<QString>("stored");       // in the store beforehand; empty: none
+    QTest::addColumn<QStringList>("typed");    // answers to each login asked for; "-": cancel
+    QTest::addColumn<QList<bool>>("retries");  // each request's retry flag
+    QTest::addColumn<bool>("plays");
+    const QString right = QStringLiteral("p@ss:w/rd");
+    QTest::newRow("from the store") << right << QStringList() << QList<bool>() << true;
+    QTest::newRow("asked, then kept")
+        << QString() << QStringList{right} << QList<bool>{false} << true;
+    QTest::newRow("stored one refused")
+        << QStringLiteral("old") << QStringList{right} << QList<bool>{true} << true;
+    QTest::newRow("cancelled") << QString() << QStringList{QStringLiteral("-")}
+                               << QList<bool>{false} << false;
+    QTest::newRow("refused twice")
+        << QString() << QStringList{"bad", "worse", right} << QList<bool>{false, true} << false;
+  }
+  void logins() {
+    QFETCH(QString, stored);
+    QFETCH(QStringList, typed);
+    QFETCH(QList<bool>, retries);
+    QFETCH(bool, plays);
+    QString why;
+    auto peer = RtspPeer::start(QStringLiteral("h264"),
+                                {"--user", "viewer", "--password", "p@ss:w/rd"}, &why);
+    QVERIFY2(peer, qPrintable(why));
+    const QString id = "rtsp://viewer@127.0.0.1:" + QString::number(peer->port());
+    MemoryPasswordStore store;
+    if (!stored.isEmpty()) store.secrets.insert(id, stored);
+    Passwords passwords(&store);
+    Passwords::setInstance(&passwords);
+    const auto restore = qScopeGuard([] { Passwords::setInstance(nullptr); });
+
+    CamFeed feed;
+    feed.setUrlField(peer->url(QStringLiteral("viewer")));
+    QList<CamFetch::LoginRequest> asked;
+    connect(
+        &feed, &CamFeed::loginNeeded, this,
+        [&](const CamFetch::LoginRequest& request) {
+          asked.append(request);
+          QVERIFY(feed.awaitingLogin());
+          const QString answer = typed.value(asked.size() - 1, QStringLiteral("-"));
+          if (answer == QLatin1String("-")) return feed.cancelLogin();
+          feed.provideLogin(request.user, answer, true);
+        },
+        Qt::QueuedConnection);
+    QSignalSpy pictures(&feed, &CamFeed::picture);
+    QSignalSpy failed(&feed, &CamFeed::failed);
+    feed.refreshNow();
+    QTRY_VERIFY_WITH_TIMEOUT(!pictures.isEmpty() || !failed.isEmpty(), 30000);
+
+    QCOMPARE(asked.size(), retries.size());
+    for (int i = 0; i < asked.size(); ++i) {
+      QCOMPARE(asked[i].host, "127.0.0.1:" + QString::number(peer->port()));
+      QCOMPARE(asked[i].user, QStringLiteral("viewer"));
+      QCOMPARE(asked[i].retry, retries[i]);
+    }
+    QVERIFY(!feed.awaitingLogin());
+    QCOMPARE(pictures.size(), plays ? 1 : 0);
+    if (plays) {
+      QCOMPARE(store.secrets.value(id), QStringLiteral("p@ss:w/rd"));
+      // Nothing shown or kept of the picture holds the password.
+      QVERIFY(!pictures.first().first().value<FeedPicture>().source.contains("p@ss"));
+    } else {
+      QCOMPARE(failed.first().first().value<FetchError>().kind, FetchError::Kind::LoginRefused);
+      // A refused password is not offered again in this run.
+      QVERIFY(!passwords.known(*userinfo::keyOf(peer->url(QStringLiteral("viewer")))));
+    }
+  }
+
+  // With no one to ask, a refused stream fails at once.
+  void loginWithNoOneToAsk() {
+    QString why;
+    auto peer =
+        RtspPeer::start(QStringLiteral("h264"), {"--user", "viewer", "--password", "x"}, &why);
+    QVERIFY2(peer, qPrintable(why));
+    CamFeed feed;
+    feed.setUrlField(peer->url(QStringLiteral("viewer")));
+    QSignalSpy failed(&feed, &CamFeed::failed);
+    feed.refreshNow();
+    QVERIFY(failed.wait(20000));
+    QCOMPARE(failed.first().first().value<FetchError>().kind, FetchError::Kind::LoginRefused);
+    QVERIFY(!feed.awaitingLogin());
   }
 };
 

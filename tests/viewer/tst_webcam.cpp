@@ -1028,6 +1028,10 @@ class TestWebCam : public QObject {
                               << int(K::WebAddress) << "http://cam.example:8080/a.jpg";
     QTest::newRow("https url") << QList<QUrl>{QUrl("https://cam.example/a.jpg")} << ""
                                << int(K::WebAddress) << "https://cam.example/a.jpg";
+    QTest::newRow("rtsp url") << QList<QUrl>{QUrl("rtsp://admin@cam.example:8554/live")} << ""
+                              << int(K::WebAddress) << "rtsp://admin@cam.example:8554/live";
+    QTest::newRow("rtsps text") << QList<QUrl>{} << "RTSPS://cam.example/Streaming/101"
+                                << int(K::WebAddress) << "RTSPS://cam.example/Streaming/101";
     QTest::newRow("local file") << QList<QUrl>{QUrl::fromLocalFile("/tmp/a b.jpg")} << ""
                                 << int(K::File) << "/tmp/a b.jpg";
     QTest::newRow("ftp url") << QList<QUrl>{QUrl("ftp://cam.example/a.jpg")} << ""

@@ -1,10 +1,13 @@
 // The viewer on an rtsp:// field, against GStreamer's rtsp-server: Refresh
 // shows one picture and keeps it; with the Timer pressed the stream plays with
 // its rate on the status line and the history takes a picture a period.
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "common/PasswordStore.h"
 #include "support/RtspPeer.h"
+#include "support/ScriptedDialogs.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
@@ -31,6 +34,65 @@ class TestWebCamRtsp : public QObject {
     QVERIFY(!cam.fetching());
   }
 
+  // A user@ stream the store knows nothing of asks through the login dialog;
+  // the password reaches the stream and the store, never the field or the status.
+  void loginThroughTheDialog() {
+    QString why;
+    auto peer =
+        RtspPeer::start(QStringLiteral("h264"), {"--user", "viewer", "--password", "s3cr3t"}, &why);
+    QVERIFY2(peer, qPrintable(why));
+    MemoryPasswordStore store;
+    Passwords passwords(&store);
+    Passwords::setInstance(&passwords);
+    const auto restore = qScopeGuard([] { Passwords::setInstance(nullptr); });
+    ScriptedDialogs dialogs;
+    dialogs.logins.enqueue(Dialogs::Login{"viewer", "s3cr3t", true});
+    WebCam cam;
+    cam.resize(640, 480);
+    cam.show();
+    QStringList statuses;
+    connect(cam.lbl, &TextStrip::Printed, this, [&](const QString& t) { statuses.append(t); });
+    QSignalSpy done(&cam, &WebCam::Done);
+    QSignalSpy errors(&cam, &WebCam::Error);
+    cam.setUrl(peer->url(QStringLiteral("viewer")));
+    cam.Refresh();
+    QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty() || !errors.isEmpty(), 30000);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+    QCOMPARE(dialogs.loginPrompts.size(), 1);
+    QCOMPARE(dialogs.loginPrompts[0].user, QStringLiteral("viewer"));
+    QCOMPARE(cam.ilHis.count(), 1);
+    QCOMPARE(store.secrets.value("rtsp://viewer@127.0.0.1:" + QString::number(peer->port())),
+             QStringLiteral("s3cr3t"));
+    QCOMPARE(cam.Url(), peer->url(QStringLiteral("viewer")));
+    for (const QString& status : statuses) QVERIFY(!status.contains(QLatin1String("s3cr3t")));
+  }
+
+  // A stream in an unknown format: the status says so, its tooltip names the
+  // codec, and the next fetch starts with a clean tooltip.
+  void unknownCodecNamedOnTheTooltip() {
+    QString why;
+    auto peer = RtspPeer::start(QStringLiteral("unknown"), {}, &why);
+    QVERIFY2(peer, qPrintable(why));
+    auto good = RtspPeer::start(QStringLiteral("h264"), {}, &why);
+    QVERIFY2(good, qPrintable(why));
+    WebCam cam;
+    cam.resize(640, 480);
+    cam.show();
+    QStringList statuses;
+    connect(cam.lbl, &TextStrip::Printed, this, [&](const QString& t) { statuses.append(t); });
+    QSignalSpy errors(&cam, &WebCam::Error);
+    cam.setUrl(peer->url());
+    cam.Refresh();
+    QVERIFY(errors.wait(20000));
+    QCOMPARE(statuses.last(), QStringLiteral("  Error: Not a picture."));
+    QCOMPARE(cam.lbl->toolTip(), QStringLiteral("X-GST"));
+    QSignalSpy done(&cam, &WebCam::Done);
+    cam.setUrl(good->url());
+    cam.Refresh();
+    QVERIFY(done.wait(20000));
+    QVERIFY(cam.lbl->toolTip().isEmpty());
+  }
+
   void timerPlaysLive() {
     QString why;
     auto peer = RtspPeer::start(QStringLiteral("mjpeg"), {}, &why);
@@ -50,9 +112,10 @@ class TestWebCamRtsp : public QObject {
     QVERIFY(cam.ilHis.count() >= 1);
     QVERIFY(cam.ilHis.count() <= 3);
     QVERIFY(std::any_of(statuses.begin(), statuses.end(), [](const QString& s) {
-      return s.startsWith(QLatin1String("  Live ")) && s.endsWith(QLatin1String(" fps")) &&
-             !s.startsWith(QLatin1String("  Live 0.0"));
+      return s.startsWith(QLatin1String("  Live ")) && s.endsWith(QLatin1String(" fps"));
     }));
+    // No rate is shown before there is one.
+    QVERIFY(!statuses.contains(QStringLiteral("  Live 0.0 fps")));
     cam.tbMain->setTimerPressed(false);
     cam.tbMain_ButtonClick(ViewerToolBar::Timer);
   }

@@ -7,6 +7,7 @@
 
 #include "camlist/CamDrag.h"
 #include "support/NginxServer.h"
+#include "support/RtspPeer.h"
 #include "support/ScriptedDialogs.h"
 #include "viewer/RefreshMenu.h"
 #include "wall/TileFeed.h"
@@ -256,6 +257,37 @@ class TestWallWindow : public QObject {
     QCOMPARE(most, 4);
     QVERIFY(queued > 0);
     QCOMPARE(wall.limiter().running("127.0.0.1"), 0);
+  }
+
+  // RTSP cams are tiles like any other: a picture at the tile's size each
+  // period, each stream one fetch of its host's four.
+  void rtspTiles() {
+    QString why;
+    auto peer = RtspPeer::start(QStringLiteral("h264"), {"--size", "640x480"}, &why);
+    QVERIFY2(peer, qPrintable(why));
+    WallWindow wall;
+    wall.resize(960, 540);
+    wall.setPeriod(30);
+    QList<WallCam> cams;
+    for (int i = 0; i < 6; ++i)
+      cams.append({QString::number(i), peer->url() + "?" + QString::number(i)});
+    wall.setCams(cams);
+    int most = 0;
+    for (WallTile* tile : wall.tiles())
+      connect(tile->feed(), &TileFeed::changed, this,
+              [&] { most = std::max(most, wall.limiter().running("127.0.0.1")); });
+    wall.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wall));
+    for (int i = 0; i < 6; ++i) QTRY_VERIFY_WITH_TIMEOUT(!feed(wall, i)->picture().isNull(), 30000);
+    for (int i = 0; i < 6; ++i) {
+      const QSize tile = wall.tiles().at(i)->size() * wall.devicePixelRatioF();
+      QCOMPARE(feed(wall, i)->picture().size(), QSize(640, 480).scaled(tile, Qt::KeepAspectRatio));
+      QCOMPARE(feed(wall, i)->phase(), tilestatus::Phase::Live);
+    }
+    QVERIFY2(most >= 1 && most <= 4, qPrintable(QString::number(most)));
+    // Each stream ends with its picture and gives its turn back.
+    QTRY_COMPARE(wall.limiter().running("127.0.0.1"), 0);
+    QCOMPARE(wall.limiter().waiting("127.0.0.1"), 0);
   }
 
   // The wall's background offers the refresh periods, custom ones too.
