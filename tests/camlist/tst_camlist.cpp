@@ -675,7 +675,7 @@ class TestCamList : public QObject {
     list.LoadFile();
     list.select(list.store().find(QStringLiteral("http://b/1.jpg")));
     bool stayedOpen = false;
-    QVERIFY(editSelected(list, [&](frmEdit& d) {
+    QVERIFY(editSelected(list, [&](CamPropertiesDialog& d) {
       d.findChild<QLineEdit*>(QStringLiteral("txtUrl"))->setText(url);
       d.findChild<QPlainTextEdit*>(QStringLiteral("txtExtra"))->setPlainText(extra);
       d.findChild<QPushButton*>(QStringLiteral("cmdGo"))->click();

@@ -321,7 +321,7 @@ class TestProtocol : public QObject {
     cams->enqueue(TestHttpServer::chunked(TestHttpServer::response(200, png, "image/png"), {}));
     const QString url = "http://" + cams->hostPort() + "/thumbed.png";
     const QString target =
-        http::parseAddress(directory::submissionQuery("Thumbed", url, "Science")).path;
+        PageFetcher::parseAddress(directory::submissionQuery("Thumbed", url, "Science")).path;
     QVERIFY(get(server.port(), cp1252::encode(target), "X-Real-IP: 198.18.210.1\r\n")
                 .startsWith("HTTP/1.0 200"));
     QTRY_VERIFY_WITH_TIMEOUT(pending().contains(url), 10000);
