@@ -175,9 +175,14 @@ void CamFetch::onReceived(const QByteArray& chunk) {
     case ReplyParser::Result::NotFound:
       return fail(Kind::NotFound);
     case ReplyParser::Result::TooLarge:
-      return fail(Kind::PictureTooLarge);
     case ReplyParser::Result::BadReply:
-      return fail(Kind::BadReply);
+      // A stream's parts that came whole before the fault are still shown.
+      if (m_parser->isStream()) {
+        deliverParts();
+        if (generation != m_generation) return;
+      }
+      return fail(m_exchange.lastResult() == ReplyParser::Result::TooLarge ? Kind::PictureTooLarge
+                                                                           : Kind::BadReply);
   }
 }
 

@@ -142,8 +142,11 @@ ReplyParser::Result ReplyParser::parseHeaderBlock(qsizetype headerEnd) {
 ReplyParser::Result ReplyParser::addData(QByteArrayView data) {
   if (!m_chunked) return m_multipart ? addMultipart(data) : addBody(data);
   QByteArray plain;
-  if (!m_dechunk.feed(data, &plain)) return Result::BadReply;
+  // What came before a break in the framing is read first, so the parts a
+  // stream shows do not depend on where the reply was cut.
+  const bool framed = m_dechunk.feed(data, &plain);
   const Result r = m_multipart ? addMultipart(plain) : addBody(plain);
+  if (!framed) return r == Result::NeedMore || r == Result::Complete ? Result::BadReply : r;
   if (r != Result::NeedMore || m_multipart || !m_dechunk.done()) return r;
   m_length = m_received;
   m_done = true;

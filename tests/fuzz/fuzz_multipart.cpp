@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzCheck.h"
 #include "net/ReplyParser.h"
 
 namespace {
@@ -24,18 +25,14 @@ Outcome run(const QByteArray& reply, const QByteArray& sizes) {
   p.setStreaming(true);
   p.setMaxPart(kCap);
   Outcome o;
-  qsizetype at = 0;
-  for (int i = 0; at < reply.size(); ++i) {
-    const qsizetype n =
-        sizes.isEmpty() ? reply.size() : 1 + static_cast<unsigned char>(sizes.at(i % sizes.size()));
-    o.result = p.feed(QByteArrayView(reply).sliced(at, qMin(n, reply.size() - at)));
-    at += n;
+  feedInPieces(reply, sizes, [&](QByteArrayView piece) {
+    o.result = p.feed(piece);
     for (const QByteArray& part : p.takeParts()) {
-      if (part.size() > kCap) abort();
+      FUZZ_CHECK(part.size() <= kCap);
       o.parts << part;
     }
-    if (o.result != R::NeedMore && o.result != R::Complete) break;
-  }
+    return o.result == R::NeedMore || o.result == R::Complete;
+  });
   if (o.result == R::Complete) o.result = R::NeedMore;  // parts were taken as they came
   return o;
 }
@@ -60,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                              qsizetype(size - 2 - nSizes));
   const Outcome whole = run(reply, {});
   const Outcome pieces = run(reply, sizes.isEmpty() ? QByteArray(1, '\0') : sizes);
-  if (!(whole == pieces)) abort();
+  FUZZ_CHECK(whole == pieces);
   return 0;
 }
