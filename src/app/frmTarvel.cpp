@@ -36,7 +36,7 @@
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
 #include "directory/frmInt.h"
-#include "net/CamAddress.h"
+#include "net/CamUrl.h"
 #include "viewer/ViewerToolBar.h"
 #include "wall/WallWindow.h"
 
@@ -348,7 +348,7 @@ QString frmTarvel::camName(const QString& url) const {
   for (const QString& key : {url, QStringLiteral("http://") + url})
     if (const CamNode* n = m_cList->store().find(key); n && n->isCam()) return n->text;
   for (const Favorites::Item& item : m_favorites.items())
-    if (!item.favorite.name.isEmpty() && camaddress::normalizeUrl(item.favorite.url) == url)
+    if (!item.favorite.name.isEmpty() && camurl::normalizeUrl(item.favorite.url) == url)
       return item.favorite.name;
   return {};
 }
@@ -357,7 +357,7 @@ void frmTarvel::updateTitle() {
   const QString url = m_cam->Url();
   if (url.isEmpty()) return setWindowTitle(QStringLiteral("Ovisto"));
   QString shown = camName(url);
-  if (shown.isEmpty()) shown = camaddress::withScheme(CamEntry::fromUrlField(url).Url);
+  if (shown.isEmpty()) shown = camurl::withScheme(CamEntry::fromUrlField(url).Url);
   setWindowTitle(QStringLiteral("Ovisto - ") + shown);
 }
 
@@ -663,7 +663,7 @@ WallWindow* frmTarvel::wallWindow() {
   if (!m_wall) {
     // Made with the cams and period it had when the program last ended.
     const WallPrefs p = WallPrefs::read(IniFile::load(prefPath()), [this](const QString& url) {
-      return camName(camaddress::normalizeUrl(url));
+      return camName(camurl::normalizeUrl(url));
     });
     m_wall = new WallWindow(this);
     m_wall->setPeriod(p.period.value_or(m_cam->RefreshPeriod()));

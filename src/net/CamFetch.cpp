@@ -66,7 +66,7 @@ void CamFetch::setDeadlineMs(int ms) { m_deadlineMs = ms; }
 void CamFetch::hop(const QString& urlField, const QString& lastModified) {
   m_hopField = urlField;
   m_hopDate = lastModified;
-  m_address = CamAddress::parse(urlField);
+  m_address = CamUrl::parse(urlField);
   m_parser = std::make_unique<ReplyParser>();
   m_parser->setStreaming(m_request.stream);
   m_parser->setMaxPart(kMaxPart);
@@ -187,7 +187,7 @@ void CamFetch::onReceived(const QByteArray& chunk) {
 }
 
 void CamFetch::follow() {
-  const QString next = camaddress::resolveLocation(m_parser->location(), m_address);
+  const QString next = camurl::resolveLocation(m_parser->location(), m_address);
   if (next.isEmpty()) return fail(Kind::NotFound);
   if (m_redirects >= kMaxRedirects) return fail(Kind::TooManyRedirects);
   ++m_redirects;
@@ -197,7 +197,7 @@ void CamFetch::follow() {
   if (generation != m_generation) return;
   // A redirect's target is asked with its own date; the extra header stays behind.
   const QString date = m_request.lastModifiedFor
-                           ? m_request.lastModifiedFor(CamAddress::parse(next).historyAddress())
+                           ? m_request.lastModifiedFor(CamUrl::parse(next).historyAddress())
                            : QString();
   hop(next, date);
 }

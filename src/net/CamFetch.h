@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "common/UserInfo.h"
-#include "net/CamAddress.h"
+#include "net/CamUrl.h"
 #include "net/FetchError.h"
 #include "net/HttpExchange.h"
 
@@ -129,7 +129,7 @@ class CamFetch : public QObject {
   int m_lookupId = -1;       // of the running host lookup
   std::unique_ptr<ReplyParser> m_parser;
   Request m_request;
-  CamAddress m_address;
+  CamUrl m_address;
   QElapsedTimer m_sinceStart;
   int m_silenceMs = 10000;
   int m_deadlineMs = 60000;

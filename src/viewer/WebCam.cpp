@@ -136,7 +136,7 @@ WebCam::~WebCam() { m_fetch->abort(); }
 
 void WebCam::setUrl(const QString& value) {
   // A password typed into an address serves this run and is never stored.
-  m_url = Passwords::instance().takeFrom(camaddress::normalizeUrl(value), false);
+  m_url = Passwords::instance().takeFrom(camurl::normalizeUrl(value), false);
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 
@@ -193,7 +193,7 @@ void WebCam::imgMain_MouseMove(Qt::MouseButtons button, Qt::KeyboardModifiers, d
   if (m_url.isEmpty()) {
     text = buildinfo::website();
   } else {
-    const CamAddress a = CamAddress::parse(m_url);
+    const CamUrl a = CamUrl::parse(m_url);
     text = (a.tls ? QStringLiteral("https://") : QStringLiteral("http://")) + a.hostPart;
   }
   PrintText(text, lblURl, true);
@@ -383,8 +383,8 @@ void WebCam::TakeEntryAddress(int position) {
   const QString address = historykey::address(key);
   const QString source = ilHis.source(position);
   m_url = source.isEmpty() ? address : source;
-  Q_EMIT ImageChange(QString(), source.isEmpty() ? camaddress::withScheme(address)
-                                                 : CamAddress::parse(source).eventAddress());
+  Q_EMIT ImageChange(QString(), source.isEmpty() ? camurl::withScheme(address)
+                                                 : CamUrl::parse(source).eventAddress());
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 

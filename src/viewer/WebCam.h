@@ -8,8 +8,8 @@
 #include <QWidget>
 #include <memory>
 
-#include "net/CamAddress.h"
 #include "net/CamFetch.h"
+#include "net/CamUrl.h"
 #include "viewer/History.h"
 #include "viewer/RefreshCountdown.h"
 
@@ -250,7 +250,7 @@ class WebCam : public QWidget {
   QString m_liveEventAddress;
   QString m_liveLastModified;
   QElapsedTimer m_liveStatus;  // the frame rate is shown twice a second
-  CamAddress m_address;        // the target of the running or last fetch
+  CamUrl m_address;            // the target of the running or last fetch
   bool m_fetching = false;
   int m_failures = 0;  // failed fetches in a row
   QByteArray m_previousBody;

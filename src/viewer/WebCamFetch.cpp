@@ -41,11 +41,11 @@ void WebCam::sckMain_Login(const CamFetch::LoginRequest& request) {
 
 void WebCam::Refresh(const QString& address) {
   if (!address.isEmpty()) {
-    m_url = Passwords::instance().takeFrom(camaddress::normalizeUrl(address), false);
+    m_url = Passwords::instance().takeFrom(camurl::normalizeUrl(address), false);
     Q_EMIT PropertyChanged(QStringLiteral("Url"));
   }
   m_live->stop();
-  m_address = CamAddress::parse(m_url);
+  m_address = CamUrl::parse(m_url);
   m_fetchUrl = m_url;
   m_fetching = true;
   txtDebug->clear();
@@ -80,7 +80,7 @@ void WebCam::sckMain_DataArrival(const QByteArray& chunk) {
 void WebCam::sckMain_Redirect(const QString& urlField) {
   m_url = urlField;
   m_fetchUrl = urlField;
-  m_address = CamAddress::parse(urlField);
+  m_address = CamUrl::parse(urlField);
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 
@@ -109,7 +109,7 @@ void WebCam::endFetch() {
 }
 
 QString WebCam::tempFileName() const {
-  return programdir::file(QStringLiteral("tt.") + camaddress::imageExtension(m_address.path));
+  return programdir::file(QStringLiteral("tt.") + camurl::imageExtension(m_address.path));
 }
 
 void WebCam::writeTempFile(const QByteArray& body) {
@@ -152,7 +152,7 @@ bool WebCam::AddFetchedPicture(const QByteArray& encoded, const QString& address
                                const QString& lastModified) {
   const QImage picture = decodePicture(encoded);
   if (picture.isNull()) return false;
-  addFetchedPicture(encoded, picture, address, lastModified, camaddress::withScheme(address));
+  addFetchedPicture(encoded, picture, address, lastModified, camurl::withScheme(address));
   return true;
 }
 

@@ -2,8 +2,8 @@
 
 #include <QTimer>
 
-#include "net/CamAddress.h"
 #include "net/CamFetch.h"
+#include "net/CamUrl.h"
 #include "net/RetryBackoff.h"
 #include "viewer/FrameDecoder.h"
 
@@ -15,8 +15,8 @@ TileFeed::TileFeed(const QString& name, const QString& urlField, HostLimiter& li
                    QThreadPool* decoders, QObject* parent)
     : QObject(parent),
       m_name(name),
-      m_url(camaddress::normalizeUrl(urlField)),
-      m_host(CamAddress::parse(m_url).host),
+      m_url(camurl::normalizeUrl(urlField)),
+      m_host(CamUrl::parse(m_url).host),
       m_limiter(limiter),
       m_fetch(new CamFetch(this)),
       m_decoder(new FrameDecoder(decoders, this)),

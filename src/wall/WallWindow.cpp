@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "camlist/CamDrag.h"
-#include "net/CamAddress.h"
+#include "net/CamUrl.h"
 #include "viewer/RefreshMenu.h"
 #include "wall/TileFeed.h"
 #include "wall/WallGrid.h"
@@ -172,7 +172,7 @@ void WallWindow::dropEvent(QDropEvent* event) {
       camdrag::decode(event->mimeData()->data(QString::fromLatin1(camdrag::mimeType())));
   const QList<WallCam> present = cams();
   for (const auto& [name, url] : dropped) {
-    const WallCam cam{name, camaddress::normalizeUrl(url)};
+    const WallCam cam{name, camurl::normalizeUrl(url)};
     if (present.contains(cam)) continue;  // already watched
     if (!addCam(cam)) break;
   }

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "FuzzCheck.h"
-#include "net/CamAddress.h"
+#include "net/CamUrl.h"
 #include "net/HttpRequest.h"
 #include "net/ReplyParser.h"
 
@@ -64,11 +64,11 @@ void checkRequest(const QByteArray& request) {
 }
 
 void checkNextRequest(const Outcome& o) {
-  const CamAddress here = CamAddress::parse(QStringLiteral("cam.example:8080/a/b.jpg"));
+  const CamUrl here = CamUrl::parse(QStringLiteral("cam.example:8080/a/b.jpg"));
   if (o.result == R::Redirect) {
-    const QString next = camaddress::resolveLocation(o.location, here);
+    const QString next = camurl::resolveLocation(o.location, here);
     if (next.contains(QChar(1))) abort();
-    const CamAddress a = CamAddress::parse(next);
+    const CamUrl a = CamUrl::parse(next);
     if (!a.extraHeader.isEmpty()) abort();
     checkRequest(BuildRequest(QStringLiteral("GET ") + httprequest::encodePath(a.path), a.host));
   }
