@@ -39,17 +39,15 @@ void CamFetch::start(const Request& request) {
   m_redirects = 0;
   m_loginAttempts = 0;
   m_delivered = false;
-  m_running = true;
   m_sinceStart.start();
   hop(request.urlField, request.lastModified);
 }
 
 void CamFetch::abort() {
-  ++m_generation;
+  ++m_run;
   dropLookup();
   m_exchange.abort();
-  m_running = false;
-  m_awaitingLogin = false;
+  advance(Phase::Idle);
 }
 
 bool CamFetch::isLive() const { return m_parser && m_parser->isStream(); }
@@ -66,13 +64,13 @@ void CamFetch::setDeadlineMs(int ms) { m_deadlineMs = ms; }
 void CamFetch::hop(const QString& urlField, const QString& lastModified) {
   m_hopField = urlField;
   m_hopDate = lastModified;
-  m_address = CamAddress::parse(urlField);
+  m_address = CamUrl::parse(urlField);
   m_parser = std::make_unique<ReplyParser>();
   m_parser->setStreaming(m_request.stream);
   m_parser->setMaxPart(kMaxPart);
-  const quint64 generation = m_generation;
-  Q_EMIT statusText(QStringLiteral("  Connecting to ") + m_address.hostPart);
-  if (generation != m_generation) return;
+  advance(m_request.pickAddress ? Phase::Resolving : Phase::Connecting);
+  if (!report(&CamFetch::statusText, QStringLiteral("  Connecting to ") + m_address.hostPart))
+    return;
 
   if (m_address.isRtsp()) return fail(Kind::UnsupportedScheme, QStringLiteral("RTSP"));
   if (m_address.host.isEmpty()) return fail(Kind::NoHostName);
@@ -134,6 +132,7 @@ void CamFetch::connectVia(const QString& host, const QList<QHostAddress>& resolv
   // The name stays what certificates and the Host header speak of.
   target.peerName = host;
   target.host = address->toString();
+  advance(Phase::Connecting);
   if (rules.deadlineMs > 0)
     rules.deadlineMs = int(qMax<qint64>(1, m_deadlineMs - m_sinceStart.elapsed()));
   m_exchange.start(target, request, rules);
@@ -145,21 +144,26 @@ void CamFetch::dropLookup() {
   QHostInfo::abortHostLookup(std::exchange(m_lookupId, -1));
 }
 
-void CamFetch::onConnected() { Q_EMIT statusText(QStringLiteral("  Connected!")); }
+void CamFetch::onConnected() {
+  advance(Phase::Reading);
+  Q_EMIT statusText(QStringLiteral("  Connected!"));
+}
 
 void CamFetch::onReceived(const QByteArray& chunk) {
-  const quint64 generation = m_generation;
-  Q_EMIT chunkReceived(chunk);
-  if (generation != m_generation) return;
+  if (!report(&CamFetch::chunkReceived, chunk)) return;
 
   switch (m_exchange.lastResult()) {
     case ReplyParser::Result::NeedMore:
     case ReplyParser::Result::Complete:
       if (!m_parser->headersDone()) return;
-      if (m_parser->isStream()) return deliverParts();
-      Q_EMIT progress(m_parser->received(),
-                      m_parser->lengthKnown() ? m_parser->contentLength() : -1);
-      if (generation == m_generation) Q_EMIT statusText(m_parser->progressText());
+      if (m_parser->isStream()) {
+        deliverParts();
+        return;
+      }
+      if (!report(&CamFetch::progress, m_parser->received(),
+                  m_parser->lengthKnown() ? m_parser->contentLength() : qint64(-1)))
+        return;
+      Q_EMIT statusText(m_parser->progressText());
       return;
     case ReplyParser::Result::Redirect:
       return follow();
@@ -167,57 +171,56 @@ void CamFetch::onReceived(const QByteArray& chunk) {
       return fail(Kind::BadRedirect);
     case ReplyParser::Result::NotModified:
       m_exchange.abort();
-      Q_EMIT notModified();
-      if (generation == m_generation) end();
+      if (report(&CamFetch::notModified)) end();
       return;
     case ReplyParser::Result::Unauthorized:
       return onUnauthorized();
     case ReplyParser::Result::NotFound:
       return fail(Kind::NotFound);
     case ReplyParser::Result::TooLarge:
-      return fail(Kind::PictureTooLarge);
     case ReplyParser::Result::BadReply:
-      return fail(Kind::BadReply);
+      // A stream's parts that came whole before the fault are still shown.
+      if (m_parser->isStream() && !deliverParts()) return;
+      return fail(m_exchange.lastResult() == ReplyParser::Result::TooLarge ? Kind::PictureTooLarge
+                                                                           : Kind::BadReply);
   }
 }
 
 void CamFetch::follow() {
-  const QString next = camaddress::resolveLocation(m_parser->location(), m_address);
+  const QString next = camurl::resolveLocation(m_parser->location(), m_address);
   if (next.isEmpty()) return fail(Kind::NotFound);
   if (m_redirects >= kMaxRedirects) return fail(Kind::TooManyRedirects);
   ++m_redirects;
   m_exchange.abort();
-  const quint64 generation = m_generation;
-  Q_EMIT redirected(next);
-  if (generation != m_generation) return;
+  if (!report(&CamFetch::redirected, next)) return;
   // A redirect's target is asked with its own date; the extra header stays behind.
   const QString date = m_request.lastModifiedFor
-                           ? m_request.lastModifiedFor(CamAddress::parse(next).historyAddress())
+                           ? m_request.lastModifiedFor(CamUrl::parse(next).historyAddress())
                            : QString();
   hop(next, date);
 }
 
-void CamFetch::deliverParts() {
-  const quint64 generation = m_generation;
+bool CamFetch::deliverParts() {
   for (const QByteArray& part : m_parser->takeParts()) {
     m_delivered = true;
     m_exchange.restartDeadline();
-    Q_EMIT picture(part, m_address.historyAddress(), m_address.eventAddress(),
-                   m_parser->lastModified());
-    if (generation != m_generation) return;
+    if (!report(&CamFetch::picture, part, m_address.historyAddress(), m_address.eventAddress(),
+                m_parser->lastModified()))
+      return false;
   }
+  return true;
 }
 
 void CamFetch::onEnded(HttpExchange::End) {
   if (m_parser->isStream() && m_delivered) return end();
   m_parser->endOfStream();
   if (m_parser->truncated()) return fail(Kind::PictureIncomplete);
-  const quint64 generation = m_generation;
-  Q_EMIT statusText(m_parser->finishText());
-  if (generation != m_generation) return;
-  Q_EMIT picture(m_parser->body(), m_address.historyAddress(), m_address.eventAddress(),
-                 m_parser->lastModified());
-  if (generation == m_generation) end();
+  if (!report(&CamFetch::statusText, m_parser->finishText())) return;
+  // A copy: a receiver that starts another fetch drops this parser.
+  const QByteArray body = m_parser->body();
+  if (report(&CamFetch::picture, body, m_address.historyAddress(), m_address.eventAddress(),
+             m_parser->lastModified()))
+    end();
 }
 
 void CamFetch::onFailed(HttpExchange::Failure failure, const QString& description) {
@@ -240,13 +243,11 @@ void CamFetch::onFailed(HttpExchange::Failure failure, const QString& descriptio
 
 void CamFetch::fail(FetchError::Kind kind, const QString& detail) {
   m_exchange.abort();
-  const quint64 generation = m_generation;
-  Q_EMIT failed(FetchError{kind, detail});
-  if (generation == m_generation) end();
+  if (report(&CamFetch::failed, FetchError{kind, detail})) end();
 }
 
 void CamFetch::end() {
-  m_running = false;
+  advance(Phase::Idle);
   Q_EMIT finished();
 }
 
@@ -286,10 +287,10 @@ void CamFetch::onUnauthorized() {
   }
   if (passwordFor(user)) return resend();
   if (user.isEmpty()) return askLogin(false);
-  const quint64 generation = m_generation;
+  const quint64 run = m_run;
   QPointer<CamFetch> self(this);
-  Passwords::instance().lookup(loginKey(user), [self, generation](std::optional<QString> pw) {
-    if (!self || generation != self->m_generation) return;
+  Passwords::instance().lookup(loginKey(user), [self, run](std::optional<QString> pw) {
+    if (!self || run != self->m_run) return;
     if (pw) return self->resend();
     self->askLogin(false);
   });
@@ -308,13 +309,13 @@ void CamFetch::askLogin(bool retry) {
   request.user = entry->user;
   request.plainText = entry->answer.isBasic() && !m_address.tls;
   request.retry = retry;
-  m_awaitingLogin = true;
+  advance(Phase::AwaitingLogin);
   Q_EMIT loginNeeded(request);
 }
 
 void CamFetch::provideLogin(const QString& user, const QString& password, bool remember) {
-  if (!m_awaitingLogin) return;
-  m_awaitingLogin = false;
+  if (!awaitingLogin()) return;
+  advance(Phase::Connecting);
   if (user.isEmpty()) return fail(Kind::LoginRefused);
   Passwords::instance().keep(loginKey(user), password, remember);
   httpauth::AnswerCache::instance().setUser(spaceKey(), user);
@@ -322,7 +323,7 @@ void CamFetch::provideLogin(const QString& user, const QString& password, bool r
 }
 
 void CamFetch::cancelLogin() {
-  if (!m_awaitingLogin) return;
-  m_awaitingLogin = false;
+  if (!awaitingLogin()) return;
+  advance(Phase::Connecting);
   fail(Kind::LoginRefused);
 }

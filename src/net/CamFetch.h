@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "common/UserInfo.h"
-#include "net/CamAddress.h"
+#include "net/CamUrl.h"
 #include "net/FetchError.h"
 #include "net/HttpExchange.h"
 
@@ -51,7 +51,7 @@ class CamFetch : public QObject {
 
   void start(const Request& request);  // ends a running fetch first, quietly
   void abort();                        // quiet: emits nothing more for the running fetch
-  bool isRunning() const { return m_running; }
+  bool isRunning() const { return m_phase != Phase::Idle; }
   // The reply is a multipart stream read part after part (Request::stream).
   bool isLive() const;
   qint64 received() const;     // body bytes of the current or last fetch
@@ -68,7 +68,7 @@ class CamFetch : public QObject {
   void provideLogin(const QString& user, const QString& password, bool remember);
   // Answers loginNeeded(): the fetch fails with FetchError::Kind::LoginRefused.
   void cancelLogin();
-  bool awaitingLogin() const { return m_awaitingLogin; }
+  bool awaitingLogin() const { return m_phase == Phase::AwaitingLogin; }
 
   static constexpr int kMaxRedirects = 10;
   // One part of a live stream; more ends it with FetchError::Kind::PictureTooLarge.
@@ -99,6 +99,24 @@ class CamFetch : public QObject {
   void loginNeeded(const CamFetch::LoginRequest& request);
 
  private:
+  enum class Phase {
+    Idle,           // nothing runs
+    Resolving,      // the address policy waits for the host's addresses
+    Connecting,     // a request is on its way to a server
+    Reading,        // connected: the reply comes in
+    AwaitingLogin,  // nothing runs until provideLogin() or cancelLogin()
+  };
+  // The one place the phase changes.
+  void advance(Phase next) { m_phase = next; }
+  // Emits one signal; false when a receiver started or aborted a fetch from
+  // inside it, and the caller must then leave the fetch alone.
+  template <typename... Params, typename... Args>
+  bool report(void (CamFetch::*signal)(Params...), Args&&... args) {
+    const quint64 run = m_run;
+    Q_EMIT(this->*signal)(std::forward<Args>(args)...);
+    return run == m_run;
+  }
+
   void hop(const QString& urlField, const QString& lastModified);
   // Asks the address policy, then connects where it says.
   void lookUp(const HttpExchange::Target& target, const QByteArray& request,
@@ -113,7 +131,8 @@ class CamFetch : public QObject {
   void onFailed(HttpExchange::Failure failure, const QString& description);
   void fail(FetchError::Kind kind, const QString& detail = {});
   void follow();
-  void deliverParts();
+  // False when a receiver ended this fetch.
+  bool deliverParts();
   void end();
   void onUnauthorized();
 
@@ -129,17 +148,16 @@ class CamFetch : public QObject {
   int m_lookupId = -1;       // of the running host lookup
   std::unique_ptr<ReplyParser> m_parser;
   Request m_request;
-  CamAddress m_address;
+  CamUrl m_address;
   QElapsedTimer m_sinceStart;
   int m_silenceMs = 10000;
   int m_deadlineMs = 60000;
   int m_redirects = 0;
-  bool m_running = false;
+  Phase m_phase = Phase::Idle;
   bool m_delivered = false;  // streaming: a part has been shown
-  quint64 m_generation = 0;  // changes when a fetch is started or dropped
+  quint64 m_run = 0;         // changes when a fetch is started or dropped
   QString m_hopField;        // the running request's target and date, for a resend
   QString m_hopDate;
   int m_loginAttempts = 0;
   bool m_credentialed = false;  // the running request carried a login
-  bool m_awaitingLogin = false;
 };

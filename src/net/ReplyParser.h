@@ -5,8 +5,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "net/ChunkedDecoder.h"
+#include "net/MultipartReader.h"
 
 // Reads one cam server reply chunk by chunk, as the bytes arrive. It knows
 // nothing of sockets or widgets: the fetch feeds it and acts on the result.
@@ -68,19 +70,13 @@ class ReplyParser {
   QString finishText() const;
 
  private:
-  enum class Part { FindName, NameLine, FindDelimiter, DelimiterLine, Headers, Body, Skip };
-
   Result parseHeaderBlock(qsizetype headerEnd);
   // Body bytes as they came, through the chunked decoder when the reply uses it.
   Result addData(QByteArrayView data);
   Result addBody(QByteArrayView data);
   Result addMultipart(QByteArrayView data);
-  Result scanParts();
-  Result partDone(QByteArray part);
-  bool lineTooLong(qsizetype from, qsizetype to) const;
   // What one part may hold: maxPart while streaming, else maxBody.
   qint64 partCap() const { return m_streaming ? m_maxPart : m_maxBody; }
-  void compactStream();
 
   qint64 m_maxBody;
   bool m_chunked = false;
@@ -101,15 +97,6 @@ class ReplyParser {
 
   // multipart/x-mixed-replace
   bool m_multipart = false;
-  Part m_part = Part::FindDelimiter;
-  bool m_startSeen = false;  // the stream's first bytes have been checked for a name line
-  QByteArray m_boundary;     // as announced
-  QByteArray m_delimiter;    // as it stands in the stream
-  QByteArray m_stream;       // bytes not yet taken; m_streamAt is the first
-  qsizetype m_streamAt = 0;
-  qsizetype m_search = 0;  // where the next search starts
-  qsizetype m_partStart = 0;
-  qint64 m_partLength = 0;
-  qint64 m_skipLeft = 0;  // of a part announced too large to keep
+  std::optional<MultipartReader> m_reader;
   QList<QByteArray> m_parts;
 };

@@ -229,7 +229,7 @@ void WebCam::imgMain_MouseMove(Qt::MouseButtons button, Qt::KeyboardModifiers, d
   if (m_url.isEmpty()) {
     text = buildinfo::website();
   } else {
-    const CamAddress a = CamAddress::parse(m_url);
+    const CamUrl a = CamUrl::parse(m_url);
     text = (a.tls ? QStringLiteral("https://") : QStringLiteral("http://")) + a.hostPart;
   }
   PrintText(text, lblURl, true);

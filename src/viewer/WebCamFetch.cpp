@@ -91,7 +91,7 @@ void WebCam::sckMain_DataArrival(const QByteArray& chunk) {
 void WebCam::sckMain_Redirect(const QString& urlField) {
   m_url = urlField;
   m_fetchUrl = urlField;
-  m_address = CamAddress::parse(urlField);
+  m_address = CamUrl::parse(urlField);
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 
@@ -122,7 +122,7 @@ void WebCam::sckMain_NotModified() {
 void WebCam::endFetch() { tmrFalse->start(); }
 
 QString WebCam::tempFileName() const {
-  return programdir::file(QStringLiteral("tt.") + camaddress::imageExtension(m_address.path));
+  return programdir::file(QStringLiteral("tt.") + camurl::imageExtension(m_address.path));
 }
 
 void WebCam::writeTempFile(const QByteArray& body) {

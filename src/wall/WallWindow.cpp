@@ -190,7 +190,7 @@ void WallWindow::dropEvent(QDropEvent* event) {
   const QList<WallCam> present = cams();
   bool full = false;
   for (const auto& [name, url] : dropped) {
-    const WallCam cam{name, camaddress::normalizeUrl(url)};
+    const WallCam cam{name, camurl::normalizeUrl(url)};
     if (present.contains(cam)) continue;  // already watched
     if (!addCam(cam)) {
       full = true;

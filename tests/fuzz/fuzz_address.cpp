@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "common/Cp1252.h"
-#include "net/CamAddress.h"
+#include "net/CamUrl.h"
 #include "net/HttpRequest.h"
 
 namespace {
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString field = cp1252::decode(split < 0 ? bytes : bytes.left(split));
   const QByteArray location = split < 0 ? QByteArray() : bytes.mid(split + 1);
 
-  const CamAddress a = CamAddress::parse(field);
+  const CamUrl a = CamUrl::parse(field);
   if (a.hostPart.contains(QLatin1Char('/')) || !a.path.startsWith(QLatin1Char('/'))) abort();
   if (a.host.contains(QChar(1)) || a.path.contains(QChar(1))) abort();
   checkPath(a.path);
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString rest = a.hostPart + a.path;
   const bool twice = rest.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
                      rest.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-  const CamAddress again = CamAddress::parse(camaddress::normalizeUrl(a.eventAddress()));
+  const CamUrl again = CamUrl::parse(camurl::normalizeUrl(a.eventAddress()));
   if (!twice && (again.tls != a.tls || again.host != a.host || again.port() != a.port() ||
                  again.path != a.path || !again.extraHeader.isEmpty()))
     abort();
@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // that is itself safe, they never bring a header or a dirty host.
   if (!location.isEmpty() && httprequest::isSafeValue(location) &&
       httprequest::isSafeValue(a.hostPart)) {
-    const QString next = camaddress::resolveLocation(cp1252::decode(location), a);
+    const QString next = camurl::resolveLocation(cp1252::decode(location), a);
     if (next.contains(QChar(1))) abort();
-    const CamAddress target = CamAddress::parse(next);
+    const CamUrl target = CamUrl::parse(next);
     if (!target.extraHeader.isEmpty()) abort();
     checkPath(target.path);
     // The path goes out percent-encoded; the host must be clean and present.

@@ -1,42 +1,43 @@
-// The live-stream reader on any body after a multipart head: the parts do not
-// depend on how the stream is cut, and none is larger than the part cap (a
-// larger one announced by its length is skipped).
+// The live-stream reader on any body: the parts do not depend on how the
+// stream is cut, and none is larger than the part cap (a larger one announced
+// by its length is skipped while streaming, an error when one part is read).
 #include <QByteArray>
 #include <QList>
 #include <cstdint>
 #include <cstdlib>
 
-#include "net/ReplyParser.h"
+#include "FuzzCheck.h"
+#include "net/MultipartReader.h"
 
 namespace {
 
-using R = ReplyParser::Result;
+using R = MultipartReader::Result;
 constexpr qint64 kCap = 64;
 
 struct Outcome {
-  R result = R::NeedMore;
+  bool tooLarge = false;
   QList<QByteArray> parts;
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome run(const QByteArray& reply, const QByteArray& sizes) {
-  ReplyParser p;
-  p.setStreaming(true);
-  p.setMaxPart(kCap);
+Outcome run(const QByteArray& boundary, MultipartReader::Mode mode, const QByteArray& body,
+            const QByteArray& sizes) {
+  MultipartReader reader(boundary, kCap, mode);
   Outcome o;
-  qsizetype at = 0;
-  for (int i = 0; at < reply.size(); ++i) {
-    const qsizetype n =
-        sizes.isEmpty() ? reply.size() : 1 + static_cast<unsigned char>(sizes.at(i % sizes.size()));
-    o.result = p.feed(QByteArrayView(reply).sliced(at, qMin(n, reply.size() - at)));
-    at += n;
-    for (const QByteArray& part : p.takeParts()) {
-      if (part.size() > kCap) abort();
+  feedInPieces(body, sizes, [&](QByteArrayView piece) {
+    const R r = reader.feed(piece);
+    const QList<QByteArray> taken = reader.takeParts();
+    // Parts says exactly when some wait.
+    FUZZ_CHECK(r != R::NeedMore || taken.isEmpty());
+    FUZZ_CHECK(r != R::Parts || !taken.isEmpty());
+    for (const QByteArray& part : taken) {
+      FUZZ_CHECK(part.size() <= kCap);
       o.parts << part;
     }
-    if (o.result != R::NeedMore && o.result != R::Complete) break;
-  }
-  if (o.result == R::Complete) o.result = R::NeedMore;  // parts were taken as they came
+    o.tooLarge = r == R::TooLarge;
+    return !o.tooLarge && !reader.done();
+  });
+  if (mode == MultipartReader::Mode::FirstPart) FUZZ_CHECK(o.parts.size() <= 1);
   return o;
 }
 
@@ -44,22 +45,19 @@ Outcome run(const QByteArray& reply, const QByteArray& sizes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  // First byte: the head's form; then up to 8 chunk sizes; the rest follows the head.
-  static const char* const kHeads[] = {
-      "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=b\r\n\r\n",
-      "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=\"--b\"\r\n\r\n",
-      "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace\r\n\r\n",
-      "HTTP/1.1 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=b\r\n"
-      "Transfer-Encoding: chunked\r\n\r\n",
-  };
-  const QByteArray head = kHeads[data[0] % 4];
+  // First byte: the boundary as announced and the mode; then up to 8 chunk
+  // sizes; the rest is the body.
+  static const char* const kBoundaries[] = {"b", "--b", ""};
+  const QByteArray boundary = kBoundaries[data[0] % 3];
+  const auto mode =
+      (data[0] / 3) % 2 ? MultipartReader::Mode::FirstPart : MultipartReader::Mode::Stream;
   const size_t nSizes = qMin<size_t>(8, data[1] % 9);
   if (size < 2 + nSizes) return 0;
   const QByteArray sizes(reinterpret_cast<const char*>(data + 2), qsizetype(nSizes));
-  const QByteArray reply = head + QByteArray(reinterpret_cast<const char*>(data + 2 + nSizes),
-                                             qsizetype(size - 2 - nSizes));
-  const Outcome whole = run(reply, {});
-  const Outcome pieces = run(reply, sizes.isEmpty() ? QByteArray(1, '\0') : sizes);
-  if (!(whole == pieces)) abort();
+  const QByteArray body(reinterpret_cast<const char*>(data + 2 + nSizes),
+                        qsizetype(size - 2 - nSizes));
+  const Outcome whole = run(boundary, mode, body, {});
+  const Outcome pieces = run(boundary, mode, body, sizes.isEmpty() ? QByteArray(1, '\0') : sizes);
+  FUZZ_CHECK(whole == pieces);
   return 0;
 }

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "net/CamAddress.h"
+#include "FuzzCheck.h"
+#include "net/CamUrl.h"
 #include "net/HttpRequest.h"
 #include "net/ReplyParser.h"
 
@@ -31,16 +32,12 @@ Outcome run(const QByteArray& reply, const QByteArray& sizes, bool streaming, qi
   p.setStreaming(streaming);
   p.setMaxPart(cap);
   Outcome o;
-  qsizetype at = 0;
-  for (int i = 0; at < reply.size(); ++i) {
-    const qsizetype n =
-        sizes.isEmpty() ? reply.size() : 1 + static_cast<unsigned char>(sizes.at(i % sizes.size()));
-    o.result = p.feed(QByteArrayView(reply).sliced(at, qMin(n, reply.size() - at)));
-    at += n;
+  feedInPieces(reply, sizes, [&](QByteArrayView piece) {
+    o.result = p.feed(piece);
     o.parts += p.takeParts();
-    if (o.result != R::NeedMore && o.result != R::Complete) break;
-    if (o.result == R::Complete && !streaming) break;
-  }
+    if (o.result != R::NeedMore && o.result != R::Complete) return false;
+    return !(o.result == R::Complete && !streaming);
+  });
   if (o.result == R::NeedMore || (streaming && o.result == R::Complete)) {
     p.endOfStream();
     o.result = streaming && o.result == R::Complete ? R::NeedMore : o.result;
@@ -67,11 +64,11 @@ void checkRequest(const QByteArray& request) {
 }
 
 void checkNextRequest(const Outcome& o) {
-  const CamAddress here = CamAddress::parse(QStringLiteral("cam.example:8080/a/b.jpg"));
+  const CamUrl here = CamUrl::parse(QStringLiteral("cam.example:8080/a/b.jpg"));
   if (o.result == R::Redirect) {
-    const QString next = camaddress::resolveLocation(o.location, here);
+    const QString next = camurl::resolveLocation(o.location, here);
     if (next.contains(QChar(1))) abort();
-    const CamAddress a = CamAddress::parse(next);
+    const CamUrl a = CamUrl::parse(next);
     if (!a.extraHeader.isEmpty()) abort();
     checkRequest(BuildRequest(QStringLiteral("GET ") + httprequest::encodePath(a.path), a.host));
   }

@@ -358,6 +358,75 @@ class TestCamFetch : public QObject {
     QFETCH(int, failures);
     QTEST(retrybackoff::delaySeconds(period, failures), "seconds");
   }
+
+  // A receiver may start or abort the fetch from inside any signal: an
+  // abort silences the old run, a start runs the new one to its end, once.
+  void reentrantReceivers_data() {
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("restart");
+    const QByteArray ok = Srv::response(200, "ONE", "image/jpeg");
+    const QList<std::pair<const char*, QByteArray>> cases = {
+        {"status", ok},
+        {"chunk", ok},
+        {"progress", ok},
+        {"picture", ok},
+        {"finished", ok},
+        {"notModified", Srv::response(304, "")},
+        {"failed", Srv::response(404, "")},
+        {"redirected", Srv::response(302, "", "text/html", {"Location: /other.jpg"})},
+    };
+    for (const auto& [signal, reply] : cases) {
+      QTest::addRow("%s, abort", signal) << QString(signal) << reply << false;
+      QTest::addRow("%s, start", signal) << QString(signal) << reply << true;
+    }
+  }
+  void reentrantReceivers() {
+    QFETCH(QString, signal);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, restart);
+    Srv first;
+    first.enqueue(Srv::chunked(reply, {2, 40}));
+    Srv second;
+    second.enqueue(Srv::chunked(Srv::response(200, "TWO", "image/jpeg"), {}));
+    CamFetch fetch;
+    QStringList log;
+    qsizetype actedAt = -1;
+    const auto saw = [&](const QString& name) {
+      log << name;
+      if (name.section(' ', 0, 0) != signal || actedAt >= 0) return;
+      actedAt = log.size();
+      if (restart)
+        fetch.start(request(second.hostPort() + "/two.jpg"));
+      else
+        fetch.abort();
+    };
+    connect(&fetch, &CamFetch::statusText, this, [&](const QString&) { saw("status"); });
+    connect(&fetch, &CamFetch::chunkReceived, this, [&](const QByteArray&) { saw("chunk"); });
+    connect(&fetch, &CamFetch::progress, this, [&](qint64, qint64) { saw("progress"); });
+    connect(&fetch, &CamFetch::picture, this,
+            [&](const QByteArray& body, const QString&, const QString&, const QString&) {
+              saw("picture " + body);
+            });
+    connect(&fetch, &CamFetch::notModified, this, [&] { saw("notModified"); });
+    connect(&fetch, &CamFetch::failed, this, [&](const FetchError&) { saw("failed"); });
+    connect(&fetch, &CamFetch::finished, this, [&] { saw("finished"); });
+    connect(&fetch, &CamFetch::redirected, this, [&](const QString&) { saw("redirected"); });
+    fetch.start(request(first.hostPort() + "/one.jpg"));
+    QTRY_VERIFY_WITH_TIMEOUT(actedAt >= 0, 20000);
+    if (!restart) {
+      QVERIFY(!fetch.isRunning());
+      // The next fetch works, and nothing of the aborted one came between.
+      fetch.start(request(second.hostPort() + "/two.jpg"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.constLast() == "finished" && !fetch.isRunning() && log.contains("picture TWO"), 20000);
+    const QStringList after = log.mid(actedAt);
+    QCOMPARE(after.count("finished"), 1);
+    QVERIFY2(!after.contains("picture ONE"), qPrintable(after.join(',')));
+    QCOMPARE(after.first(), QString("status"));  // the new run's "  Connecting to"
+    QCOMPARE(after.mid(after.size() - 2), QStringList({"picture TWO", "finished"}));
+  }
 };
 
 QTEST_GUILESS_MAIN(TestCamFetch)

@@ -86,6 +86,15 @@ void TestChunkedDecoder::chunkedReplies() {
   for (int i = 0; i < 3; ++i) reply += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
   for (const char c : reply) live.feed(QByteArrayView(&c, 1));
   QCOMPARE(live.takeParts(), (QList<QByteArray>{"abc", "abc", "abc"}));
+
+  // Broken framing right after a whole part, in the same chunk: the part is
+  // still there and the reply is bad.
+  ReplyParser broken;
+  broken.setStreaming(true);
+  const QByteArray head = reply.left(reply.indexOf("\r\n\r\n") + 4);
+  QCOMPARE(broken.feed(head + QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\nzz\r\n"),
+           ReplyParser::Result::BadReply);
+  QCOMPARE(broken.takeParts(), QList<QByteArray>{"abc"});
 }
 
 QTEST_APPLESS_MAIN(TestChunkedDecoder)

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "net/CamAddress.h"
+#include "net/CamUrl.h"
 #include "net/HttpRequest.h"
 #include "net/ReplyParser.h"
 
@@ -62,28 +62,55 @@ class TestReplyParser : public QObject {
   }
   void addresses() {
     QFETCH(QString, field);
-    const CamAddress a = CamAddress::parse(field);
+    const CamUrl a = CamUrl::parse(field);
     QTEST(a.tls, "tls");
     QTEST(a.hostPart, "hostPart");
     QTEST(a.host, "host");
     QTEST(a.portText, "port");
     QTEST(a.path, "path");
     QTEST(a.extraHeader, "extra");
+    QVERIFY(CamUrl::parse(a.toField()) == a);
+  }
+
+  // A parsed field formatted back: the scheme always written, the password
+  // encoded so nothing in it ends the user information.
+  void formatBack_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("formatted");
+    QTest::newRow("no scheme") << "h:81/x.jpg"
+                               << "http://h:81/x.jpg";
+    QTest::newRow("login") << "HTTPS://u%20s:p@s:s@h/x"
+                           << "https://u%20s:p%40s%3As@h/x";
+    QTest::newRow("slash in the password") << "u:a%2fb@h/"
+                                           << "http://u:a%2Fb@h/";
+    QTest::newRow("empty password") << "u:@h/"
+                                    << "http://u:@h/";
+    QTest::newRow("user in the path") << "///x@127.0.0.1:9/a.jpg"
+                                      << "http://///x@127.0.0.1:9/a.jpg";
+    QTest::newRow("extra header") << QString("rtsp://cam/live") + QChar(1) + "X: 1"
+                                  << QString("rtsp://cam/live") + QChar(1) + "X: 1";
+    QTest::newRow("empty extra header") << QString("h/") + QChar(1) << "http://h/";
+  }
+  void formatBack() {
+    QFETCH(QString, field);
+    const CamUrl url = CamUrl::parse(field);
+    QTEST(url.toField(), "formatted");
+    QVERIFY(CamUrl::parse(url.toField()) == url);
   }
 
   void portRange() {
-    QCOMPARE(CamAddress::parse("h:65535/").port(), quint16(65535));
-    QCOMPARE(CamAddress::parse("h:65536/").port(), quint16(0));
-    QCOMPARE(CamAddress::parse("h:0/").port(), quint16(0));
-    QCOMPARE(CamAddress::parse("h:abc/").port(), quint16(0));
+    QCOMPARE(CamUrl::parse("h:65535/").port(), quint16(65535));
+    QCOMPARE(CamUrl::parse("h:65536/").port(), quint16(0));
+    QCOMPARE(CamUrl::parse("h:0/").port(), quint16(0));
+    QCOMPARE(CamUrl::parse("h:abc/").port(), quint16(0));
   }
 
   void urlProperty() {
-    QCOMPARE(camaddress::normalizeUrl("HTTP://h/x"), QString("h/x"));
-    QCOMPARE(camaddress::normalizeUrl("https://h/x"), QString("https://h/x"));
-    QCOMPARE(camaddress::normalizeUrl("ftp://h/x"), QString("ftp://h/x"));
-    QCOMPARE(camaddress::withScheme("h/x"), QString("http://h/x"));
-    QCOMPARE(camaddress::withScheme("https://h/x"), QString("https://h/x"));
+    QCOMPARE(camurl::normalizeUrl("HTTP://h/x"), QString("h/x"));
+    QCOMPARE(camurl::normalizeUrl("https://h/x"), QString("https://h/x"));
+    QCOMPARE(camurl::normalizeUrl("ftp://h/x"), QString("ftp://h/x"));
+    QCOMPARE(camurl::withScheme("h/x"), QString("http://h/x"));
+    QCOMPARE(camurl::withScheme("https://h/x"), QString("https://h/x"));
   }
 
   void locations_data() {
@@ -142,7 +169,7 @@ class TestReplyParser : public QObject {
   void locations() {
     QFETCH(QString, current);
     QFETCH(QString, location);
-    QTEST(camaddress::resolveLocation(location, CamAddress::parse(current)), "url");
+    QTEST(camurl::resolveLocation(location, CamUrl::parse(current)), "url");
   }
 
   // What ImageChange carries: the port only when it is not the scheme's own.
@@ -178,11 +205,11 @@ class TestReplyParser : public QObject {
   }
   void eventAddresses() {
     QFETCH(QString, field);
-    const CamAddress a = CamAddress::parse(field);
+    const CamUrl a = CamUrl::parse(field);
     QTEST(a.eventAddress(), "event");
     QTEST(a.historyAddress(), "history");
     // The goto bar's text leads back to the same server.
-    const CamAddress again = CamAddress::parse(camaddress::normalizeUrl(a.eventAddress()));
+    const CamUrl again = CamUrl::parse(camurl::normalizeUrl(a.eventAddress()));
     QCOMPARE(again.host, a.host);
     QCOMPARE(again.port(), a.port());
     QCOMPARE(again.tls, a.tls);
@@ -225,7 +252,7 @@ class TestReplyParser : public QObject {
   }
   void extensions() {
     QFETCH(QString, path);
-    QTEST(camaddress::imageExtension(path), "ext");
+    QTEST(camurl::imageExtension(path), "ext");
   }
 
   void requestBytes() {

@@ -1,7 +1,8 @@
-#include "net/CamAddress.h"
+#include "net/CamUrl.h"
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QUrl>
 
 #include "common/UserInfo.h"
 
@@ -25,15 +26,15 @@ struct SchemeInfo {
   const char* port;        // its default port
 };
 
-SchemeInfo infoOf(CamAddress::Scheme scheme) {
+SchemeInfo infoOf(CamUrl::Scheme scheme) {
   switch (scheme) {
-    case CamAddress::Scheme::Http:
+    case CamUrl::Scheme::Http:
       return {&kHttp, "80"};
-    case CamAddress::Scheme::Https:
+    case CamUrl::Scheme::Https:
       return {&kHttps, "443"};
-    case CamAddress::Scheme::Rtsp:
+    case CamUrl::Scheme::Rtsp:
       return {&kRtsp, "554"};
-    case CamAddress::Scheme::Rtsps:
+    case CamUrl::Scheme::Rtsps:
       return {&kRtsps, "322"};
   }
   return {&kHttp, "80"};
@@ -42,13 +43,13 @@ SchemeInfo infoOf(CamAddress::Scheme scheme) {
 }  // namespace
 
 // Plain http is the one scheme history addresses leave out.
-QString CamAddress::schemePrefix() const {
+QString CamUrl::schemePrefix() const {
   return scheme == Scheme::Http ? QString() : *infoOf(scheme).written;
 }
 
-QString CamAddress::historyAddress() const { return schemePrefix() + userPrefix + host + path; }
+QString CamUrl::historyAddress() const { return schemePrefix() + userPrefix + host + path; }
 
-QString CamAddress::eventAddress() const {
+QString CamUrl::eventAddress() const {
   const SchemeInfo info = infoOf(scheme);
   const bool standard = port() == QLatin1String(info.port).toUShort();
   // The port as written after the host, so a host that keeps its own ":" reads the same.
@@ -56,21 +57,32 @@ QString CamAddress::eventAddress() const {
   return *info.written + userPrefix + host + portPart + path;
 }
 
-quint16 CamAddress::port() const {
+QString CamUrl::toField() const {
+  QString login = userPrefix;
+  // Encoded whole, so no ":", "@" or "/" in it ends the user information early.
+  if (hasPassword)
+    login.insert(login.size() - 1,
+                 QLatin1Char(':') + QString::fromLatin1(QUrl::toPercentEncoding(password)));
+  QString field = *infoOf(scheme).written + login + hostPart.mid(userPrefix.size()) + path;
+  if (!extraHeader.isEmpty()) field += QChar(1) + extraHeader;
+  return field;
+}
+
+quint16 CamUrl::port() const {
   bool ok = false;
   const int value = portText.trimmed().toInt(&ok);
   return ok && value >= 1 && value <= 65535 ? quint16(value) : 0;
 }
 
-CamAddress CamAddress::parse(const QString& urlField) {
-  CamAddress a;
+CamUrl CamUrl::parse(const QString& urlField) {
+  CamUrl a;
   QString address = urlField;
   const qsizetype mark = address.indexOf(QChar(1));
   if (mark >= 0) {
     a.extraHeader = address.mid(mark + 1);
     address.truncate(mark);
   }
-  if (camaddress::isHttps(address)) {
+  if (camurl::isHttps(address)) {
     a.scheme = Scheme::Https;
     address.remove(0, kHttps.size());
   } else if (startsWithCi(address, kHttp)) {
@@ -102,7 +114,7 @@ CamAddress CamAddress::parse(const QString& urlField) {
   return a;
 }
 
-namespace camaddress {
+namespace camurl {
 
 QString normalizeUrl(const QString& value) {
   return startsWithCi(value, kHttp) ? value.mid(kHttp.size()) : value;
@@ -115,7 +127,7 @@ QString withScheme(const QString& address) {
   return kHttp + address;
 }
 
-QString resolveLocation(const QString& location, const CamAddress& current) {
+QString resolveLocation(const QString& location, const CamUrl& current) {
   QString ref = location.trimmed();
   const qsizetype hash = ref.indexOf(QLatin1Char('#'));
   if (hash >= 0) ref.truncate(hash);  // fragments are not sent
@@ -156,7 +168,7 @@ QString resolveLocation(const QString& location, const CamAddress& current) {
       path = base.left(base.lastIndexOf(QLatin1Char('/')) + 1) + ref;
   }
   const QString field = prefix + authority + removeDotSegments(path);
-  return CamAddress::parse(field).host.isEmpty() ? QString() : field;
+  return CamUrl::parse(field).host.isEmpty() ? QString() : field;
 }
 
 QString removeDotSegments(const QString& path) {
@@ -186,4 +198,4 @@ QString imageExtension(const QString& path) {
   return QStringLiteral("jpg");
 }
 
-}  // namespace camaddress
+}  // namespace camurl
