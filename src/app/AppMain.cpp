@@ -13,6 +13,7 @@
 #include "app/SignalBridge.h"
 #include "app/frmTarvel.h"
 #include "common/PasswordStore.h"
+#include "common/PictureMemory.h"
 #include "common/ProgramDir.h"
 #include "keyring/KeychainStore.h"
 
@@ -52,6 +53,7 @@ std::optional<int> answerOptions(int argc, char** argv) {
 
 int runOvisto(int argc, char** argv) {
   if (const std::optional<int> code = answerOptions(argc, argv)) return *code;
+  picturememory::returnLargeBuffers();
   FontPreload fonts;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ovisto"));
