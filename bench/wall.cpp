@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "Bench.h"
-#include "LagMeter.h"
+#include "common/LagMeter.h"
 #include "viewer/WebCam.h"
 #include "wall/TileFeed.h"
 #include "wall/WallGrid.h"
