@@ -1,7 +1,5 @@
 #include "common/PictureMemory.h"
 
-#include <cstdlib>  // defines __GLIBC__ on glibc
-
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
