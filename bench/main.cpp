@@ -3,7 +3,6 @@
 #include <QMap>
 
 #include "Bench.h"
-#include "common/PictureMemory.h"
 
 namespace {
 QMap<QString, BenchCommand>& commands() {
@@ -46,7 +45,6 @@ int badArgs(const QString& reason) {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  picturememory::returnLargeBuffers();  // as the program does
   QApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   if (args.isEmpty() || !commands().contains(args.first())) {

@@ -15,7 +15,6 @@
 #include "app/frmTarvel.h"
 #include "common/LagMeter.h"
 #include "common/PasswordStore.h"
-#include "common/PictureMemory.h"
 #include "common/ProgramDir.h"
 #include "keyring/KeychainStore.h"
 
@@ -55,7 +54,6 @@ std::optional<int> answerOptions(int argc, char** argv) {
 
 int runOvisto(int argc, char** argv) {
   if (const std::optional<int> code = answerOptions(argc, argv)) return *code;
-  picturememory::returnLargeBuffers();
   FontPreload fonts;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ovisto"));
