@@ -1,6 +1,6 @@
 #!/bin/bash
-# ovisto-bench live against ffmpeg's MJPEG server, beside ffmpeg decoding the
-# same stream from a second server in the same run.
+# ovisto-bench live against ffmpeg's MJPEG server (testsrc2 at quality 5),
+# beside ffmpeg decoding the same stream from a second server in the same run.
 #   bench/live.sh BENCH_BINARY [SIZE] [RATE] [SECONDS]
 set -euo pipefail
 BENCH=${1:?usage: live.sh BENCH_BINARY [SIZE] [RATE] [SECONDS]}
@@ -10,7 +10,8 @@ SECONDS_=${4:-10}
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 serve() {
-  ffmpeg -hide_banner -loglevel fatal -re -f lavfi -i "testsrc=size=$SIZE:rate=$RATE" -f mpjpeg \
+  ffmpeg -hide_banner -loglevel fatal -re -f lavfi -i "testsrc2=size=$SIZE:rate=$RATE" \
+    -c:v mjpeg -q:v 5 -f mpjpeg \
     -content_type "multipart/x-mixed-replace;boundary=ffmpeg" -listen 1 "http://127.0.0.1:$1/stream.mjpg" &
 }
 listening() { ss -ltn "sport = :$1" | grep -q LISTEN; }

@@ -38,27 +38,9 @@ scans = data.count(b"\xff\xda")
 open(sys.argv[2], "wb").write(data[:eoi] + data[sos:eoi] * (10000 - scans) + b"\xff\xd9")
 PY
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-user_line=""
-[ "$(id -u)" -eq 0 ] && user_line="user root;"
-cat >"$work/nginx.conf" <<CONF
-$user_line
-worker_processes auto;
-pid $work/nginx.pid;
-error_log $work/nginx.err;
-events { worker_connections 256; }
-http {
-  access_log off;
-  keepalive_timeout 0;
-  client_body_temp_path $work/tmp; proxy_temp_path $work/tmp; fastcgi_temp_path $work/tmp;
-  uwsgi_temp_path $work/tmp; scgi_temp_path $work/tmp;
-  types { image/jpeg jpg; }
-  server { listen 127.0.0.1:$port; root $work/www; }
-}
-CONF
-nginx -p "$work" -c "$work/nginx.conf" -g 'daemon off;' &
-nginx_pid=$!
-for _ in $(seq 100); do (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+# shellcheck source=bench/nginx.sh
+source "$(dirname "$0")/nginx.sh"
+start_nginx "$work" auto
 url=127.0.0.1:$port
 
 bench() { QT_QPA_PLATFORM=offscreen "$BENCH" "$@" 2>/dev/null; }

@@ -3,8 +3,8 @@
 #include <QTimer>
 
 #include "Bench.h"
-#include "LagMeter.h"
 #include "RtspBench.h"
+#include "common/LagMeter.h"
 #include "rtsp/RtspSource.h"
 #include "viewer/WebCam.h"
 #include "wall/TileFeed.h"

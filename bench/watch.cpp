@@ -5,7 +5,7 @@
 #include "Bench.h"
 #include "BenchDialogs.h"
 #include "CamEvents.h"
-#include "LagMeter.h"
+#include "common/LagMeter.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"

@@ -8,7 +8,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
           librsvg2-bin dpkg-dev desktop-file-utils appstream libxml2-utils shared-mime-info
           xdg-utils libfile-mimeinfo-perl mandoc man-db nginx clang-format
           libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql postgresql-common postgresql-15 wrk
-          qtkeychain-qt6-dev apache2 apache2-utils ffmpeg
+          qtkeychain-qt6-dev apache2 apache2-utils ffmpeg xdotool
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
           gir1.2-gst-rtsp-server-1.0 python3-gi gstreamer1.0-plugins-base gstreamer1.0-plugins-good
           gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad gstreamer1.0-tools dbus-daemon chromium feh xvfb xauth

@@ -1,6 +1,7 @@
 #include "app/AppMain.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "app/Handoff.h"
 #include "app/MainWindow.h"
 #include "app/SignalBridge.h"
+#include "common/LagMeter.h"
 #include "common/PasswordStore.h"
 #include "common/ProgramDir.h"
 #include "keyring/KeychainStore.h"
@@ -122,5 +124,17 @@ int runOvisto(int argc, char** argv) {
   end.started();
   if (ended) return 0;
   window.show();
+  // A diagnostic for measuring the window from outside: off unless asked for.
+  std::optional<LagMeter> lag;
+  QTimer lagReport;
+  if (qEnvironmentVariableIsSet("OVISTO_LAG_REPORT")) {
+    lag.emplace();
+    lag->start();
+    QObject::connect(&lagReport, &QTimer::timeout, [&lag] {
+      print(stderr,
+            QStringLiteral("max-lag-ms %1\n").arg(double(lag->takeMaxLagNs()) / 1e6, 0, 'f', 3));
+    });
+    lagReport.start(1000);
+  }
   return app.exec();
 }

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -75,53 +76,68 @@ void ImageView::fillView() {
   update();
 }
 
-void ImageView::render() const {
+QRectF ImageView::deviceTarget() const {
   const qreal ratio = devicePixelRatioF();
-  const QSize pixels = (QSizeF(size()) * ratio).toSize();
-  if (!m_dirty && m_shown.size() == pixels) return;
-  m_dirty = false;
-  if (m_picO.isNull() || size().isEmpty()) {
-    m_shown = QImage();
-    return;
-  }
   const QRectF to = ShownTarget();
-  const QRectF device(to.topLeft() * ratio, to.size() * ratio);
-  if (!isZoomed() && device == QRectF(QPointF(0, 0), QSizeF(pixels))) {
-    // The whole picture over the whole view: a plain (smooth) scale.
-    m_shown = m_picO.size() == pixels
-                  ? m_picO
-                  : m_picO.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    m_shown.setDevicePixelRatio(ratio);
-    return;
-  }
-  m_shown = QImage(pixels, QImage::Format_RGB32);
-  m_shown.fill(palette().window().color());
-  QPainter painter(&m_shown);
-  if (!isZoomed()) {
-    // Scaled on its own, which filters far better than a painter shrinking it.
-    const QRect at = device.toRect();
-    painter.drawImage(at.topLeft(),
-                      m_picO.scaled(at.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-  } else {
+  return {to.topLeft() * ratio, to.size() * ratio};
+}
+
+void ImageView::render() const {
+  const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
+  if (!m_dirty && m_renderedFor == pixels) return;
+  m_dirty = false;
+  m_renderedFor = pixels;
+  m_scaled = QImage();
+  if (m_picO.isNull() || size().isEmpty() || isZoomed()) return;
+  // The feed decodes at the view's size, so this copy is only made while a
+  // picture decoded for another size is shown (a resize, Original Size off).
+  // Scaled on its own, which filters far better than a painter shrinking it.
+  const QSize at = deviceTarget().toRect().size();
+  if (m_picO.size() != at)
+    m_scaled = m_picO.scaled(at, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void ImageView::draw(QPainter& painter, const QSize& pixels) const {
+  const QRectF device = deviceTarget();
+  const QRect whole(QPoint(0, 0), pixels);
+  if (isZoomed()) {
+    painter.fillRect(whole, palette().window());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(device, m_picO, m_source);
+    return;
   }
-  painter.end();
-  m_shown.setDevicePixelRatio(ratio);
+  // Only the bands beside the picture are filled: no canvas of the view's size.
+  const QRect at = device.toRect();
+  for (const QRect& band : QRegion(whole).subtracted(QRegion(at)))
+    painter.fillRect(band, palette().window());
+  painter.drawImage(at.topLeft(), m_scaled.isNull() ? m_picO : m_scaled);
 }
 
 QImage ImageView::ShownImage() const {
   render();
-  return m_shown;
+  if (m_picO.isNull() || size().isEmpty()) return {};
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  QImage shown;
+  if (!isZoomed() && deviceTarget().toRect() == QRect(QPoint(0, 0), pixels)) {
+    shown = m_scaled.isNull() ? m_picO : m_scaled;
+  } else {
+    shown = QImage(pixels, QImage::Format_RGB32);
+    QPainter painter(&shown);
+    draw(painter, pixels);
+  }
+  shown.setDevicePixelRatio(ratio);
+  return shown;
 }
 
 void ImageView::paintEvent(QPaintEvent*) {
   render();
   QPainter painter(this);
-  if (m_shown.isNull())
-    painter.fillRect(rect(), palette().window());
-  else
-    painter.drawImage(0, 0, m_shown);
+  if (m_picO.isNull() || size().isEmpty()) return painter.fillRect(rect(), palette().window());
+  // Drawn in device pixels, so a picture decoded at them is copied, not scaled.
+  const qreal ratio = devicePixelRatioF();
+  painter.scale(1 / ratio, 1 / ratio);
+  draw(painter, (QSizeF(size()) * ratio).toSize());
 }
 
 void ImageView::resizeEvent(QResizeEvent* event) {

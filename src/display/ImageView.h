@@ -7,6 +7,7 @@
 
 class QAction;
 class QMenu;
+class QPainter;
 
 // The viewer's picture view: keeps the picture at its natural size and shows it
 // stretched over the whole control, or as large as fits with its shape kept. A left
@@ -80,7 +81,11 @@ class ImageView : public QWidget {
 
  private:
   void fillView();
+  // The shown part of the picture in device pixels.
+  QRectF deviceTarget() const;
+  // Scales the picture for the view only when it was decoded for another size.
   void render() const;
+  void draw(QPainter& painter, const QSize& pixels) const;
 
   QImage m_picO;
   QRectF m_source;
@@ -91,6 +96,7 @@ class ImageView : public QWidget {
   QPointF m_dragFrom;
   bool m_pressed = false;
   bool m_dragging = false;
-  mutable QImage m_shown;
+  mutable QImage m_scaled;
+  mutable QSize m_renderedFor;
   mutable bool m_dirty = true;
 };

@@ -244,6 +244,8 @@ void CamFeed::onStillDecoded() {
   out.image = still.image;
   out.thumbnail = still.thumbnail;
   out.fullSize = still.fullSize;
+  // The same bytes again (New Images Only off) share one buffer in the history.
+  if (out.encoded == m_lastBody) out.encoded = m_lastBody;
   m_lastBody = out.encoded;
   finishWell();
   Q_EMIT picture(out);

@@ -2,6 +2,7 @@
 
 #include <QColorSpace>
 #include <QImageReader>
+#include <QPainter>
 #include <csetjmp>
 #include <cstdio>
 
@@ -141,6 +142,24 @@ bool run(Decode& d, const QByteArray& encoded, const QSize& fit, int quality, QS
   return true;
 }
 
+// JPEG's own reduction leaves less than half to go: a bilinear pass then loses
+// next to nothing beside the box filter, at a fraction of its cost.
+QImage finish(const QImage& decoded, const QSize& scaled, int quality) {
+  if (fastFor(quality)) return decoded.scaled(scaled, Qt::IgnoreAspectRatio);
+  if (decoded.width() >= 2 * scaled.width() || decoded.height() >= 2 * scaled.height())
+    return decoded.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QImage out(scaled, decoded.format());
+  out.setDotsPerMeterX(decoded.dotsPerMeterX());
+  out.setDotsPerMeterY(decoded.dotsPerMeterY());
+  for (const QString& key : decoded.textKeys()) out.setText(key, decoded.text(key));
+  out.setColorSpace(decoded.colorSpace());
+  QPainter painter(&out);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRect(QPoint(0, 0), scaled), decoded);
+  return out;
+}
+
 }  // namespace
 
 std::optional<QImage> read(const QByteArray& encoded, const QSize& fit, int quality) {
@@ -151,10 +170,7 @@ std::optional<QImage> read(const QByteArray& encoded, const QSize& fit, int qual
   // Refused outright: no other reader gets to spend the time instead.
   if (d.errors.refused) return QImage();
   if (!ok) return std::nullopt;
-  if (scaled.isValid() && d.image.size() != scaled) {
-    d.image = d.image.scaled(scaled, Qt::IgnoreAspectRatio,
-                             fastFor(quality) ? Qt::FastTransformation : Qt::SmoothTransformation);
-  }
+  if (scaled.isValid() && d.image.size() != scaled) d.image = finish(d.image, scaled, quality);
   return d.image;
 }
 

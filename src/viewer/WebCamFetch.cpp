@@ -165,8 +165,12 @@ bool WebCam::AddFetchedPicture(const QByteArray& encoded, const QString& address
 
 void WebCam::addToHistory(const FeedPicture& picture) {
   const QSize size = picture.fullSize.isValid() ? picture.fullSize : picture.image.size();
-  const QImage thumbnail =
-      picture.thumbnail.isNull() ? History::makeThumbnail(picture.image) : picture.thumbnail;
+  // A picture that shares the last one's bytes shares its thumbnail as well.
+  const int last = ilHis.count();
+  const QImage thumbnail = ilHis.isValid(last) && ilHis.bytes(last).isSharedWith(picture.encoded)
+                               ? ilHis.thumbnail(last)
+                           : picture.thumbnail.isNull() ? History::makeThumbnail(picture.image)
+                                                        : picture.thumbnail;
   if (ilHis.addLimitedPrepared(picture.encoded, thumbnail, size,
                                historykey::forFetch(picture.address, picture.lastModified),
                                picture.source))

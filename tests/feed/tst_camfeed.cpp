@@ -104,6 +104,9 @@ class TestCamFeed : public QObject {
     QCOMPARE(unchanged.size(), newOnly ? 1 : 0);
     if (newOnly)
       QCOMPARE(unchanged.first().first().value<CamFeed::Unchanged>(), CamFeed::Unchanged::SameBody);
+    else  // the same bytes twice are held once
+      QVERIFY(pictures[1].first().value<FeedPicture>().encoded.isSharedWith(
+          pictures[0].first().value<FeedPicture>().encoded));
   }
 
   // What is no picture fails, changes nothing, and the next fetch works.

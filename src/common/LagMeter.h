@@ -22,6 +22,12 @@ class LagMeter {
   }
   void stop() { m_ticker.stop(); }
   qint64 maxLagNs() const { return std::max<qint64>(0, m_maxLagNs); }
+  // The worst lateness since the last call, and a fresh start.
+  qint64 takeMaxLagNs() {
+    const qint64 worst = maxLagNs();
+    m_maxLagNs = 0;
+    return worst;
+  }
 
  private:
   QTimer m_ticker;
