@@ -223,6 +223,7 @@ void MainWindow::Form_Load(const std::optional<QString>& command) {
           {"place the window",
            [this, &prefs] { applyWindowPreferences(WindowPrefs::read(prefs)); }},
           {"reopen the wall", [this] { m_wall->restore(); }},
+          {"size the Internet List", [this, &prefs] { m_owned->restore(prefs); }},
           {"restore the last folder", [&prefs] { Dialogs::setLastFolder(readLastFolder(prefs)); }},
       });
 }
@@ -319,6 +320,7 @@ void MainWindow::storeSettings(IniFile& ini) const {
   m_favorites.save(ini);
   windowPreferences().write(ini);
   m_wall->store(ini);
+  m_owned->store(ini);
   writeLastFolder(ini, Dialogs::lastFolder());
 }
 

@@ -629,6 +629,31 @@ class TestMainWindow : public QObject {
     QTRY_VERIFY(!list);
   }
 
+  // It opens where every caption shows whole, and at the size it was left.
+  void internetListKeepsItsSize() {
+    m_window->Form_Load(std::nullopt);
+    action("mnuOptInt")->trigger();
+    auto* list = m_window->findChild<QWidget*>(QStringLiteral("frmInt"));
+    QVERIFY(list);
+    for (QPushButton* b : list->findChildren<QPushButton*>())
+      QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->objectName()));
+    QVERIFY(list->width() >= list->minimumSizeHint().width());
+    QVERIFY(list->height() >= list->minimumSizeHint().height());
+    list->resize(700, 450);
+    list->close();  // the size outlives the window
+    m_window->endProgram();
+    const IniFile ini = IniFile::load(home("pref.ini"));
+    QCOMPARE(ini.value("INTERNET", "WIDTH"), QStringLiteral("700"));
+    QCOMPARE(ini.value("INTERNET", "HEIGHT"), QStringLiteral("450"));
+
+    m_window = std::make_unique<MainWindow>();
+    m_window->Form_Load(std::nullopt);
+    action("mnuOptInt")->trigger();
+    list = m_window->findChild<QWidget*>(QStringLiteral("frmInt"));
+    QVERIFY(list);
+    QCOMPARE(list->size(), QSize(700, 450));
+  }
+
   void endRequestWaitsForStartUpAndDialogs() {
     QStringList log;
     EndRequest end([&log] { log << QStringLiteral("end"); });
