@@ -136,7 +136,7 @@ WebCam::~WebCam() { m_fetch->abort(); }
 
 void WebCam::setUrl(const QString& value) {
   // A password typed into an address serves this run and is never stored.
-  m_url = Passwords::instance().takeFrom(camaddress::normalizeUrl(value), false);
+  m_url = Passwords::instance().takeFrom(camaddress::normalizeUrl(value), true);
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 

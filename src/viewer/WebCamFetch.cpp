@@ -43,7 +43,7 @@ void WebCam::sckMain_Login(const CamFetch::LoginRequest& request) {
 
 void WebCam::Refresh(const QString& address) {
   if (!address.isEmpty()) {
-    m_url = Passwords::instance().takeFrom(camaddress::normalizeUrl(address), false);
+    m_url = Passwords::instance().takeFrom(camaddress::normalizeUrl(address), true);
     Q_EMIT PropertyChanged(QStringLiteral("Url"));
   }
   m_live->stop();
