@@ -12,10 +12,10 @@
 #include "viewer/WebCam.h"
 
 class QLineEdit;
-class QPushButton;
 class AddCamPanel;
 class ColumnSplitter;
 class GotoBar;
+class ListTabs;
 class MainMenus;
 class OwnedWindows;
 class TrayHost;
@@ -104,7 +104,7 @@ class MainWindow : public QMainWindow {
   CamListWidget* m_cList;
   GotoBar* m_cmbUrl;
   AddCamPanel* m_picAdd;
-  QPushButton* m_opt[2];
+  ListTabs* m_tabs;
   QLineEdit* m_txtCom;
   QWidget* m_central;
   ColumnSplitter* m_splList;
