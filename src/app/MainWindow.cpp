@@ -16,6 +16,7 @@
 #include "app/AppIcon.h"
 #include "app/ColumnSplitter.h"
 #include "app/CommandLine.h"
+#include "app/FullScreenMode.h"
 #include "app/GotoBar.h"
 #include "app/Handoff.h"
 #include "app/Language.h"
@@ -79,6 +80,7 @@ MainWindow::MainWindow(QWidget* parent)
   m_cmbUrl = new GotoBar(std::move(targets), m_central);
 
   m_tabs = new ListTabs(m_cList, m_picAdd, m_central);
+  m_fullScreen = new FullScreenMode(m_cam);
 
   // Kept for the last handed-over text; never shown.
   m_txtCom = new QLineEdit(m_central);
@@ -385,6 +387,7 @@ void MainWindow::openFromWall(const QString& url) {
 
 void MainWindow::setFullScreen(bool full) {
   menuBar()->setVisible(!full);
+  m_fullScreen->setActive(full);
   if (full) {
     m_stateBeforeFull = windowState() & ~Qt::WindowFullScreen;
     setWindowState(windowState() | Qt::WindowFullScreen);

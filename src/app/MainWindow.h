@@ -14,6 +14,7 @@
 class QLineEdit;
 class AddCamPanel;
 class ColumnSplitter;
+class FullScreenMode;
 class GotoBar;
 class ListTabs;
 class MainMenus;
@@ -105,6 +106,7 @@ class MainWindow : public QMainWindow {
   GotoBar* m_cmbUrl;
   AddCamPanel* m_picAdd;
   ListTabs* m_tabs;
+  FullScreenMode* m_fullScreen;
   QLineEdit* m_txtCom;
   QWidget* m_central;
   ColumnSplitter* m_splList;

@@ -146,6 +146,15 @@ void WebCam::setShowToolBar(bool value) {
   layoutViewer();
 }
 
+void WebCam::setPictureAlone(bool alone) {
+  m_pictureAlone = alone;
+  QPalette black = imgMain->palette();
+  black.setColor(QPalette::Window, Qt::black);
+  imgMain->setPalette(alone ? black : palette());
+  tbMain->setVisible(!alone && m_showToolBar);
+  layoutViewer();
+}
+
 void WebCam::setOriginalSize(bool value) {
   m_originalSize = value;
   imgMain->setOriginalSize(value);
@@ -549,6 +558,7 @@ void WebCam::layoutViewer() {
   in.pictureHeight = viewerlayout::toTwips(natural.height());
   in.thumbnailMode = m_thumbnailMode;
   in.debugShown = txtDebug->isVisible();
+  in.pictureAlone = m_pictureAlone;
   const viewerlayout::Result r = viewerlayout::compute(in);
 
   imgMain->setGeometry(viewerlayout::toPixels(r.picture));
