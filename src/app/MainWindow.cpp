@@ -213,6 +213,13 @@ void MainWindow::Form_Load(const std::optional<QString>& command) {
           {"reopen the wall", [this] { m_wall->restore(); }},
           {"size the Internet List", [this, &prefs] { m_owned->restore(prefs); }},
           {"restore the last folder", [&prefs] { Dialogs::setLastFolder(readLastFolder(prefs)); }},
+          {"tell what was not read whole",
+           [this, &prefs] {
+             QStringList unread;
+             if (!prefs.isReadable()) unread << "pref.ini: " + prefs.unreadableReason();
+             if (!m_cList->readProblem().isEmpty()) unread << "list.dat: " + m_cList->readProblem();
+             reportUnread(this, unread);
+           }},
       });
 }
 
@@ -296,11 +303,12 @@ void MainWindow::storeSettings(IniFile& ini) const {
 void MainWindow::shutDown() {
   const bool unattended = m_endKind == EndKind::Unattended;
   const auto storeSettings = [this, unattended] {
+    if (!m_session.settings().isReadable()) return;  // told at start; the file stays
     this->storeSettings(m_session.settings());
     saveOrReport(this, unattended, m_session.path(), [this] { return m_session.save(); });
   };
   const auto saveList = [this, unattended] {
-    if (m_discardListOnExit) return;
+    if (m_discardListOnExit || !m_cList->readProblem().isEmpty()) return;
     saveOrReport(this, unattended, CamListWidget::listFilePath(),
                  [this] { return m_cList->SaveFile(); });
   };

@@ -1,5 +1,7 @@
 #include "app/SaveOrReport.h"
 
+#include <QTimer>
+#include <QWidget>
 #include <cstdio>
 
 #include "common/Dialogs.h"
@@ -19,4 +21,17 @@ void saveOrReport(QWidget* parent, bool unattended, const QString& path,
         {QStringLiteral("Retry"), QStringLiteral("Exit Without Saving")});
     if (answer != 0) return;
   }
+}
+
+void reportUnread(QWidget* parent, const QStringList& problems) {
+  if (problems.isEmpty()) return;
+  QTimer::singleShot(0, parent, [parent, problems] {
+    Dialogs::instance().message(
+        parent,
+        QStringLiteral("Some of your files could not be read whole:\r\n\r\n") +
+            problems.join(QStringLiteral("\r\n")) +
+            QStringLiteral("\r\n\r\nOvisto goes on with what it could read, and leaves "
+                           "these files as they are when it ends."),
+        QStringLiteral("Ovisto"), Dialogs::Icon::Warning);
+  });
 }

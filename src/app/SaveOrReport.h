@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <functional>
 
 #include "common/AtomicSave.h"
@@ -10,3 +11,7 @@ class QWidget;
 // to answer), the failure goes to standard error once.
 void saveOrReport(QWidget* parent, bool unattended, const QString& path,
                   const std::function<atomicsave::Result()>& save);
+
+// One message, once the event loop runs (at start-up, after the window shows),
+// for files that were not read whole: each line "<file>: <why>".
+void reportUnread(QWidget* parent, const QStringList& problems);

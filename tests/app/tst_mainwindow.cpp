@@ -202,9 +202,10 @@ class TestMainWindow : public QObject {
     m_window->endProgram();
     QCOMPARE(QFileInfo(home("pref.ini")).size(), IniFile::kMaxFileSize + 10);
     QVERIFY(!readFile("list.dat").isEmpty());  // the rest of the shutdown still ran
-    // The settings of this run are not stored, and the user hears why.
-    QCOMPARE(m_dialogs->calls.value(0).text,
-             atomicsave::failureText(home("pref.ini"), {QStringLiteral("File too large")}));
+    // The settings of this run are not stored, and the user hears why once,
+    // from the start, not again at the end.
+    QTRY_COMPARE(m_dialogs->messages().size(), 1);
+    QVERIFY(m_dialogs->messages()[0].contains("pref.ini: File too large"));
   }
 
   void readOnlyProgramDirectory() {
