@@ -14,6 +14,7 @@
 
 #include "app/AddCamPanel.h"
 #include "app/AppIcon.h"
+#include "app/CamNames.h"
 #include "app/ColumnSplitter.h"
 #include "app/CommandLine.h"
 #include "app/FullScreenMode.h"
@@ -214,12 +215,7 @@ void MainWindow::Form_Load(const std::optional<QString>& command) {
           {"size the Internet List", [this, &prefs] { m_owned->restore(prefs); }},
           {"restore the last folder", [&prefs] { Dialogs::setLastFolder(readLastFolder(prefs)); }},
           {"tell what was not read whole",
-           [this, &prefs] {
-             QStringList unread;
-             if (!prefs.isReadable()) unread << "pref.ini: " + prefs.unreadableReason();
-             if (!m_cList->readProblem().isEmpty()) unread << "list.dat: " + m_cList->readProblem();
-             reportUnread(this, unread);
-           }},
+           [this, &prefs] { reportUnread(this, prefs, m_cList->readProblem()); }},
       });
 }
 
@@ -254,12 +250,7 @@ WindowPrefs MainWindow::windowPreferences() const {
 }
 
 QString MainWindow::camName(const QString& url) const {
-  for (const QString& key : {url, QStringLiteral("http://") + url})
-    if (const CamNode* n = m_cList->store().find(key); n && n->isCam()) return n->text;
-  for (const Favorites::Item& item : m_favorites.items())
-    if (!item.favorite.name.isEmpty() && camaddress::normalizeUrl(item.favorite.url) == url)
-      return item.favorite.name;
-  return {};
+  return camnames::nameOf(url, m_cList->store(), m_favorites);
 }
 
 void MainWindow::updateTitle() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/Dialogs.h"
+#include "common/IniFile.h"
 
 void saveOrReport(QWidget* parent, bool unattended, const QString& path,
                   const std::function<atomicsave::Result()>& save) {
@@ -34,4 +35,11 @@ void reportUnread(QWidget* parent, const QStringList& problems) {
                            "these files as they are when it ends."),
         QStringLiteral("Ovisto"), Dialogs::Icon::Warning);
   });
+}
+
+void reportUnread(QWidget* parent, const IniFile& prefs, const QString& listProblem) {
+  QStringList unread;
+  if (!prefs.isReadable()) unread << QStringLiteral("pref.ini: ") + prefs.unreadableReason();
+  if (!listProblem.isEmpty()) unread << QStringLiteral("list.dat: ") + listProblem;
+  reportUnread(parent, unread);
 }
