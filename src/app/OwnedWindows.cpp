@@ -42,8 +42,10 @@ void OwnedWindows::store(IniFile& ini) const {
 
 bool OwnedWindows::eventFilter(QObject* watched, QEvent* event) {
   // Closing ends the window; its size stays for the next one.
-  if (watched == m_internetList && event->type() == QEvent::Hide)
-    m_internetListSize = m_internetList->size();
+  // Only the Internet List is watched. A window being destroyed still hides,
+  // when it is a QWidget and no InternetListWindow any more.
+  if (event->type() == QEvent::Hide && watched->isWidgetType())
+    m_internetListSize = static_cast<QWidget*>(watched)->size();
   return false;
 }
 
