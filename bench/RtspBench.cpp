@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Bench.h"
-#include "LagMeter.h"
+#include "common/LagMeter.h"
 #include "display/ImageView.h"
 #include "rtsp/RtspStream.h"
 

@@ -141,3 +141,28 @@ void MainMenus::addViewerCommands(QWidget* window,
   command("keySaveImage", {QKeySequence(Qt::CTRL | Qt::Key_S)}, ViewerToolBar::Save, 1);
   command("keySaveMovie", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, ViewerToolBar::Save, 2);
 }
+
+void MainMenus::applyTicks(const ViewPrefs& p) {
+  // The parts follow the ticks.
+  if (p.list) showList->setChecked(*p.list);
+  if (p.toolBar) showToolBar->setChecked(*p.toolBar);
+  if (p.gotoBar) showGotoBar->setChecked(*p.gotoBar);
+  if (p.newOnly) newImagesOnly->setChecked(*p.newOnly);
+  if (const auto tray = toTruth(p.tray)) trayIcon->setChecked(*tray);
+  if (p.onTop) alwaysOnTop->setChecked(*p.onTop);
+  // A value that does not read flips the tick, as the menu command would.
+  if (!p.originalSize.isEmpty())
+    originalSize->setChecked(toTruth(p.originalSize).value_or(!originalSize->isChecked()));
+}
+
+ViewTicks MainMenus::ticks() const {
+  ViewTicks t;
+  t.list = showList->isChecked();
+  t.toolBar = showToolBar->isChecked();
+  t.gotoBar = showGotoBar->isChecked();
+  t.newOnly = newImagesOnly->isChecked();
+  t.tray = trayIcon->isChecked();
+  t.originalSize = originalSize->isChecked();
+  t.onTop = alwaysOnTop->isChecked();
+  return t;
+}

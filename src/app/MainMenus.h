@@ -6,6 +6,7 @@
 
 #include "app/Favorites.h"
 #include "app/Language.h"
+#include "app/Preferences.h"
 
 class QAction;
 class QMainWindow;
@@ -61,6 +62,10 @@ class MainMenus : public QObject {
   // The language file's captions for these menus and for the buttons and
   // labels among controls; windows the main window owns keep theirs.
   void applyCaptions(const QList<Caption>& captions, QWidget* controls);
+
+  // The view settings as ticks at start, and the ticks that shutdown stores.
+  void applyTicks(const ViewPrefs& prefs);
+  ViewTicks ticks() const;
 
   // Keys for the viewer's toolbar commands: run(button, item) runs one.
   void addViewerCommands(QWidget* window, const std::function<void(int button, int item)>& run);

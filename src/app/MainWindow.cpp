@@ -1,7 +1,6 @@
 #include "app/MainWindow.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QLabel>
@@ -9,7 +8,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
@@ -17,11 +15,14 @@
 #include "app/AddCamPanel.h"
 #include "app/AlertsHost.h"
 #include "app/AppIcon.h"
+#include "app/CamNames.h"
 #include "app/ColumnSplitter.h"
 #include "app/CommandLine.h"
+#include "app/FullScreenMode.h"
 #include "app/GotoBar.h"
 #include "app/Handoff.h"
 #include "app/Language.h"
+#include "app/ListTabs.h"
 #include "app/MainLayout.h"
 #include "app/MainMenus.h"
 #include "app/OwnedWindows.h"
@@ -81,16 +82,8 @@ MainWindow::MainWindow(QWidget* parent)
   };
   m_cmbUrl = new GotoBar(std::move(targets), m_central);
 
-  auto* tabs = new QButtonGroup(this);
-  const char* tabCaptions[] = {"Add", "List"};
-  for (int i = 0; i < 2; ++i) {
-    m_opt[i] = new QPushButton(QString::fromLatin1(tabCaptions[i]), m_central);
-    m_opt[i]->setObjectName(QStringLiteral("opt%1").arg(i));
-    m_opt[i]->setCheckable(true);
-    tabs->addButton(m_opt[i], i);
-    connect(m_opt[i], &QPushButton::clicked, this, [this, i] { opt_Click(i); });
-  }
-  m_opt[1]->setChecked(true);
+  m_tabs = new ListTabs(m_cList, m_picAdd, m_central);
+  m_fullScreen = new FullScreenMode(m_cam);
 
   // Kept for the last handed-over text; never shown.
   m_txtCom = new QLineEdit(m_central);
@@ -138,10 +131,6 @@ MainWindow::MainWindow(QWidget* parent)
     m_cam->lbl->show();
     m_cam->lbl->raise();
     m_cam->PrintText(status, m_cam->lbl, false);
-  });
-  connect(m_picAdd, &AddCamPanel::Added, this, [this] {
-    m_opt[1]->setChecked(true);
-    opt_Click(1);
   });
   if (auto* extraLabel = m_picAdd->findChild<QLabel*>(QStringLiteral("lbl_3"))) {
     extraLabel->setCursor(Qt::PointingHandCursor);
@@ -231,9 +220,12 @@ void MainWindow::Form_Load(const std::optional<QString>& command) {
           {"place the window",
            [this, &prefs] { applyWindowPreferences(WindowPrefs::read(prefs)); }},
           {"reopen the wall", [this] { m_wall->restore(); }},
+          {"size the Internet List", [this, &prefs] { m_owned->restore(prefs); }},
           {"restore the last folder", [&prefs] { Dialogs::setLastFolder(readLastFolder(prefs)); }},
           {"record the listed cams", [this] { m_recording->load(); }},
           {"read the alert settings", [this] { m_alerts->load(); }},
+          {"tell what was not read whole",
+           [this, &prefs] { reportUnread(this, prefs, m_cList->readProblem()); }},
       });
 }
 
@@ -268,12 +260,7 @@ WindowPrefs MainWindow::windowPreferences() const {
 }
 
 QString MainWindow::camName(const QString& url) const {
-  for (const QString& key : {url, QStringLiteral("http://") + url})
-    if (const CamNode* n = m_cList->store().find(key); n && n->isCam()) return n->text;
-  for (const Favorites::Item& item : m_favorites.items())
-    if (!item.favorite.name.isEmpty() && camaddress::normalizeUrl(item.favorite.url) == url)
-      return item.favorite.name;
-  return {};
+  return camnames::nameOf(url, m_cList->store(), m_favorites);
 }
 
 void MainWindow::updateTitle() {
@@ -300,46 +287,29 @@ void MainWindow::txtCom_Change(const QString& text) {
 }
 
 void MainWindow::applyViewPreferences(const ViewPrefs& p) {
-  // The parts follow the ticks.
-  const MainMenus& m = *m_menus;
-  if (p.list) m.showList->setChecked(*p.list);
-  if (p.toolBar) m.showToolBar->setChecked(*p.toolBar);
-  if (p.gotoBar) m.showGotoBar->setChecked(*p.gotoBar);
-  if (p.newOnly) m.newImagesOnly->setChecked(*p.newOnly);
-  if (const auto tray = toTruth(p.tray)) m.trayIcon->setChecked(*tray);
+  m_menus->applyTicks(p);
   if (trayWanted(p.tray)) m_tray->showIcon();
-  if (p.onTop) m.alwaysOnTop->setChecked(*p.onTop);
-  // A value that does not read flips the tick, as the menu command would.
-  if (!p.originalSize.isEmpty())
-    m.originalSize->setChecked(toTruth(p.originalSize).value_or(!m.originalSize->isChecked()));
   layoutWindow();
 }
 
 void MainWindow::storeSettings(IniFile& ini) const {
-  const MainMenus& m = *m_menus;
-  ViewTicks ticks;
-  ticks.list = m.showList->isChecked();
-  ticks.toolBar = m.showToolBar->isChecked();
-  ticks.gotoBar = m.showGotoBar->isChecked();
-  ticks.newOnly = m.newImagesOnly->isChecked();
-  ticks.tray = m.trayIcon->isChecked();
-  ticks.originalSize = m.originalSize->isChecked();
-  ticks.onTop = m.alwaysOnTop->isChecked();
-  ticks.write(ini);
+  m_menus->ticks().write(ini);
   m_favorites.save(ini);
   windowPreferences().write(ini);
   m_wall->store(ini);
+  m_owned->store(ini);
   writeLastFolder(ini, Dialogs::lastFolder());
 }
 
 void MainWindow::shutDown() {
   const bool unattended = m_endKind == EndKind::Unattended;
   const auto storeSettings = [this, unattended] {
+    if (!m_session.settings().isReadable()) return;  // told at start; the file stays
     this->storeSettings(m_session.settings());
     saveOrReport(this, unattended, m_session.path(), [this] { return m_session.save(); });
   };
   const auto saveList = [this, unattended] {
-    if (m_discardListOnExit) return;
+    if (m_discardListOnExit || !m_cList->readProblem().isEmpty()) return;
     saveOrReport(this, unattended, CamListWidget::listFilePath(),
                  [this] { return m_cList->SaveFile(); });
   };
@@ -401,18 +371,7 @@ void MainWindow::exitWithoutSaving() {
 }
 
 void MainWindow::setListShown(bool shown) {
-  if (!shown) {
-    m_picAdd->hide();
-    m_cList->hide();
-    m_opt[0]->hide();
-    m_opt[1]->hide();
-  } else {
-    m_cList->show();
-    m_opt[0]->show();
-    m_opt[1]->show();
-    m_opt[1]->setChecked(true);
-    opt_Click(1);
-  }
+  m_tabs->setShown(shown);
   layoutWindow();
 }
 
@@ -438,6 +397,7 @@ void MainWindow::openFromWall(const QString& url) {
 
 void MainWindow::setFullScreen(bool full) {
   menuBar()->setVisible(!full);
+  m_fullScreen->setActive(full);
   if (full) {
     m_stateBeforeFull = windowState() & ~Qt::WindowFullScreen;
     setWindowState(windowState() | Qt::WindowFullScreen);
@@ -447,16 +407,7 @@ void MainWindow::setFullScreen(bool full) {
   layoutWindow();
 }
 
-void MainWindow::opt_Click(int index) {
-  if (index == 1) {
-    m_picAdd->hide();
-    m_cList->show();
-  } else {
-    m_picAdd->Reset();
-    m_picAdd->show();
-    m_cList->hide();
-  }
-}
+void MainWindow::opt_Click(int index) { m_tabs->choose(index); }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_central && event->type() == QEvent::Resize) layoutWindow();
@@ -490,11 +441,7 @@ void MainWindow::layoutWindow() {
   m_central->setMinimumWidth(r.minWidth > 0 ? toPixels(r.minWidth - mainlayout::kFrameWidth) : 0);
   m_cam->setGeometry(toPixels(r.viewer));
   m_cmbUrl->setGeometry(toPixels(r.gotoBar));
-  m_cList->setGeometry(toPixels(r.list));
-  m_picAdd->setFixedSize(toPixels(r.list).size());
-  m_picAdd->move(0, 0);
-  m_opt[0]->setGeometry(toPixels(r.tabAdd));
-  m_opt[1]->setGeometry(toPixels(r.tabList));
+  m_tabs->place(toPixels(r.list), toPixels(r.tabAdd), toPixels(r.tabList));
 }
 
 void MainWindow::openFavorite(int index) {

@@ -12,10 +12,11 @@
 #include "viewer/WebCam.h"
 
 class QLineEdit;
-class QPushButton;
 class AddCamPanel;
 class ColumnSplitter;
+class FullScreenMode;
 class GotoBar;
+class ListTabs;
 class MainMenus;
 class OwnedWindows;
 class RecordingMenu;
@@ -109,7 +110,8 @@ class MainWindow : public QMainWindow {
   CamListWidget* m_cList;
   GotoBar* m_cmbUrl;
   AddCamPanel* m_picAdd;
-  QPushButton* m_opt[2];
+  ListTabs* m_tabs;
+  FullScreenMode* m_fullScreen;
   QLineEdit* m_txtCom;
   QWidget* m_central;
   ColumnSplitter* m_splList;

@@ -1,9 +1,11 @@
 #include "app/OwnedWindows.h"
 
+#include <QEvent>
 #include <QWidget>
 
 #include "app/AboutDialog.h"
 #include "app/FavoritesDialog.h"
+#include "common/IniFile.h"
 
 OwnedWindows::OwnedWindows(QWidget* main, InternetListTargets internetList,
                            std::function<void(const QString& url)> openUrl)
@@ -14,8 +16,37 @@ OwnedWindows::OwnedWindows(QWidget* main, InternetListTargets internetList,
 
 void OwnedWindows::openInternetList() {
   const bool first = !m_internetList;
-  if (first) m_internetList = new InternetListWindow(m_internetListTargets, m_main);
+  if (first) {
+    m_internetList = new InternetListWindow(m_internetListTargets, m_main);
+    if (!m_internetListSize.isEmpty()) m_internetList->resize(m_internetListSize);
+    m_internetList->installEventFilter(this);
+  }
   showOwned(m_internetList, first);
+}
+
+void OwnedWindows::restore(const IniFile& ini) {
+  const auto width =
+      wholeValue(ini.value(QStringLiteral("INTERNET"), QStringLiteral("WIDTH")), 1, 100000);
+  const auto height =
+      wholeValue(ini.value(QStringLiteral("INTERNET"), QStringLiteral("HEIGHT")), 1, 100000);
+  if (width && height) m_internetListSize = QSize(*width, *height);
+}
+
+void OwnedWindows::store(IniFile& ini) const {
+  const QSize size = m_internetList ? m_internetList->size() : m_internetListSize;
+  if (size.isEmpty()) return;
+  ini.setValue(QStringLiteral("INTERNET"), QStringLiteral("WIDTH"), QString::number(size.width()));
+  ini.setValue(QStringLiteral("INTERNET"), QStringLiteral("HEIGHT"),
+               QString::number(size.height()));
+}
+
+bool OwnedWindows::eventFilter(QObject* watched, QEvent* event) {
+  // Closing ends the window; its size stays for the next one.
+  // Only the Internet List is watched. A window being destroyed still hides,
+  // when it is a QWidget and no InternetListWindow any more.
+  if (event->type() == QEvent::Hide && watched->isWidgetType())
+    m_internetListSize = static_cast<QWidget*>(watched)->size();
+  return false;
 }
 
 void OwnedWindows::manageFavorites(const QList<Favorite>& favorites) {
@@ -50,7 +81,8 @@ void OwnedWindows::showOwned(QWidget* window, bool first) {
   // Owned by the main window (transient for it), and above it when it is.
   setTopMost(window, m_onTop);
   if (first) {
-    window->adjustSize();
+    // The designed size, or larger where the captions need it.
+    window->resize(window->size().expandedTo(window->minimumSizeHint()));
     QRect r(QPoint(), window->size());
     r.moveCenter(m_main->frameGeometry().center());
     window->move(r.topLeft());

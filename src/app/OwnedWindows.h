@@ -3,12 +3,14 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <functional>
 
 #include "app/Favorites.h"
 #include "directory/InternetListWindow.h"
 
 class FavoritesDialog;
+class IniFile;
 class QWidget;
 
 // The windows the main window opens and owns: the Internet List and Manage
@@ -21,6 +23,9 @@ class OwnedWindows : public QObject {
                std::function<void(const QString& url)> openUrl);
 
   void openInternetList();
+  // Section INTERNET: the Internet List's size, WIDTH and HEIGHT in pixels.
+  void restore(const IniFile& ini);
+  void store(IniFile& ini) const;
   void manageFavorites(const QList<Favorite>& favorites);
   void showAbout();
 
@@ -32,6 +37,9 @@ class OwnedWindows : public QObject {
 
   // Makes a window topmost or not, keeping it shown.
   static void setTopMost(QWidget* window, bool onTop);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  Q_SIGNALS:
   void favoritesEdited(const QList<Favorite>& favorites);
@@ -46,4 +54,5 @@ class OwnedWindows : public QObject {
   QPointer<FavoritesDialog> m_manager;
   QPointer<InternetListWindow> m_internetList;
   bool m_onTop = false;
+  QSize m_internetListSize;  // as the user left it; empty for the designed one
 };

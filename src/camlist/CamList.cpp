@@ -115,8 +115,15 @@ void CamList::Remove() {
 
 void CamList::LoadFile(const QString& FileName) {
   const bool zipped = !FileName.isEmpty();
-  listfile::Parsed parsed =
-      listfile::parse(listfile::readFile(zipped ? FileName : listPath()), zipped);
+  listfile::ReadResult read;
+  if (zipped) {
+    read.bytes = listfile::readFile(FileName);
+  } else {
+    read = listfile::read(listPath());
+    m_readProblem = read.problem;
+  }
+  listfile::Parsed parsed = listfile::parse(read.bytes, zipped);
+  read.bytes.clear();
   if (parsed.kind == listfile::Parsed::Kind::NotZipped) {
     Dialogs::instance().message(this, tr("Not a valid Zipped Cam List."), title(),
                                 Dialogs::Icon::Critical);
@@ -130,7 +137,7 @@ void CamList::LoadFile(const QString& FileName) {
     CamStore::Batch batch(m_store);
     if (!zipped) m_store.clear();
     m_store.reserve(parsed.records.size());
-    if (parsed.kind == listfile::Parsed::Kind::Empty) {
+    if (parsed.kind == listfile::Parsed::Kind::Empty && read.problem.isEmpty()) {
       AddDefaultCams();
     } else {
       for (listfile::Record& r : parsed.records) AddCam(r.name, r.urlField, r.category);

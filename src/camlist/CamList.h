@@ -37,6 +37,9 @@ class CamList : public QWidget {
   atomicsave::Result SaveFile();
   // The file SaveFile writes.
   static QString listFilePath();
+  // Why list.dat was not read whole at the last load; empty when it was.
+  // Such a file is not to be replaced.
+  const QString& readProblem() const { return m_readProblem; }
   // Appends every category name, in list order.
   void FillParent(QComboBox* cmb) const;
   // Name, URL field, category; a duplicate URL field is refused with a message.
@@ -89,8 +92,9 @@ class CamList : public QWidget {
   CamTreeModel* m_model = nullptr;
   QTreeView* tvwCat = nullptr;
   QMenu* mnu = nullptr;
-  int m_lastButton = 0;                        // 1 left, 2 right, as last pressed on the tree
-  QStringList* m_pendingDuplicates = nullptr;  // set while loading: the names, told later
+  int m_lastButton = 0;  // 1 left, 2 right, as last pressed on the tree
+  QStringList* m_pendingDuplicates = nullptr;
+  QString m_readProblem;  // set while loading: the names, told later
   QStringList m_expandedBeforeReset;
   QString m_selectedBeforeReset;
 };

@@ -64,6 +64,28 @@ QByteArray readFile(const QString& path) {
   return f.readAll();
 }
 
+ReadResult read(const QString& path) {
+  ReadResult result;
+  QFile f(path);
+  if (!f.exists()) return result;
+  if (!f.open(QIODevice::ReadOnly)) {
+    result.problem = f.errorString();
+    return result;
+  }
+  result.bytes = f.read(kMaxListSize + 1);
+  if (f.error() != QFileDevice::NoError) {
+    // Whatever came before the fault is kept, up to its last whole line.
+    result.problem = f.errorString();
+  } else if (result.bytes.size() > kMaxListSize) {
+    result.problem = QStringLiteral("larger than 16 MiB, only its beginning was read");
+  } else {
+    return result;
+  }
+  const qsizetype end = result.bytes.lastIndexOf("\r\n", kMaxListSize - 2);
+  result.bytes.truncate(end < 0 ? 0 : end + 2);
+  return result;
+}
+
 Parsed parse(QByteArrayView all, bool zipped) {
   Parsed result;
   if (all.endsWith("\r\n")) all.chop(2);

@@ -35,6 +35,15 @@ struct Parsed {
 // The whole file; empty when it cannot be read.
 QByteArray readFile(const QString& path);
 
+// A list file larger than this is read up to its last whole line within it.
+inline constexpr qint64 kMaxListSize = 16 * 1024 * 1024;
+
+struct ReadResult {
+  QByteArray bytes;  // what could be read; empty for a missing file
+  QString problem;   // why the file was not read whole; empty when it was
+};
+ReadResult read(const QString& path);
+
 // Splits the bytes of a list file into records. A last group of one or two
 // fields is dropped; only a final CR LF is taken as the line end.
 Parsed parse(QByteArrayView bytes, bool zipped);

@@ -40,6 +40,7 @@ class IniFile {
   static IniFile read(QIODevice& device);
 
   bool isReadable() const { return m_readable; }
+  const QString& unreadableReason() const { return m_unreadable; }
 
   QString value(const QString& section, const QString& key) const;
   void setValue(const QString& section, const QString& key, const QString& value);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "camlist/ListFile.h"
 #include "common/Dialogs.h"
@@ -25,7 +26,9 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, i
                     bool enabled) {
   auto* b = new QPushButton(caption, parent);
   b->setObjectName(QLatin1String(name));
-  b->setFixedSize(px(widthTwips), px(375));
+  // As designed, or wider where the caption needs it in this font.
+  b->setFixedSize(std::max(px(widthTwips), b->sizeHint().width()),
+                  std::max(px(375), b->sizeHint().height()));
   b->setEnabled(enabled);
   return b;
 }

@@ -35,6 +35,10 @@ std::array<QLine, 8> frame(const QRect& pic) {
 
 Result compute(const Input& in) {
   Result r;
+  if (in.pictureAlone) {
+    r.picture = sized(0, 0, in.width, in.height);
+    return r;
+  }
   const int barHeight = in.toolBarVisible ? in.toolBarHeight : 0;
   const int topGap = in.toolBarVisible ? in.toolBarHeight + kFrameGap : 0;
 

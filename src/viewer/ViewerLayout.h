@@ -25,6 +25,8 @@ struct Input {
   int pictureHeight = 0;
   bool thumbnailMode = false;
   bool debugShown = false;
+  // Full screen: the picture over the whole viewer, nothing else placed.
+  bool pictureAlone = false;
 };
 
 struct Result {

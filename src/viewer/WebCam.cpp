@@ -150,7 +150,7 @@ WebCam::~WebCam() { m_feed->stop(); }
 
 void WebCam::setUrl(const QString& value) {
   // A password typed into an address serves this run and is never stored.
-  takeCam(Passwords::instance().takeFrom(camaddress::normalizeUrl(value), false));
+  takeCam(Passwords::instance().takeFrom(camaddress::normalizeUrl(value), true));
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 
@@ -176,6 +176,15 @@ void WebCam::setNewOnly(bool value) {
 void WebCam::setShowToolBar(bool value) {
   m_showToolBar = value;
   tbMain->setVisible(value);
+  layoutViewer();
+}
+
+void WebCam::setPictureAlone(bool alone) {
+  m_pictureAlone = alone;
+  QPalette black = imgMain->palette();
+  black.setColor(QPalette::Window, Qt::black);
+  imgMain->setPalette(alone ? black : palette());
+  tbMain->setVisible(!alone && m_showToolBar);
   layoutViewer();
 }
 
@@ -568,6 +577,7 @@ void WebCam::layoutViewer() {
   in.pictureHeight = viewerlayout::toTwips(natural.height());
   in.thumbnailMode = m_thumbnailMode;
   in.debugShown = txtDebug->isVisible();
+  in.pictureAlone = m_pictureAlone;
   const viewerlayout::Result r = viewerlayout::compute(in);
 
   imgMain->setGeometry(viewerlayout::toPixels(r.picture));

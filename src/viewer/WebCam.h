@@ -46,6 +46,9 @@ class WebCam : public QWidget {
   void setShowStatus(bool value) { m_showStatus = value; }
   bool ShowToolBar() const { return m_showToolBar; }
   void setShowToolBar(bool value);
+  // Full screen: the picture alone on black; the toolbar only when shown from
+  // outside, over the picture. The stored toolbar choice stays as it was.
+  void setPictureAlone(bool alone);
   bool NewOnly() const { return m_newOnly; }
   void setNewOnly(bool value);
   bool OriginalSize() const { return m_originalSize; }
@@ -242,6 +245,7 @@ class WebCam : public QWidget {
   QString m_fetchUrl;  // the URL field of the running or last fetch
   bool m_showStatus = true;
   bool m_showToolBar = true;
+  bool m_pictureAlone = false;
   std::function<QString(const QString&)> m_camNameOf;
   bool m_newOnly = true;
   bool m_originalSize = false;

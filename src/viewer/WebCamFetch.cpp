@@ -56,7 +56,7 @@ void WebCam::sckMain_Login(const CamFetch::LoginRequest& request) {
 
 void WebCam::Refresh(const QString& address) {
   if (!address.isEmpty()) {
-    takeCam(Passwords::instance().takeFrom(camaddress::normalizeUrl(address), false));
+    takeCam(Passwords::instance().takeFrom(camaddress::normalizeUrl(address), true));
     Q_EMIT PropertyChanged(QStringLiteral("Url"));
   }
   m_feed->setUrlField(m_url);

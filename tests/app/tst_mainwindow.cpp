@@ -202,9 +202,10 @@ class TestMainWindow : public QObject {
     m_window->endProgram();
     QCOMPARE(QFileInfo(home("pref.ini")).size(), IniFile::kMaxFileSize + 10);
     QVERIFY(!readFile("list.dat").isEmpty());  // the rest of the shutdown still ran
-    // The settings of this run are not stored, and the user hears why.
-    QCOMPARE(m_dialogs->calls.value(0).text,
-             atomicsave::failureText(home("pref.ini"), {QStringLiteral("File too large")}));
+    // The settings of this run are not stored, and the user hears why once,
+    // from the start, not again at the end.
+    QTRY_COMPARE(m_dialogs->messages().size(), 1);
+    QVERIFY(m_dialogs->messages()[0].contains("pref.ini: File too large"));
   }
 
   void readOnlyProgramDirectory() {
@@ -627,6 +628,31 @@ class TestMainWindow : public QObject {
     QCOMPARE(m_window->findChildren<QWidget*>(QStringLiteral("frmInt")).size(), 1);
     m_window->endProgram();
     QTRY_VERIFY(!list);
+  }
+
+  // It opens where every caption shows whole, and at the size it was left.
+  void internetListKeepsItsSize() {
+    m_window->Form_Load(std::nullopt);
+    action("mnuOptInt")->trigger();
+    auto* list = m_window->findChild<QWidget*>(QStringLiteral("frmInt"));
+    QVERIFY(list);
+    for (QPushButton* b : list->findChildren<QPushButton*>())
+      QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->objectName()));
+    QVERIFY(list->width() >= list->minimumSizeHint().width());
+    QVERIFY(list->height() >= list->minimumSizeHint().height());
+    list->resize(700, 450);
+    list->close();  // the size outlives the window
+    m_window->endProgram();
+    const IniFile ini = IniFile::load(home("pref.ini"));
+    QCOMPARE(ini.value("INTERNET", "WIDTH"), QStringLiteral("700"));
+    QCOMPARE(ini.value("INTERNET", "HEIGHT"), QStringLiteral("450"));
+
+    m_window = std::make_unique<MainWindow>();
+    m_window->Form_Load(std::nullopt);
+    action("mnuOptInt")->trigger();
+    list = m_window->findChild<QWidget*>(QStringLiteral("frmInt"));
+    QVERIFY(list);
+    QCOMPARE(list->size(), QSize(700, 450));
   }
 
   void endRequestWaitsForStartUpAndDialogs() {

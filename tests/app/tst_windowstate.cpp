@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTcpServer>
 #include <QTreeView>
@@ -13,10 +14,12 @@
 #include "camlist/CamTreeModel.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
+#include "display/ImageView.h"
 #include "support/MainWindowTest.h"
 #include "support/ScriptedDialogs.h"
 #include "viewer/RefreshMenu.h"
 #include "viewer/TextStrip.h"
+#include "viewer/ViewerToolBar.h"
 
 using OptRect = std::optional<QRect>;
 using OptInt = std::optional<int>;
@@ -276,6 +279,47 @@ class TestWindowState : public QObject {
     QVERIFY(!m_window->isFullScreen());
     QTest::keyClick(m_window.get(), Qt::Key_Escape);
     QVERIFY(!m_window->isFullScreen());
+  }
+
+  // Full screen is the picture alone on black; the toolbar comes down over it
+  // while the mouse is at the top edge, and the stored choice is untouched.
+  void fullScreenShowsThePictureAloneOnBlack() {
+    start();
+    QWidget* cam = widget("Cam");
+    auto* bar = cam->findChild<ViewerToolBar*>();
+    auto* picture = cam->findChild<ImageView*>();
+    QVERIFY(bar && picture);
+    QVERIFY(bar->isVisible());
+    QTest::keyClick(m_window.get(), Qt::Key_F11);
+    QTRY_COMPARE(cam->geometry(), m_window->centralWidget()->rect());
+    QCOMPARE(picture->geometry(), cam->rect());
+    QVERIFY(!bar->isVisible());
+    for (auto* strip : cam->findChildren<TextStrip*>())
+      QVERIFY(!strip->isVisible() || strip->width() == 0 || strip->height() == 0);
+    const QImage shot = cam->grab().toImage();
+    for (const QPoint& at : {QPoint(0, 0), QPoint(shot.width() - 1, shot.height() - 1),
+                             QPoint(shot.width() / 2, shot.height() - 5)})
+      QCOMPARE(QColor(shot.pixel(at)), QColor(Qt::black));
+
+    const auto moveTo = [&](int y) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(40, y), picture->mapToGlobal(QPointF(40, y)),
+                       Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(picture, &move);
+    };
+    moveTo(cam->height() / 2);
+    QVERIFY(!bar->isVisible());
+    moveTo(0);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(picture->geometry(), cam->rect());  // over the picture, not above it
+    moveTo(bar->height() + 40);
+    QVERIFY(!bar->isVisible());
+    moveTo(0);
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QVERIFY(bar->isVisible());
+    QVERIFY(action("mnuViewTb")->isChecked());
+    QVERIFY(picture->y() >= bar->height());
+    QVERIFY(QColor(cam->grab().toImage().pixel(picture->x() + 2, picture->y() + 2)) !=
+            QColor(Qt::black));
   }
 
   void titleNamesTheCam() {

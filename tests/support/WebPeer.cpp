@@ -127,6 +127,24 @@ std::unique_ptr<WebPeer> WebPeer::nginxBasic(const QString& user, const QString&
 
 std::unique_ptr<WebPeer> WebPeer::apacheDigest(const QString& user, const QString& password,
                                                QString* why) {
+  const QByteArray realm(kRealm);
+  const QByteArray ha1 =
+      QCryptographicHash::hash(user.toUtf8() + ':' + realm + ':' + password.toUtf8(),
+                               QCryptographicHash::Md5)
+          .toHex();
+  return apache("Digest", user.toUtf8() + ':' + realm + ':' + ha1 + '\n', why);
+}
+
+std::unique_ptr<WebPeer> WebPeer::apacheBasic(const QString& user, const QString& password,
+                                              QString* why) {
+  // Apache reads "{SHA}" and base64 of the SHA-1 in its password files.
+  const QByteArray sha =
+      QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha1).toBase64();
+  return apache("Basic", user.toUtf8() + ":{SHA}" + sha + '\n', why);
+}
+
+std::unique_ptr<WebPeer> WebPeer::apache(const QByteArray& authType, const QByteArray& userFile,
+                                         QString* why) {
   std::unique_ptr<WebPeer> peer(new WebPeer);
   const QString apache = found(QStringLiteral("apache2"), {QStringLiteral("/usr/sbin")});
   const QString modules = QStringLiteral("/usr/lib/apache2/modules");
@@ -141,15 +159,10 @@ std::unique_ptr<WebPeer> WebPeer::apacheDigest(const QString& user, const QStrin
                                QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                QFile::ExeOther);
   QDir(d).mkpath(QStringLiteral("www"));
-  const QByteArray realm(kRealm);
-  const QByteArray ha1 =
-      QCryptographicHash::hash(user.toUtf8() + ':' + realm + ':' + password.toUtf8(),
-                               QCryptographicHash::Md5)
-          .toHex();
-  peer->write(QStringLiteral("htdigest"), user.toUtf8() + ':' + realm + ':' + ha1 + '\n');
+  peer->write(QStringLiteral("users"), userFile);
   QByteArray conf;
   for (const char* m : {"mpm_prefork", "authn_core", "authz_core", "authn_file", "authz_user",
-                        "auth_digest", "mime"})
+                        "auth_digest", "auth_basic", "mime"})
     conf += "LoadModule " + QByteArray(m) + "_module " + modules.toUtf8() + "/mod_" + m + ".so\n";
   const QByteArray dd = d.toUtf8();
   if (geteuid() == 0) conf += "User nobody\nGroup nogroup\n";
@@ -157,10 +170,9 @@ std::unique_ptr<WebPeer> WebPeer::apacheDigest(const QString& user, const QStrin
           "\nPidFile " + dd + "/httpd.pid\nErrorLog " + dd + "/error.log\nMutex file:" + dd +
           "\nDefaultRuntimeDir " + dd + "\nTypesConfig /dev/null\nAddType image/jpeg .jpg\n" +
           "LogFormat \"%r %>s auth=%{Authorization}i\" t\nCustomLog " + dd +
-          "/access.log t\nDocumentRoot " + dd + "/www\n<Directory " + dd +
-          "/www>\n  AuthType Digest\n  AuthName \"" + realm +
-          "\"\n  AuthDigestProvider file\n  AuthUserFile " + dd +
-          "/htdigest\n  Require valid-user\n</Directory>\n";
+          "/access.log t\nDocumentRoot " + dd + "/www\n<Directory " + dd + "/www>\n  AuthType " +
+          authType + "\n  AuthName \"" + QByteArray(kRealm) + "\"\n  Auth" + authType +
+          "Provider file\n  AuthUserFile " + dd + "/users\n  Require valid-user\n</Directory>\n";
   peer->write(QStringLiteral("httpd.conf"), conf);
   if (!peer->start(apache, {"-X", "-d", d, "-f", d + "/httpd.conf"}, why)) return nullptr;
   return peer;

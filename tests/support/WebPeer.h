@@ -20,6 +20,9 @@ class WebPeer {
   // Apache httpd with mod_auth_digest (its algorithm is MD5).
   static std::unique_ptr<WebPeer> apacheDigest(const QString& user, const QString& password,
                                                QString* why);
+  // Apache httpd with mod_auth_basic.
+  static std::unique_ptr<WebPeer> apacheBasic(const QString& user, const QString& password,
+                                              QString* why);
   ~WebPeer();
 
   quint16 port() const { return m_port; }
@@ -30,6 +33,8 @@ class WebPeer {
 
  private:
   WebPeer() = default;
+  static std::unique_ptr<WebPeer> apache(const QByteArray& authType, const QByteArray& userFile,
+                                         QString* why);
   bool start(const QString& program, const QStringList& args, QString* why);
   QString path(const QString& name) const { return m_dir.filePath(name); }
   void write(const QString& name, const QByteArray& bytes) const;
