@@ -2,7 +2,7 @@
 
 #include "app/Favorites.h"
 #include "camlist/CamStore.h"
-#include "net/CamAddress.h"
+#include "net/CamUrl.h"
 
 namespace camnames {
 
@@ -10,7 +10,7 @@ QString nameOf(const QString& url, const CamStore& list, const Favorites& favori
   for (const QString& key : {url, QStringLiteral("http://") + url})
     if (const CamNode* n = list.find(key); n && n->isCam()) return n->text;
   for (const Favorites::Item& item : favorites.items())
-    if (!item.favorite.name.isEmpty() && camaddress::normalizeUrl(item.favorite.url) == url)
+    if (!item.favorite.name.isEmpty() && camurl::normalizeUrl(item.favorite.url) == url)
       return item.favorite.name;
   return {};
 }

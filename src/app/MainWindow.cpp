@@ -35,7 +35,7 @@
 #include "common/BuildInfo.h"
 #include "common/Dialogs.h"
 #include "common/ProgramDir.h"
-#include "net/CamAddress.h"
+#include "net/CamUrl.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
 #include "wall/WallWindow.h"
@@ -72,7 +72,7 @@ MainWindow::MainWindow(QWidget* parent)
   m_cam = new Viewer(m_central);
   m_cam->setObjectName(QStringLiteral("Cam"));
   m_cam->setCamNameOf(
-      [this](const QString& url) { return camName(camaddress::normalizeUrl(url)); });
+      [this](const QString& url) { return camName(camurl::normalizeUrl(url)); });
   GotoTargets targets;
   targets.Search = [this](const QString& s) { return m_cList->Search(s); };
   targets.ReturnUrlViaName = [this](const QString& s) { return m_cList->ReturnUrlViaName(s); };
@@ -104,7 +104,7 @@ MainWindow::MainWindow(QWidget* parent)
     rebuildFavorites();
   });
   m_wall = new WallHost(this, m_cam, m_session.settings(), [this](const QString& url) {
-    return camName(camaddress::normalizeUrl(url));
+    return camName(camurl::normalizeUrl(url));
   });
   connect(m_wall, &WallHost::openInViewer, this, &MainWindow::openFromWall);
 
@@ -267,7 +267,7 @@ void MainWindow::updateTitle() {
   const QString url = m_cam->Url();
   if (url.isEmpty()) return setWindowTitle(QStringLiteral("Ovisto"));
   QString shown = camName(url);
-  if (shown.isEmpty()) shown = camaddress::withScheme(CamEntry::fromUrlField(url).Url);
+  if (shown.isEmpty()) shown = camurl::withScheme(CamEntry::fromUrlField(url).Url);
   setWindowTitle(QStringLiteral("Ovisto - ") + shown);
 }
 

@@ -155,7 +155,7 @@ void CamFeed::startFetch() {
   setState(State::Connecting);
   if (rtsp::isRtspUrl(m_url)) return startRtsp();
 
-  const CamAddress address = CamAddress::parse(m_url);
+  const CamUrl address = CamUrl::parse(m_url);
   CamFetch::Request request;
   request.urlField = m_url;
   request.newOnly = m_newOnly;

@@ -150,13 +150,13 @@ WebCam::~WebCam() { m_feed->stop(); }
 
 void WebCam::setUrl(const QString& value) {
   // A password typed into an address serves this run and is never stored.
-  takeCam(Passwords::instance().takeFrom(camaddress::normalizeUrl(value), true));
+  takeCam(Passwords::instance().takeFrom(camurl::normalizeUrl(value), true));
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 
 void WebCam::takeCam(const QString& urlField) {
   const bool otherCam =
-      CamAddress::parse(urlField).historyAddress() != CamAddress::parse(m_url).historyAddress();
+      CamUrl::parse(urlField).historyAddress() != CamUrl::parse(m_url).historyAddress();
   m_url = urlField;
   m_feed->setUrlField(m_url);
   if (!otherCam) return;
@@ -400,8 +400,8 @@ void WebCam::TakeEntryAddress(int position) {
   const QString source = ilHis.source(position);
   m_url = source.isEmpty() ? address : source;
   m_feed->setUrlField(m_url);
-  Q_EMIT ImageChange(QString(), source.isEmpty() ? camaddress::withScheme(address)
-                                                 : CamAddress::parse(source).eventAddress());
+  Q_EMIT ImageChange(QString(), source.isEmpty() ? camurl::withScheme(address)
+                                                 : CamUrl::parse(source).eventAddress());
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 

@@ -56,7 +56,7 @@ void WebCam::sckMain_Login(const CamFetch::LoginRequest& request) {
 
 void WebCam::Refresh(const QString& address) {
   if (!address.isEmpty()) {
-    takeCam(Passwords::instance().takeFrom(camaddress::normalizeUrl(address), true));
+    takeCam(Passwords::instance().takeFrom(camurl::normalizeUrl(address), true));
     Q_EMIT PropertyChanged(QStringLiteral("Url"));
   }
   m_feed->setUrlField(m_url);
@@ -66,7 +66,7 @@ void WebCam::Refresh(const QString& address) {
 
 // Every fetch, whether asked for or the countdown's.
 void WebCam::fetchStarting() {
-  m_address = CamAddress::parse(m_feed->urlField());
+  m_address = CamUrl::parse(m_feed->urlField());
   m_fetchUrl = m_feed->urlField();
   m_feed->setFit(viewFit());
   txtDebug->clear();
@@ -157,7 +157,7 @@ bool WebCam::AddFetchedPicture(const QByteArray& encoded, const QString& address
   picture.thumbnail = History::makeThumbnail(picture.image);
   picture.address = address;
   picture.lastModified = lastModified;
-  picture.eventAddress = camaddress::withScheme(address);
+  picture.eventAddress = camurl::withScheme(address);
   imgMain->setPicture(picture.image);
   addToHistory(picture);
   return true;

@@ -130,7 +130,7 @@ void WebCam::SaveImage() {
     original = ilHis.bytes(shown);
     if (ilHis.fetched(shown).isValid()) when = ilHis.fetched(shown).toLocalTime();
     if (m_camNameOf && !source.isEmpty()) name = m_camNameOf(source);
-    if (name.isEmpty() && !source.isEmpty()) name = CamAddress::parse(source).host;
+    if (name.isEmpty() && !source.isEmpty()) name = CamUrl::parse(source).host;
   }
   // Proposed in its own format; filter entries: 0 bitmap, 1 GIF, 2 JPEG.
   const QString format = imagefiles::formatOf(original);

@@ -1,6 +1,6 @@
 #include "wall/TileFeed.h"
 
-#include "net/CamAddress.h"
+#include "net/CamUrl.h"
 
 namespace {
 constexpr int kTileQuality = 40;
@@ -9,8 +9,8 @@ constexpr int kTileQuality = 40;
 TileFeed::TileFeed(const QString& name, const QString& urlField, HostLimiter& limiter,
                    QThreadPool* decoders, QObject* parent)
     : QObject(parent), m_name(name), m_limiter(limiter), m_feed(decoders) {
-  const QString url = camaddress::normalizeUrl(urlField);
-  m_host = CamAddress::parse(url).host;
+  const QString url = camurl::normalizeUrl(urlField);
+  m_host = CamUrl::parse(url).host;
   m_feed.setUrlField(url);
   m_feed.countdown().setPeriod(30);
   // Tiles are small: the fast DCT does not show there, and costs less.

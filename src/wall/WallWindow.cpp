@@ -11,7 +11,7 @@
 #include "alerts/AlertCenter.h"
 #include "camlist/CamDrag.h"
 #include "common/Dialogs.h"
-#include "net/CamAddress.h"
+#include "net/CamUrl.h"
 #include "viewer/RefreshMenu.h"
 #include "wall/TileFeed.h"
 #include "wall/WallGrid.h"
