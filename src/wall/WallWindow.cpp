@@ -77,6 +77,7 @@ WallTile* WallWindow::makeTile(const WallCam& cam) {
   connect(tile, &WallTile::openRequested, this,
           [this, tile] { Q_EMIT openInViewer(tile->feed()->url()); });
   tile->show();
+  Q_EMIT tileMade(tile);
   return tile;
 }
 
