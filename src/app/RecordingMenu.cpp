@@ -8,6 +8,9 @@
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
 #include "record/RecordingsWindow.h"
+#include "viewer/WebCam.h"
+#include "wall/TileFeed.h"
+#include "wall/WallTile.h"
 
 RecordingMenu::RecordingMenu(CamList* camList, QMenu* optionsMenu, QWidget* window)
     : QObject(window), m_camList(camList), m_window(window) {
@@ -24,9 +27,7 @@ RecordingMenu::RecordingMenu(CamList* camList, QMenu* optionsMenu, QWidget* wind
   });
   connect(m_record, &QAction::triggered, this, &RecordingMenu::mnuRecord_Click);
   // The red mark on the tree item, with the recording's state in its tooltip.
-  connect(&m_service, &RecordingService::changed, this, [this](const QString& url) {
-    m_camList->model()->setMark(url, m_service.isRecording(url), m_service.stateText(url));
-  });
+  connect(&m_service, &RecordingService::changed, this, &RecordingMenu::showState);
 
   auto* recordings = new QAction(QStringLiteral("Re&cordings..."), optionsMenu);
   recordings->setObjectName(QStringLiteral("mnuOptRecordings"));
@@ -41,10 +42,39 @@ void RecordingMenu::load(const QString& prefPath) {
   m_service.apply(RecordList::read(IniFile::load(prefPath)));
 }
 
+void RecordingMenu::showState(const QString& url) {
+  const bool on = m_service.isRecording(url);
+  const QString paused = m_service.stateText(url);
+  m_camList->model()->setMark(url, on, paused);
+  m_tiles.removeAll(nullptr);
+  for (WallTile* tile : std::as_const(m_tiles))
+    if (tile->feed()->url() == url) tile->setRecordMark(on, paused);
+  if (m_viewer && !paused.isEmpty() && m_viewer->feed().urlField() == url)
+    m_viewer->showNotice(paused);
+}
+
+void RecordingMenu::setViewer(WebCam* viewer) {
+  m_viewer = viewer;
+  m_service.share(&viewer->feed());
+}
+
+void RecordingMenu::addTile(WallTile* tile) {
+  m_tiles.append(tile);
+  m_service.share(&tile->feed()->camFeed());
+  const QString url = tile->feed()->url();
+  tile->setRecordMark(m_service.isRecording(url), m_service.stateText(url));
+  connect(tile, &WallTile::recordRequested, this,
+          [this, tile](bool on) { setRecording(tile->feed()->name(), tile->feed()->url(), on); });
+}
+
 void RecordingMenu::mnuRecord_Click(bool on) {
   const CamNode* node = m_camList->selectedNode();
   if (!node || !node->isCam()) return;
-  m_service.setRecording(node->text, node->key, on);
+  setRecording(node->text, node->key, on);
+}
+
+void RecordingMenu::setRecording(const QString& name, const QString& urlField, bool on) {
+  m_service.setRecording(name, urlField, on);
   if (m_prefPath.isEmpty()) return;
   IniFile ini = IniFile::load(m_prefPath);
   m_service.list().write(ini);

@@ -39,7 +39,6 @@
 #include "directory/frmInt.h"
 #include "net/CamAddress.h"
 #include "viewer/ViewerToolBar.h"
-#include "wall/TileFeed.h"
 #include "wall/WallTile.h"
 #include "wall/WallWindow.h"
 
@@ -153,7 +152,7 @@ frmTarvel::frmTarvel(QWidget* parent)
   buildMenus();
   m_recording = new RecordingMenu(m_cList, m_mnuOpt, this);
   // A recorded cam the viewer shows is not fetched a second time.
-  m_recording->service().share(&m_cam->feed());
+  m_recording->setViewer(m_cam);
   addViewerShortcuts();
   m_central->installEventFilter(this);
   resize(900, 620);  // a comfortable first size; not stored
@@ -674,7 +673,7 @@ WallWindow* frmTarvel::wallWindow() {
     });
     m_wall = new WallWindow(this);
     connect(m_wall, &WallWindow::tileMade, this,
-            [this](WallTile* tile) { m_recording->service().share(&tile->feed()->camFeed()); });
+            [this](WallTile* tile) { m_recording->addTile(tile); });
     m_wall->setPeriod(p.period.value_or(m_cam->RefreshPeriod()));
     m_wall->setNewOnly(m_cam->NewOnly());
     m_wall->setCams(p.cams);

@@ -19,15 +19,22 @@ class WallTile : public QWidget {
   QString stateText() const;
   // Redraws only the texts that change with the clock: the age and the countdown.
   void updateTexts();
+  // The red mark of a recorded cam, and why its recording is paused ("Recording
+  // paused: disk full"; empty while it records), drawn after the tile's state.
+  void setRecordMark(bool on, const QString& paused = QString());
+  bool recordMark() const { return m_recording; }
 
   QMenu* mnuTile = nullptr;
   QAction* mnuTileRemove = nullptr;
   QAction* mnuTileRefresh = nullptr;
   QAction* mnuTileOpen = nullptr;
+  // Checkable; whoever records ticks it and answers recordRequested.
+  QAction* mnuTileRecord = nullptr;
 
  Q_SIGNALS:
   void removeRequested();
   void openRequested();
+  void recordRequested(bool on);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -37,4 +44,6 @@ class WallTile : public QWidget {
 
  private:
   TileFeed* m_feed;
+  bool m_recording = false;
+  QString m_paused;
 };

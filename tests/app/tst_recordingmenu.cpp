@@ -8,6 +8,11 @@
 #include "common/ProgramDir.h"
 #include "record/RecordingsWindow.h"
 #include "support/MainWindowTest.h"
+#include "support/PictureFiles.h"
+#include "viewer/TextStrip.h"
+#include "wall/TileFeed.h"
+#include "wall/WallTile.h"
+#include "wall/WallWindow.h"
 
 // Recording as the main window offers it, kept across restarts.
 class TestRecordingMenu : public QObject {
@@ -68,6 +73,66 @@ class TestRecordingMenu : public QObject {
     QCOMPARE(IniFile::load(programdir::file(QStringLiteral("pref.ini")))
                  .value(QStringLiteral("RECORD"), QStringLiteral("COUNT")),
              QStringLiteral("0"));
+  }
+
+  // A wall tile records from its own menu and carries the red mark; a paused
+  // recording shows on the tile and on the viewer's status line.
+  void tileRecordsAndShowsPausedState() {
+    // The recordings folder would sit under a file: it cannot be made.
+    QVERIFY(QDir().mkpath(programdir::path()));
+    QFile blocker(programdir::file(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly) && blocker.write("x") == 1);
+    blocker.close();
+    IniFile ini;
+    ini.setValue(QStringLiteral("RECORD"), QStringLiteral("FOLDER"),
+                 blocker.fileName() + QStringLiteral("/recordings"));
+    QVERIFY(ini.save(programdir::file(QStringLiteral("pref.ini"))));
+
+    std::unique_ptr<frmTarvel> window;
+    startMainWindow(window);
+    window->camList()->AddCam(QStringLiteral("Harbour"), m_url, QStringLiteral("Cities"));
+    Q_EMIT window->camList()->ShowAsWall({{QStringLiteral("Harbour"), m_url}});
+    QVERIFY(window->wall());
+    QCOMPARE(window->wall()->tiles().size(), 1);
+    WallTile* tile = window->wall()->tiles()[0];
+    tile->resize(160, 120);
+    auto* record = tile->findChild<QAction*>(QStringLiteral("mnuTileRecord"));
+    QVERIFY(record);
+    QCOMPARE(record->text(), QStringLiteral("Record"));
+    QVERIFY(!record->isChecked());
+    QVERIFY(!tile->recordMark());
+    const QColor before = tile->grab().toImage().pixelColor(160 - 9, 120 - 9);
+    QVERIFY(before.red() < 150);
+
+    record->trigger();
+    QVERIFY(window->recording()->service().isRecording(m_url));
+    QVERIFY(record->isChecked());
+    QVERIFY(tile->recordMark());
+    const QColor dot = tile->grab().toImage().pixelColor(160 - 9, 120 - 9);
+    QVERIFY2(dot.red() > 150 && dot.green() < 80, qPrintable(dot.name()));
+    QCOMPARE(IniFile::load(programdir::file(QStringLiteral("pref.ini")))
+                 .value(QStringLiteral("RECORD"), QStringLiteral("URL[0]")),
+             m_url);
+    // The tree's menu agrees.
+    window->camList()->select(window->camList()->store().find(m_url));
+    Q_EMIT window->camList()->menu()->aboutToShow();
+    QVERIFY(recordAction(*window)->isChecked());
+
+    // The viewer shows the cam; its next picture cannot be written.
+    window->cam()->setUrl(m_url);
+    window->recording()->service().recorder(m_url)->picture(picturefiles::jpeg(16, 16, 1),
+                                                            QDateTime::currentDateTime());
+    const QString paused = QStringLiteral("Recording paused: cannot write to ");
+    QVERIFY2(tile->stateText().contains(paused), qPrintable(tile->stateText()));
+    QVERIFY2(window->cam()->lbl->Tag().contains(paused), qPrintable(window->cam()->lbl->Tag()));
+    QVERIFY(window->camList()->model()->isMarked(m_url));
+
+    // Off from the tile: the mark and the paused text go.
+    record->trigger();
+    QVERIFY(!window->recording()->service().isRecording(m_url));
+    QVERIFY(!tile->recordMark());
+    QVERIFY(!tile->stateText().contains(paused));
+    QVERIFY(!window->camList()->model()->isMarked(m_url));
   }
 
   void recordingsWindowOpensFromOptions() {
