@@ -4,10 +4,12 @@
 #include <QMenu>
 
 #include "camlist/CamList.h"
+#include "camlist/CamStore.h"
 #include "camlist/CamTreeModel.h"
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
 #include "record/RecordingsWindow.h"
+#include "viewer/RefreshMenu.h"
 #include "viewer/WebCam.h"
 #include "wall/TileFeed.h"
 #include "wall/WallTile.h"
@@ -56,6 +58,23 @@ void RecordingMenu::showState(const QString& url) {
 void RecordingMenu::setViewer(WebCam* viewer) {
   m_viewer = viewer;
   m_service.share(&viewer->feed());
+  // Record in the menu of the toolbar's Timer button, for the cam in view.
+  QMenu* menu = viewer->mnuTmr;
+  menu->addSeparator();
+  auto* record = menu->addAction(QStringLiteral("Record"));
+  record->setObjectName(QStringLiteral("mnuTmrRecord"));
+  record->setCheckable(true);
+  connect(menu, &QMenu::aboutToShow, record, [this, record] {
+    const QString url = m_viewer ? m_viewer->feed().urlField() : QString();
+    record->setEnabled(!url.isEmpty());
+    record->setChecked(!url.isEmpty() && m_service.isRecording(url));
+  });
+  connect(record, &QAction::triggered, this, [this](bool on) {
+    const QString url = m_viewer ? m_viewer->feed().urlField() : QString();
+    if (url.isEmpty()) return;
+    const CamNode* node = m_camList->store().find(url);
+    setRecording(node ? node->text : url, url, on);
+  });
 }
 
 void RecordingMenu::addTile(WallTile* tile) {

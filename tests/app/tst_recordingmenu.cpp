@@ -9,6 +9,7 @@
 #include "record/RecordingsWindow.h"
 #include "support/MainWindowTest.h"
 #include "support/PictureFiles.h"
+#include "viewer/RefreshMenu.h"
 #include "viewer/TextStrip.h"
 #include "wall/TileFeed.h"
 #include "wall/WallTile.h"
@@ -133,6 +134,36 @@ class TestRecordingMenu : public QObject {
     QVERIFY(!tile->recordMark());
     QVERIFY(!tile->stateText().contains(paused));
     QVERIFY(!window->camList()->model()->isMarked(m_url));
+  }
+
+  // Record in the viewer's Timer menu records the cam in view.
+  void viewerMenuRecordsTheCamInView() {
+    std::unique_ptr<frmTarvel> window;
+    startMainWindow(window);
+    window->camList()->AddCam(QStringLiteral("Harbour"), m_url, QStringLiteral("Cities"));
+    RefreshMenu* menu = window->cam()->mnuTmr;
+    auto* record = menu->findChild<QAction*>(QStringLiteral("mnuTmrRecord"));
+    QVERIFY(record);
+    QCOMPARE(record->text(), QStringLiteral("Record"));
+    Q_EMIT menu->aboutToShow();
+    QVERIFY(!record->isEnabled());  // no cam in view
+
+    window->cam()->setUrl(m_url);
+    Q_EMIT menu->aboutToShow();
+    QVERIFY(record->isEnabled());
+    QVERIFY(!record->isChecked());
+    record->trigger();
+    QVERIFY(window->recording()->service().isRecording(m_url));
+    QVERIFY(window->camList()->model()->isMarked(m_url));
+    const IniFile ini = IniFile::load(programdir::file(QStringLiteral("pref.ini")));
+    QCOMPARE(ini.value(QStringLiteral("RECORD"), QStringLiteral("NAME[0]")),
+             QStringLiteral("Harbour"));
+    // The refresh period's tick is not disturbed.
+    QVERIFY(menu->ticked() > 0);
+    Q_EMIT menu->aboutToShow();
+    QVERIFY(record->isChecked());
+    record->trigger();
+    QVERIFY(!window->recording()->service().isRecording(m_url));
   }
 
   void recordingsWindowOpensFromOptions() {
