@@ -8,6 +8,7 @@
 #include "camlist/CamTreeModel.h"
 #include "common/Dialogs.h"
 #include "common/IniFile.h"
+#include "record/RecordSettings.h"
 #include "record/RecordingsWindow.h"
 #include "viewer/RefreshMenu.h"
 #include "viewer/WebCam.h"
@@ -37,6 +38,10 @@ RecordingMenu::RecordingMenu(CamList* camList, QMenu* optionsMenu, QWidget* wind
   const QList<QAction*> items = optionsMenu->actions();
   optionsMenu->insertAction(items.size() > 1 ? items[1] : nullptr, recordings);
   connect(recordings, &QAction::triggered, this, &RecordingMenu::mnuOptRecordings_Click);
+  auto* settings = new QAction(QStringLiteral("Recording &Settings..."), optionsMenu);
+  settings->setObjectName(QStringLiteral("mnuOptRecordSettings"));
+  optionsMenu->insertAction(items.size() > 1 ? items[1] : nullptr, settings);
+  connect(settings, &QAction::triggered, this, &RecordingMenu::mnuOptRecordSettings_Click);
 }
 
 void RecordingMenu::load(const QString& prefPath) {
@@ -94,6 +99,10 @@ void RecordingMenu::mnuRecord_Click(bool on) {
 
 void RecordingMenu::setRecording(const QString& name, const QString& urlField, bool on) {
   m_service.setRecording(name, urlField, on);
+  save();
+}
+
+void RecordingMenu::save() {
   if (m_prefPath.isEmpty()) return;
   IniFile ini = IniFile::load(m_prefPath);
   m_service.list().write(ini);
@@ -101,6 +110,17 @@ void RecordingMenu::setRecording(const QString& name, const QString& urlField, b
   if (const atomicsave::Result saved = ini.save(m_prefPath); !saved)
     Dialogs::instance().message(m_window, atomicsave::failureText(m_prefPath, saved),
                                 QStringLiteral("Ovisto"), Dialogs::Icon::Warning);
+}
+
+void RecordingMenu::mnuOptRecordSettings_Click() {
+  auto* dialog = new RecordSettings(m_service.list(), m_window);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QDialog::accepted, this, [this, dialog] {
+    m_service.apply(dialog->result());
+    save();
+    if (m_recordings) m_recordings->deleteLater();  // it shows the old folder
+  });
+  dialog->open();
 }
 
 void RecordingMenu::mnuOptRecordings_Click() {

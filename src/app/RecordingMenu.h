@@ -36,6 +36,9 @@ class RecordingMenu : public QObject {
  private:
   void mnuRecord_Click(bool on);
   void mnuOptRecordings_Click();
+  void mnuOptRecordSettings_Click();
+  // Writes the list to pref.ini.
+  void save();
 
   void showState(const QString& url);
 

@@ -1,5 +1,10 @@
+#include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QtTest>
 
 #include "app/RecordingMenu.h"
@@ -9,6 +14,7 @@
 #include "record/RecordingsWindow.h"
 #include "support/MainWindowTest.h"
 #include "support/PictureFiles.h"
+#include "support/ScriptedDialogs.h"
 #include "viewer/RefreshMenu.h"
 #include "viewer/TextStrip.h"
 #include "wall/TileFeed.h"
@@ -164,6 +170,46 @@ class TestRecordingMenu : public QObject {
     QVERIFY(record->isChecked());
     record->trigger();
     QVERIFY(!window->recording()->service().isRecording(m_url));
+  }
+
+  // The recordings folder and the budget, set from the Options menu.
+  void settingsSetFolderAndBudget() {
+    std::unique_ptr<frmTarvel> window;
+    startMainWindow(window);
+    menuAction(*window, "mnuOptRecordSettings")->trigger();
+    auto* dialog = window->findChild<QDialog*>(QStringLiteral("frmRecordSettings"));
+    QVERIFY(dialog);
+    auto* folder = dialog->findChild<QLineEdit*>(QStringLiteral("txtRecordFolder"));
+    auto* days = dialog->findChild<QSpinBox*>(QStringLiteral("spnRecordDays"));
+    auto* gb = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("spnRecordGB"));
+    QVERIFY(folder && days && gb);
+    // The defaults.
+    QVERIFY(folder->text().isEmpty());
+    QCOMPARE(days->value(), 30);
+    QCOMPARE(gb->value(), 5.0);
+
+    // A folder that cannot be made keeps the dialog open and says so.
+    ScriptedDialogs dialogs;
+    QFile blocker(programdir::file(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly) && blocker.write("x") == 1);
+    blocker.close();
+    folder->setText(blocker.fileName() + QStringLiteral("/rec"));
+    dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialogs.messages().size(), 1);
+    QVERIFY(dialogs.messages()[0].startsWith(QStringLiteral("Cannot create the folder ")));
+
+    const QString chosen = programdir::file(QStringLiteral("elsewhere"));
+    folder->setText(chosen);
+    days->setValue(7);
+    gb->setValue(1.5);
+    dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    QCOMPARE(window->recording()->service().list().root(), chosen);
+    QCOMPARE(window->recording()->service().list().days, 7);
+    const IniFile ini = IniFile::load(programdir::file(QStringLiteral("pref.ini")));
+    QCOMPARE(ini.value(QStringLiteral("RECORD"), QStringLiteral("FOLDER")), chosen);
+    QCOMPARE(ini.value(QStringLiteral("RECORD"), QStringLiteral("DAYS")), QStringLiteral("7"));
+    QCOMPARE(ini.value(QStringLiteral("RECORD"), QStringLiteral("GB")), QStringLiteral("1.5"));
   }
 
   void recordingsWindowOpensFromOptions() {
