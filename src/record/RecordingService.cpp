@@ -45,6 +45,8 @@ void RecordingService::startCam(const RecordList::Cam& entry) {
       m_budget->root() + u'/' + camkey::make(entry.name, entry.urlField), m_budget.get());
   const int period = entry.periodSeconds > 0 ? entry.periodSeconds : kDefaultFetchSeconds;
   cam->recorder->setPeriod(std::chrono::seconds(entry.periodSeconds));
+  // The write and its sync stay off the user-interface thread.
+  cam->recorder->setBackground(true);
   cam->feed = std::make_unique<CamFeed>();
   cam->feed->setUrlField(entry.urlField);
   cam->feed->setNewOnly(true);

@@ -130,7 +130,9 @@ class TestRecordingMenu : public QObject {
     window->recording()->service().recorder(m_url)->picture(picturefiles::jpeg(16, 16, 1),
                                                             QDateTime::currentDateTime());
     const QString paused = QStringLiteral("Recording paused: cannot write to ");
-    QVERIFY2(tile->stateText().contains(paused), qPrintable(tile->stateText()));
+    // Written on the recorder's worker: the outcome follows.
+    QTRY_VERIFY2_WITH_TIMEOUT(tile->stateText().contains(paused), qPrintable(tile->stateText()),
+                              20000);
     QVERIFY2(window->cam()->lbl->Tag().contains(paused), qPrintable(window->cam()->lbl->Tag()));
     QVERIFY(window->camList()->model()->isMarked(m_url));
 
