@@ -49,6 +49,8 @@ int record(const QStringList& args) {
   budget.scan();
   Recorder recorder(dir + u'/' + camkey::make(QStringLiteral("bench"), field), &budget);
   recorder.setPeriod(std::chrono::milliseconds(qint64(period * 1000)));
+  // As the program records: the write and its sync on the recorder's worker.
+  recorder.setBackground(true);
   CamFetch fetch;
   QString lastModified;
   QByteArray lastPicture;
@@ -94,6 +96,7 @@ int record(const QStringList& args) {
   tick.start();
   loop.exec();
   fetch.abort();
+  recorder.waitForWrites();
 
   const int kept = recorder.kept();
   bench::out() << "kept " << kept << Qt::endl;

@@ -38,6 +38,7 @@
 #include "net/CamUrl.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
+#include "wall/WallTile.h"
 #include "wall/WallWindow.h"
 
 using mainlayout::toPixels;
@@ -71,8 +72,7 @@ MainWindow::MainWindow(QWidget* parent)
       m_central);
   m_cam = new Viewer(m_central);
   m_cam->setObjectName(QStringLiteral("Cam"));
-  m_cam->setCamNameOf(
-      [this](const QString& url) { return camName(camurl::normalizeUrl(url)); });
+  m_cam->setCamNameOf([this](const QString& url) { return camName(camurl::normalizeUrl(url)); });
   GotoTargets targets;
   targets.Search = [this](const QString& s) { return m_cList->Search(s); };
   targets.ReturnUrlViaName = [this](const QString& s) { return m_cList->ReturnUrlViaName(s); };
@@ -103,9 +103,8 @@ MainWindow::MainWindow(QWidget* parent)
     m_favorites.rebuild(rows);
     rebuildFavorites();
   });
-  m_wall = new WallHost(this, m_cam, m_session.settings(), [this](const QString& url) {
-    return camName(camurl::normalizeUrl(url));
-  });
+  m_wall = new WallHost(this, m_cam, m_session.settings(),
+                        [this](const QString& url) { return camName(camurl::normalizeUrl(url)); });
   connect(m_wall, &WallHost::openInViewer, this, &MainWindow::openFromWall);
 
   connect(m_cList, &CamListWidget::Click, this, &MainWindow::cList_Click);
@@ -142,6 +141,11 @@ MainWindow::MainWindow(QWidget* parent)
   connect(m_tray, &TrayHost::exitRequested, this, &MainWindow::close);
   connectMenus();
   m_recording = new RecordingMenu(m_cList, m_menus->optionsMenu, m_session, this);
+  // A recorded cam the viewer or a tile shows is not fetched a second time.
+  m_recording->setViewer(m_cam);
+  connect(m_wall, &WallHost::made, this, [this](WallWindow* wall) {
+    connect(wall, &WallWindow::tileMade, m_recording, &RecordingMenu::addTile);
+  });
   m_alerts = new AlertsHost(
       m_cam, m_menus->optionsMenu, m_session, m_tray,
       [this](const QString& url) { return camName(url); }, this);

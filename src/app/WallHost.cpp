@@ -20,6 +20,7 @@ WallWindow* WallHost::make() {
   const WallPrefs p = WallPrefs::read(m_stored, m_nameOf);
   m_wall = new WallWindow(m_owner);
   if (m_alerts) m_wall->setAlerts(m_alerts);
+  Q_EMIT made(m_wall);
   m_wall->setPeriod(p.period.value_or(m_viewer->RefreshPeriod()));
   m_wall->setNewOnly(m_viewer->NewOnly());
   m_wall->setCams(p.cams);

@@ -35,6 +35,8 @@ class WallHost : public QObject {
 
  Q_SIGNALS:
   void openInViewer(const QString& url);
+  // The wall has just been made, before its first tiles.
+  void made(WallWindow* wall);
 
  private:
   WallWindow* make();

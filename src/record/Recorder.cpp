@@ -1,5 +1,6 @@
 #include "record/Recorder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -25,7 +26,12 @@ int makeFolder(const QString& folder) {
 }  // namespace
 
 Recorder::Recorder(QString camFolder, RecordBudget* budget, QObject* parent)
-    : QObject(parent), m_camFolder(std::move(camFolder)), m_budget(budget) {}
+    : QObject(parent), m_camFolder(std::move(camFolder)), m_budget(budget) {
+  // One writer keeps the pictures in order.
+  m_writer.setMaxThreadCount(1);
+}
+
+Recorder::~Recorder() { m_writer.waitForDone(); }
 
 QString Recorder::camKey() const { return QFileInfo(m_camFolder).fileName(); }
 
@@ -44,11 +50,11 @@ QString Recorder::stateText(State state, const QString& folder) {
 
 void Recorder::notNew() { ++m_skipped; }
 
-QString Recorder::freePath(QDateTime when) const {
-  QString path = recordstore::picturePath(m_camFolder, when);
+QString Recorder::freePath(const QString& camFolder, QDateTime when) {
+  QString path = recordstore::picturePath(camFolder, when);
   for (int i = 0; i < 1000 && QFileInfo::exists(path); ++i) {
     when = when.addMSecs(1);
-    path = recordstore::picturePath(m_camFolder, when);
+    path = recordstore::picturePath(camFolder, when);
   }
   return path;
 }
@@ -66,33 +72,67 @@ void Recorder::picture(const QByteArray& bytes, const QDateTime& when) {
     ++m_skipped;
     return;
   }
-  const QDateTime local = when.toLocalTime();
-  const QString folder = recordstore::dayFolder(m_camFolder, local.date());
-  if (const int code = makeFolder(folder)) {
-    setState(isDiskFull(code) ? State::PausedDiskFull : State::PausedUnwritable,
-             qt_error_string(code));
-    return;
-  }
-  // Temporaries left by a save that was cut off (kill -9, power loss) go once a day.
-  if (m_cleanedDay != local.date()) {
-    atomicsave::removeLeftOvers(folder);
-    m_cleanedDay = local.date();
-  }
-  const QString path = freePath(local);
-  const atomicsave::Result saved = atomicsave::save(path, bytes);
-  if (!saved) {
-    setState(isDiskFull(saved.code) ? State::PausedDiskFull : State::PausedUnwritable, saved.error);
-    return;
-  }
+  const Write job{bytes, when};
   m_last = bytes;
   m_lastTime = when;
+  if (!m_background) {
+    finish(write(job));
+    return;
+  }
+  // The recorder waits for its writer when it goes, so the job may use it;
+  // the outcome is queued to the recorder's thread.
+  m_writer.start([this, job] {
+    const Written done = write(job);
+    QMetaObject::invokeMethod(
+        this, [this, done] { finish(done); }, Qt::QueuedConnection);
+  });
+}
+
+Recorder::Written Recorder::write(const Write& job) {
+  Written out;
+  const QDateTime local = job.when.toLocalTime();
+  out.bytes = job.bytes.size();
+  out.day = local.date();
+  const QString folder = recordstore::dayFolder(m_camFolder, out.day);
+  if (const int code = makeFolder(folder)) {
+    out.code = code;
+    out.error = qt_error_string(code);
+    return out;
+  }
+  // Temporaries left by a save that was cut off (kill -9, power loss) go once a day.
+  if (m_cleanedDay != out.day) {
+    atomicsave::removeLeftOvers(folder);
+    m_cleanedDay = out.day;
+  }
+  out.path = freePath(m_camFolder, local);
+  const atomicsave::Result saved = atomicsave::save(out.path, job.bytes);
+  if (!saved) {
+    out.code = saved.code ? saved.code : EIO;
+    out.error = saved.error;
+  }
+  return out;
+}
+
+void Recorder::finish(const Written& done) {
+  if (done.code) {
+    // The same picture is tried again with the next fetch.
+    m_last.clear();
+    m_lastTime = QDateTime();
+    setState(isDiskFull(done.code) ? State::PausedDiskFull : State::PausedUnwritable, done.error);
+    return;
+  }
   ++m_kept;
   setState(State::Recording, QString());
   if (m_budget) {
-    m_budget->added(camKey(), local.date(), bytes.size());
-    m_budget->enforce(local.date());
+    m_budget->added(camKey(), done.day, done.bytes);
+    m_budget->enforce(done.day);
   }
-  Q_EMIT pictureKept(path);
+  Q_EMIT pictureKept(done.path);
+}
+
+void Recorder::waitForWrites() {
+  m_writer.waitForDone();
+  QCoreApplication::sendPostedEvents(this);
 }
 
 void Recorder::setState(State state, const QString& failure) {

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <chrono>
 
 class RecordBudget;
@@ -27,6 +28,14 @@ class Recorder : public QObject {
 
   // camFolder: <root>/<cam key>. budget may be null (no retention); it is not owned.
   Recorder(QString camFolder, RecordBudget* budget, QObject* parent = nullptr);
+  ~Recorder() override;
+
+  // On: files are written (and synced) on a worker thread, so the caller's
+  // thread only hands the bytes over; kept(), the state and pictureKept
+  // follow once each write is done. Off (the default): picture() writes.
+  void setBackground(bool on) { m_background = on; }
+  // Waits for the writes handed over and takes in their outcome.
+  void waitForWrites();
 
   QString camFolder() const { return m_camFolder; }
   QString camKey() const;
@@ -55,8 +64,23 @@ class Recorder : public QObject {
 
  private:
   void setState(State state, const QString& failure);
+  struct Write {
+    QByteArray bytes;
+    QDateTime when;
+  };
+  struct Written {
+    QString path;
+    QDate day;
+    qint64 bytes = 0;
+    int code = 0;  // errno of a failure
+    QString error;
+  };
+  // Runs on the writer's thread (or the caller's): it touches only the file
+  // system and m_cleanedDay, which nothing else uses.
+  Written write(const Write& job);
+  void finish(const Written& done);
   // The path for when, one millisecond on while that name is taken.
-  QString freePath(QDateTime when) const;
+  static QString freePath(const QString& camFolder, QDateTime when);
 
   QString m_camFolder;
   RecordBudget* m_budget;
@@ -65,7 +89,10 @@ class Recorder : public QObject {
   QString m_failure;
   QByteArray m_last;
   QDateTime m_lastTime;
-  QDate m_cleanedDay;
+  QDate m_cleanedDay;  // the writer's own
   int m_kept = 0;
   int m_skipped = 0;
+  bool m_background = false;
+  // Last, so that it is gone, its writes done, before what they report to.
+  QThreadPool m_writer;
 };

@@ -10,7 +10,8 @@ struct RecordingService::Cam {
   RecordList::Cam entry;
   std::unique_ptr<Recorder> recorder;
   std::unique_ptr<CamFeed> feed;
-  QString lastModified;  // of the last picture, asked again with if-Modified-Since
+  const CamFeed* borrowed = nullptr;  // the shared feed taken from, if any
+  QString lastModified;               // of the last picture, asked again with if-Modified-Since
 };
 
 RecordingService::RecordingService(QObject* parent) : QObject(parent) {}
@@ -44,6 +45,8 @@ void RecordingService::startCam(const RecordList::Cam& entry) {
       m_budget->root() + u'/' + camkey::make(entry.name, entry.urlField), m_budget.get());
   const int period = entry.periodSeconds > 0 ? entry.periodSeconds : kDefaultFetchSeconds;
   cam->recorder->setPeriod(std::chrono::seconds(entry.periodSeconds));
+  // The write and its sync stay off the user-interface thread.
+  cam->recorder->setBackground(true);
   cam->feed = std::make_unique<CamFeed>();
   cam->feed->setUrlField(entry.urlField);
   cam->feed->setNewOnly(true);
@@ -52,14 +55,9 @@ void RecordingService::startCam(const RecordList::Cam& entry) {
   cam->feed->countdown().setPeriod(period);
   Cam* raw = cam.get();
   cam->feed->setLastModifiedLookup([raw](const QString&) { return raw->lastModified; });
-  connect(cam->feed.get(), &CamFeed::picture, this, [raw, period](const FeedPicture& picture) {
-    // A stream sends many frames a second: one per period is kept.
-    if (picture.live && raw->entry.periodSeconds == 0)
-      raw->recorder->setPeriod(std::chrono::seconds(period));
-    const QDateTime when =
-        picture.arrived.isValid() ? picture.arrived.toLocalTime() : QDateTime::currentDateTime();
+  connect(cam->feed.get(), &CamFeed::picture, this, [this, raw](const FeedPicture& picture) {
     raw->lastModified = picture.lastModified;
-    raw->recorder->picture(picture.encoded, when);
+    take(*raw, picture);
   });
   connect(cam->feed.get(), &CamFeed::unchanged, this, [raw] { raw->recorder->notNew(); });
   // A login the recorder cannot answer: it is not asked for here.
@@ -68,9 +66,71 @@ void RecordingService::startCam(const RecordList::Cam& entry) {
   const QString url = entry.urlField;
   connect(cam->recorder.get(), &Recorder::stateChanged, this, [this, url] { Q_EMIT changed(url); });
   m_cams.insert(url, cam);
-  cam->feed->start();
-  cam->feed->refreshNow();
+  bind(*cam);
+  if (!cam->borrowed) {
+    cam->feed->start();
+    cam->feed->refreshNow();
+  }
   Q_EMIT changed(url);
+}
+
+void RecordingService::take(Cam& cam, const FeedPicture& picture) {
+  // A stream sends many frames a second: one per period is kept.
+  if (picture.live && cam.entry.periodSeconds == 0)
+    cam.recorder->setPeriod(std::chrono::seconds(kDefaultFetchSeconds));
+  const QDateTime when =
+      picture.arrived.isValid() ? picture.arrived.toLocalTime() : QDateTime::currentDateTime();
+  cam.recorder->picture(picture.encoded, when);
+}
+
+void RecordingService::share(const CamFeed* feed) {
+  if (!feed || m_shared.contains(feed)) return;
+  m_shared.append(feed);
+  // The feed tells of another cam or of watching no more by its next fetch or state.
+  connect(feed, &CamFeed::fetchStarting, this, &RecordingService::rebind);
+  connect(feed, &CamFeed::stateChanged, this, &RecordingService::rebind);
+  connect(feed, &CamFeed::picture, this, [this, feed](const FeedPicture& picture) {
+    for (const auto& cam : std::as_const(m_cams))
+      if (cam->borrowed == feed && picture.source == cam->entry.urlField) take(*cam, picture);
+  });
+  connect(feed, &CamFeed::unchanged, this, [this, feed] {
+    for (const auto& cam : std::as_const(m_cams))
+      if (cam->borrowed == feed) cam->recorder->notNew();
+  });
+  connect(feed, &QObject::destroyed, this, [this, feed] {
+    // Its cams are bound anew; their pointer to it is only compared, never used.
+    m_shared.removeIf([feed](const QPointer<const CamFeed>& f) { return !f || f == feed; });
+    rebind();
+  });
+  rebind();
+}
+
+void RecordingService::rebind() {
+  for (const auto& cam : std::as_const(m_cams)) bind(*cam);
+}
+
+void RecordingService::bind(Cam& cam) {
+  const CamFeed* from = nullptr;
+  for (const QPointer<const CamFeed>& f : std::as_const(m_shared))
+    if (f && f->watching() && f->urlField() == cam.entry.urlField) {
+      from = f;
+      break;
+    }
+  if (from == cam.borrowed) return;
+  const bool wasBorrowing = cam.borrowed != nullptr;
+  cam.borrowed = from;
+  if (from) {
+    cam.feed->stop();
+  } else if (wasBorrowing) {
+    cam.feed->start();
+    cam.feed->refreshNow();
+  }
+}
+
+const CamFeed* RecordingService::source(const QString& urlField) const {
+  const auto it = m_cams.constFind(urlField);
+  if (it == m_cams.cend()) return nullptr;
+  return (*it)->borrowed ? (*it)->borrowed : (*it)->feed.get();
 }
 
 bool RecordingService::isRecording(const QString& urlField) const {

@@ -100,6 +100,8 @@ class WebCam : public QWidget {
   const LiveFeed& liveFeed() const { return m_feed->live(); }
   // The cam's pictures over time, as this view shows them.
   const CamFeed& feed() const { return *m_feed; }
+  // A message of the viewer's own on the status line, kept there like an error.
+  void showNotice(const QString& text);
 
   // The refresh period in seconds. Setting ticks the menu item with that
   // period, or the custom one captioned with it.
@@ -211,8 +213,6 @@ class WebCam : public QWidget {
   void layoutViewer();
   // Whether these two are the topmost child widgets, in this order.
   bool onTop(const QWidget* below, const QWidget* top) const;
-  // A message of the viewer's own on the status line, kept there like an error.
-  void showNotice(const QString& text);
   void trackStatus(const QString& printed);
   void setCustomPeriod(int seconds);
 

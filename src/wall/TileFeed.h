@@ -33,6 +33,8 @@ class TileFeed : public QObject {
   // The size pictures are decoded to (device pixels); invalid for full size.
   void setFit(QSize fit) { m_feed.setFit(fit); }
   QSize fit() const { return m_feed.fit(); }
+  // The feed itself, for whoever takes its pictures too (a recording).
+  const CamFeed& camFeed() const { return m_feed; }
 
   // Fetches now, and from then on after each period.
   void start();
@@ -40,7 +42,6 @@ class TileFeed : public QObject {
   void stop();
 
   const QImage& picture() const { return m_picture; }
-  const CamFeed& camFeed() const { return m_feed; }
   tilestatus::Phase phase() const { return m_phase; }
   // The last failure, kept after later pictures; none before one.
   std::optional<FetchError> error() const { return m_error; }

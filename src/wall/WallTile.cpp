@@ -34,6 +34,11 @@ WallTile::WallTile(TileFeed* feed, QWidget* parent)
   mnuTile->addSeparator();
   mnuTileOpen = mnuTile->addAction(QStringLiteral("Open in Viewer"));
   mnuTileOpen->setObjectName(QStringLiteral("mnuTileOpen"));
+  mnuTile->addSeparator();
+  mnuTileRecord = mnuTile->addAction(QStringLiteral("Record"));
+  mnuTileRecord->setObjectName(QStringLiteral("mnuTileRecord"));
+  mnuTileRecord->setCheckable(true);
+  connect(mnuTileRecord, &QAction::triggered, this, &WallTile::recordRequested);
   connect(mnuTileRemove, &QAction::triggered, this, &WallTile::removeRequested);
   connect(mnuTileRefresh, &QAction::triggered, feed, &TileFeed::start);
   connect(mnuTileOpen, &QAction::triggered, this, &WallTile::openRequested);
@@ -41,7 +46,19 @@ WallTile::WallTile(TileFeed* feed, QWidget* parent)
 
 QString WallTile::ageText() const { return tilestatus::age(m_feed->pictureAge()); }
 
-QString WallTile::stateText() const { return m_feed->stateText(); }
+QString WallTile::stateText() const {
+  const QString state = m_feed->stateText();
+  if (m_paused.isEmpty()) return state;
+  return state.isEmpty() ? m_paused : state + QStringLiteral(" - ") + m_paused;
+}
+
+void WallTile::setRecordMark(bool on, const QString& paused) {
+  if (on == m_recording && paused == m_paused) return;
+  m_recording = on;
+  m_paused = on ? paused : QString();
+  mnuTileRecord->setChecked(on);
+  updateTexts();
+}
 
 void WallTile::updateTexts() {
   update(QRect(0, 0, width(), kStrip));
@@ -78,11 +95,18 @@ void WallTile::paintEvent(QPaintEvent* event) {
       top.adjusted(0, 0, -ageWidth, 0), Qt::AlignVCenter | Qt::AlignLeft,
       fontMetrics().elidedText(m_feed->name(), Qt::ElideRight, top.width() - ageWidth));
   painter.drawText(top, Qt::AlignVCenter | Qt::AlignRight, age);
+  if (m_recording) {
+    // A red dot at the bottom strip's right end.
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(220, 30, 30));
+    painter.drawEllipse(QRect(width() - kStrip + 4, height() - kStrip + 4, kStrip - 8, kStrip - 8));
+  }
   const QColor stateColour = m_feed->phase() == tilestatus::Phase::Failed ? QColor(255, 120, 100)
                              : m_feed->phase() == tilestatus::Phase::Live ? QColor(140, 230, 140)
                                                                           : QColor(Qt::white);
   painter.setPen(stateColour);
-  painter.drawText(QRect(4, height() - kStrip, width() - 8, kStrip),
+  painter.drawText(QRect(4, height() - kStrip, width() - 8 - (m_recording ? kStrip : 0), kStrip),
                    Qt::AlignVCenter | Qt::AlignLeft, stateText());
   if (alerting()) {
     constexpr int kBorder = 4;

@@ -20,6 +20,10 @@ class WallTile : public QWidget {
   QString stateText() const;
   // Redraws only the texts that change with the clock: the age and the countdown.
   void updateTexts();
+  // The red mark of a recorded cam, and why its recording is paused ("Recording
+  // paused: disk full"; empty while it records), drawn after the tile's state.
+  void setRecordMark(bool on, const QString& paused = QString());
+  bool recordMark() const { return m_recording; }
 
   // An alert of the tile's cam: a coloured border for 10 s.
   static constexpr int kAlertBorderMs = 10000;
@@ -30,10 +34,13 @@ class WallTile : public QWidget {
   QAction* mnuTileRemove = nullptr;
   QAction* mnuTileRefresh = nullptr;
   QAction* mnuTileOpen = nullptr;
+  // Checkable; whoever records ticks it and answers recordRequested.
+  QAction* mnuTileRecord = nullptr;
 
  Q_SIGNALS:
   void removeRequested();
   void openRequested();
+  void recordRequested(bool on);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -44,4 +51,6 @@ class WallTile : public QWidget {
  private:
   TileFeed* m_feed;
   QTimer* m_alertTimer;
+  bool m_recording = false;
+  QString m_paused;
 };

@@ -80,6 +80,7 @@ WallTile* WallWindow::makeTile(const WallCam& cam) {
           [this, tile] { Q_EMIT openInViewer(tile->feed()->url()); });
   if (m_alerts) follow(tile);
   tile->show();
+  Q_EMIT tileMade(tile);
   return tile;
 }
 

@@ -54,6 +54,8 @@ class WallWindow : public QWidget {
  Q_SIGNALS:
   // A tile asks to be shown in the viewer.
   void openInViewer(const QString& url);
+  // A tile was made (before its feed starts).
+  void tileMade(WallTile* tile);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -244,6 +244,39 @@ class TestRecorder : public QObject {
     QCOMPARE(recorder.state(), Recorder::State::Recording);
   }
 
+  // Written on the worker, as the program records: the same files in the
+  // same order, and a failed write tried again with the same picture.
+  void backgroundWritesAsTheCallerWould() {
+    const QString cam = m_root + QStringLiteral("/Cam-00000000");
+    writeAll(cam, "not a folder");
+    Recorder recorder(cam, nullptr);
+    recorder.setBackground(true);
+    QSignalSpy kept(&recorder, &Recorder::pictureKept);
+    recorder.picture("zero", at("2026-12-19T08:00:00.000"));
+    recorder.waitForWrites();
+    QCOMPARE(recorder.state(), Recorder::State::PausedUnwritable);
+    QCOMPARE(recorder.kept(), 0);
+    QCOMPARE(readAll(cam), QByteArray("not a folder"));
+
+    QFile::remove(cam);
+    const QDateTime when = at("2026-12-19T08:00:01.000");
+    recorder.picture("zero", when);  // not taken for the one before it
+    recorder.picture("one", when);
+    recorder.picture("one", when.addSecs(1));  // byte-identical
+    recorder.picture("two", when.addSecs(2));
+    recorder.waitForWrites();
+    QCOMPARE(recorder.state(), Recorder::State::Recording);
+    QCOMPARE(recorder.kept(), 3);
+    QCOMPARE(recorder.skipped(), 1);
+    QCOMPARE(kept.size(), 3);
+    QCOMPARE(filesUnder(cam), QStringList({QStringLiteral("2026-12-19/080001-000.jpg"),
+                                           QStringLiteral("2026-12-19/080001-001.jpg"),
+                                           QStringLiteral("2026-12-19/080003-000.jpg")}));
+    QCOMPARE(readAll(cam + QStringLiteral("/2026-12-19/080001-000.jpg")), QByteArray("zero"));
+    QCOMPARE(readAll(cam + QStringLiteral("/2026-12-19/080001-001.jpg")), QByteArray("one"));
+    QCOMPARE(readAll(cam + QStringLiteral("/2026-12-19/080003-000.jpg")), QByteArray("two"));
+  }
+
   void killLeavesWholePictures() {
     const QString cam = m_root + QStringLiteral("/Killed-00000000");
     for (int round = 0; round < 3; ++round) {

@@ -2,6 +2,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "feed/CamFeed.h"
 #include "net/CamFetch.h"
 #include "record/RecordList.h"
 #include "record/RecordStore.h"
@@ -129,6 +130,59 @@ class TestRecordFetch : public QObject {
     service.setRecording(QStringLiteral("Harbour"), list.cams[0].urlField, false);
     QVERIFY(!service.isRecording(list.cams[0].urlField));
     QVERIFY(service.list().cams.isEmpty());
+  }
+
+  // A recorded cam the viewer shows takes the viewer's pictures and is not
+  // fetched a second time; once the viewer shows another cam, it fetches again.
+  void recordedCamTakesTheViewersFeed() {
+    const QByteArray a = picturefiles::jpeg(64, 48, 3);
+    const QByteArray b = picturefiles::jpeg(64, 48, 4);
+    const QByteArray c = picturefiles::jpeg(64, 48, 5);
+    serve(a, 30);
+    QVERIFY(m_nginx.put(QStringLiteral("other.jpg"), picturefiles::jpeg(32, 24, 6)));
+    const QString url = m_nginx.hostPort() + QStringLiteral("/cam.jpg");
+    RecordList list;
+    list.folder = m_dir.filePath(QStringLiteral("shared"));
+    list.cams.append({QStringLiteral("Quay"), url, 0});
+    RecordingService service;
+    service.apply(list);
+    Recorder* recorder = service.recorder(url);
+    QVERIFY(recorder);
+    const CamFeed* own = service.source(url);
+    QVERIFY(own && own->watching());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->kept(), 1, 20000);
+
+    CamFeed viewer;
+    viewer.countdown().setPeriod(3600);
+    service.share(&viewer);
+    QCOMPARE(service.source(url), own);
+    viewer.setUrlField(url);
+    viewer.start();
+    QCOMPARE(service.source(url), &viewer);
+    QVERIFY(!own->watching());
+    serve(b, 20);
+    viewer.refreshNow();
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->kept(), 2, 20000);
+
+    // Another cam in the viewer: the recorded one fetches on its own again.
+    viewer.setUrlField(m_nginx.hostPort() + QStringLiteral("/other.jpg"));
+    serve(c, 10);
+    viewer.refreshNow();
+    QCOMPARE(service.source(url), own);
+    QVERIFY(own->watching());
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->kept(), 3, 20000);
+    QCOMPARE(kept(recorder->camFolder()), QList<QByteArray>({a, b, c}));
+
+    // A shared feed that goes away leaves the cam on its own feed.
+    {
+      CamFeed tile;
+      tile.setUrlField(url);
+      tile.start();
+      service.share(&tile);
+      QCOMPARE(service.source(url), &tile);
+    }
+    QCOMPARE(service.source(url), own);
+    QVERIFY(own->watching());
   }
 };
 

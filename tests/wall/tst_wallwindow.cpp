@@ -186,7 +186,8 @@ class TestWallWindow : public QObject {
     QStringList items;
     for (const QAction* a : small->mnuTile->actions())
       if (!a->isSeparator()) items << a->text();
-    QCOMPARE(items, (QStringList{"Remove", "Refresh", "Open in Viewer"}));
+    QCOMPARE(items, (QStringList{"Remove", "Refresh", "Open in Viewer", "Record"}));
+    QVERIFY(small->mnuTileRecord->isCheckable());
 
     small->mnuTileOpen->trigger();
     QCOMPARE(open.size(), 1);
