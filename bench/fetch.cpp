@@ -2,6 +2,7 @@
 #include <QEventLoop>
 
 #include "Bench.h"
+#include "BenchDialogs.h"
 #include "CamEvents.h"
 #include "viewer/WebCam.h"
 
@@ -36,6 +37,8 @@ int fetch(const QStringList& args) {
     }
   }
 
+  // A login prompt is answered with Cancel: a run never waits for a person.
+  BenchDialogs dialogs;
   WebCam cam;
   cam.setNewOnly(newOnly);
   cam.setUrl(field);

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "Bench.h"
+#include "LagMeter.h"
 #include "viewer/WebCam.h"
 #include "wall/TileFeed.h"
 #include "wall/WallGrid.h"
@@ -87,16 +88,7 @@ int wall(const QStringList& args) {
   window.resize(grid.width() * size.width() + (grid.width() - 1) * WallWindow::kGap,
                 grid.height() * size.height() + (grid.height() - 1) * WallWindow::kGap);
 
-  // The worst lateness of a 10 ms timer on the user-interface thread.
-  QElapsedTimer sinceTick;
-  qint64 maxLagNs = 0;
-  QTimer ticker;
-  ticker.setTimerType(Qt::PreciseTimer);
-  ticker.setInterval(10);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    maxLagNs = std::max(maxLagNs, sinceTick.nsecsElapsed() - 10000000);
-    sinceTick.start();
-  });
+  LagMeter lag;
 
   // The longest time a tile went without a new picture, after its first.
   QElapsedTimer clock;
@@ -114,11 +106,10 @@ int wall(const QStringList& args) {
   clock.start();
   const qint64 cpuBefore = cpuNs();
   window.show();
-  sinceTick.start();
-  ticker.start();
+  lag.start();
   loop.exec();
   const qint64 cpu = cpuNs() - cpuBefore;
-  ticker.stop();
+  lag.stop();
 
   int fetches = 0;
   int refreshes = 0;
@@ -138,7 +129,7 @@ int wall(const QStringList& args) {
   bench::out() << "fetches " << fetches << Qt::endl;
   bench::out() << "cpu-ms-per-tile-refresh " << fixed(perRefresh) << Qt::endl;
   bench::out() << "min-refreshes-per-tile " << fewest << Qt::endl;
-  bench::out() << "max-lag-ms " << bench::ms(std::max<qint64>(0, maxLagNs)) << Qt::endl;
+  bench::out() << "max-lag-ms " << bench::ms(lag.maxLagNs()) << Qt::endl;
   bench::out() << "rss " << fixed(rss, 1) << Qt::endl;
   // Beyond the figures above: the yardstick and the worst wait for a new picture.
   bench::out() << "viewer-cpu-ms-per-refresh " << fixed(viewerMs) << Qt::endl;

@@ -5,6 +5,7 @@
 #include "Bench.h"
 #include "BenchDialogs.h"
 #include "CamEvents.h"
+#include "LagMeter.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
@@ -12,10 +13,12 @@
 namespace {
 
 int watch(const QStringList& args) {
-  const QString usage = QStringLiteral("usage: watch URLFIELD --period P --seconds S");
+  const QString usage =
+      QStringLiteral("usage: watch URLFIELD --period P --seconds S [--new-only on|off]");
   if (args.isEmpty()) return bench::badArgs(usage);
   QString period;
   int seconds = -1;
+  bool newOnly = true;
   for (int i = 1; i < args.size(); i += 2) {
     if (i + 1 >= args.size()) return bench::badArgs(QStringLiteral("missing value for ") + args[i]);
     const QString& value = args[i + 1];
@@ -24,6 +27,10 @@ int watch(const QStringList& args) {
       value.toInt(&ok);
       if (!ok) return bench::badArgs(QStringLiteral("bad --period: ") + value);
       period = value;
+    } else if (args[i] == QLatin1String("--new-only")) {
+      if (value != QLatin1String("on") && value != QLatin1String("off"))
+        return bench::badArgs(QStringLiteral("bad --new-only: ") + value);
+      newOnly = value == QLatin1String("on");
     } else if (args[i] == QLatin1String("--seconds")) {
       seconds = value.toInt(&ok);
       if (!ok || seconds < 0) return bench::badArgs(QStringLiteral("bad --seconds: ") + value);
@@ -36,6 +43,7 @@ int watch(const QStringList& args) {
   BenchDialogs dialogs;
   WebCam cam;
   cam.setUrl(args.first());
+  cam.setNewOnly(newOnly);
   dialogs.inputs.enqueue(period);
   cam.mnuTmrSel_Click(99);  // the custom period, as the menu asks for it
 
@@ -71,8 +79,12 @@ int watch(const QStringList& args) {
   showTooltip();
   QEventLoop loop;
   QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+  LagMeter lag;
+  lag.start();
   loop.exec();
+  lag.stop();
   bench::out() << "fetches " << fetches << Qt::endl;
+  bench::out() << "max-lag-ms " << bench::ms(lag.maxLagNs()) << Qt::endl;
   return 0;
 }
 

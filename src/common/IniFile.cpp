@@ -45,9 +45,27 @@ IniFile IniFile::load(const QString& path) {
   };
   if (file.size() > kMaxFileSize) return unreadable(qt_error_string(EFBIG));
   if (!file.open(QIODevice::ReadOnly)) return unreadable(file.errorString());
-  const QByteArray bytes = file.read(kMaxFileSize + 1);
-  if (bytes.size() > kMaxFileSize) return unreadable(qt_error_string(EFBIG));
-  if (file.error() != QFileDevice::NoError) return unreadable(file.errorString());
+  IniFile read = IniFile::read(file);
+  if (read.m_readable && file.error() != QFileDevice::NoError)
+    return unreadable(file.errorString());
+  return read;
+}
+
+IniFile IniFile::read(QIODevice& device) {
+  IniFile ini;
+  // Room for what the file holds and one byte to see it grew, never the cap
+  // for every small file.
+  QByteArray bytes = device.read(qMin(device.size(), kMaxFileSize) + 1);
+  while (bytes.size() <= kMaxFileSize && !device.atEnd()) {
+    const QByteArray more = device.read(qMin<qint64>(64 * 1024, kMaxFileSize + 1 - bytes.size()));
+    if (more.isEmpty()) break;
+    bytes += more;
+  }
+  if (bytes.size() > kMaxFileSize) {
+    ini.m_readable = false;
+    ini.m_unreadable = qt_error_string(EFBIG);
+    return ini;
+  }
   ini.parse(bytes);
   return ini;
 }

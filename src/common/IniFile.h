@@ -20,6 +20,8 @@
 // A line break inside a value would end the line and let the rest of the value
 // pose as keys of its own, so CR and LF inside values are stored as the bytes
 // 0x0E and 0x0F and turned back when read.
+class QIODevice;
+
 class IniFile {
  public:
   static constexpr int kMaxValueLength = 749;
@@ -32,6 +34,9 @@ class IniFile {
   // A missing file gives an empty, loaded IniFile; an unreadable or oversized
   // one gives an empty IniFile whose isReadable() is false.
   static IniFile load(const QString& path);
+  // The same from an open device, asking it for its size plus one byte
+  // (a device that goes on past its size is read on, up to the cap).
+  static IniFile read(QIODevice& device);
 
   bool isReadable() const { return m_readable; }
 

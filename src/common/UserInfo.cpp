@@ -27,7 +27,8 @@ Authority authorityOf(const QString& field) {
       break;
     }
   }
-  a.at = field.lastIndexOf(QLatin1Char('@'), a.end - 1);
+  // An empty authority holds no user (and a search from -1 would start at the end).
+  a.at = a.end > a.start ? field.lastIndexOf(QLatin1Char('@'), a.end - 1) : -1;
   if (a.at < a.start) a.at = -1;
   return a;
 }

@@ -67,7 +67,7 @@ void http::Retrieve(const QString& address) {
   rules.quietMs = kQuietMs;
   rules.silenceMs = kSilenceMs;
   rules.maxBytes = kMaxReply;
-  sckMain.start({m_target.host, m_target.port, false},
+  sckMain.start({m_target.host, m_target.port, false, {}},
                 httprequest::pageRequest(m_target.path, hostLine), rules);
 }
 

@@ -37,25 +37,20 @@ CamFeed::CamFeed(QThreadPool* decoders, QObject* parent)
     Q_EMIT unchanged(Unchanged::NotModified);
   });
   // The one place a fetch's failure comes in.
-  connect(m_fetch, &CamFetch::failed, this, [this](const QString& status, const QString& event) {
-    onFetchFailed(FeedError{status, event});
-  });
+  connect(m_fetch, &CamFetch::failed, this, &CamFeed::onFetchFailed);
   // A stream the server closed is taken up again after the back-off.
   connect(m_fetch, &CamFetch::finished, this, [this] {
     m_connected = false;
     Q_EMIT fetchEnded();
-    if (m_live->active())
-      endLive({QStringLiteral("  Error: Stream ended."), QStringLiteral("Stream ended")});
+    if (m_live->active()) endLive({FetchError::Kind::StreamEnded, {}});
   });
 
   connect(&m_still, &QFutureWatcherBase::finished, this, &CamFeed::onStillDecoded);
   connect(m_live, &LiveFeed::frame, this, &CamFeed::onLiveFrame);
   connect(m_live, &LiveFeed::notAPicture, this, [this] {
-    endLive({QStringLiteral("  Error: Not a picture."), QStringLiteral("Not a picture")});
+    endLive({FetchError::Kind::NotAPicture, {}});
   });
-  connect(m_live, &LiveFeed::silent, this, [this] {
-    endLive({QStringLiteral("  Error: Timed out."), QStringLiteral("Timed out")});
-  });
+  connect(m_live, &LiveFeed::silent, this, [this] { endLive({FetchError::Kind::TimedOut, {}}); });
 }
 
 CamFeed::~CamFeed() {
@@ -192,8 +187,7 @@ void CamFeed::onPicture(const QByteArray& body, const QString& address, const QS
 
   // An undecodable body changes nothing: not the view, the history nor the
   // body the next picture is compared with.
-  if (body.isEmpty())
-    return fail({QStringLiteral("  Error: Not a picture."), QStringLiteral("Not a picture")});
+  if (body.isEmpty()) return fail({FetchError::Kind::NotAPicture, {}});
   if (m_newOnly && body == m_lastBody) {
     finishWell();
     Q_EMIT unchanged(Unchanged::SameBody);
@@ -233,8 +227,7 @@ void CamFeed::onStillDecoded() {
   }
   // A still of a fetch that was cancelled or replaced is not shown.
   if (!m_fetching) return;
-  if (still.image.isNull())
-    return fail({QStringLiteral("  Error: Not a picture."), QStringLiteral("Not a picture")});
+  if (still.image.isNull()) return fail({FetchError::Kind::NotAPicture, {}});
   FeedPicture out = std::move(m_pending);
   m_pending = {};
   out.image = still.image;
@@ -256,18 +249,18 @@ void CamFeed::onLiveFrame(const QImage& image, const QByteArray& encoded, bool s
   Q_EMIT picture(out);
 }
 
-void CamFeed::onFetchFailed(const FeedError& error) {
+void CamFeed::onFetchFailed(const FetchError& error) {
   m_live->stop();
   fail(error);
 }
 
-void CamFeed::endLive(const FeedError& error) {
+void CamFeed::endLive(const FetchError& error) {
   m_live->stop();
   m_fetch->abort();
   fail(error);
 }
 
-void CamFeed::fail(const FeedError& error) {
+void CamFeed::fail(const FetchError& error) {
   m_fetching = false;
   ++m_failures;
   m_error = error;

@@ -11,18 +11,11 @@
 
 #include "feed/RefreshCountdown.h"
 #include "net/CamFetch.h"
+#include "net/FetchError.h"
 
 class LiveFeed;
 class QThreadPool;
 class QTimer;
-
-// Why a fetch gave no picture: the status line's text ("  Error: Timed out.")
-// and the event's ("Timed out"; empty for a fetch that could not start).
-struct FeedError {
-  QString status;
-  QString event;
-  bool operator==(const FeedError&) const = default;
-};
 
 // One picture of a cam as it arrived: what a view shows, a recorder stores
 // (the encoded bytes with their time) and a detector looks at.
@@ -109,7 +102,7 @@ class CamFeed : public QObject {
   // Seconds until the next fetch while waiting.
   int secondsLeft() const;
   // The last failure, while the state is Failed or a failure's wait runs.
-  const FeedError& error() const { return m_error; }
+  const FetchError& error() const { return m_error; }
   int failures() const { return m_failures; }
 
   RefreshCountdown& countdown() { return m_countdown; }
@@ -126,7 +119,7 @@ class CamFeed : public QObject {
   void picture(const FeedPicture& picture);
   // The fetch ended well with nothing new to show.
   void unchanged(CamFeed::Unchanged why);
-  void failed(const FeedError& error);
+  void failed(const FetchError& error);
   void stateChanged(CamFeed::State state);
   // The countdown's text changed: "Timer: Refreshing in N sec(s)" when
   // watching starts, "Refreshing in N sec(s)" each second, "Timer: Retrying in
@@ -156,10 +149,10 @@ class CamFeed : public QObject {
   void decodeStill(const QByteArray& body);
   void onStillDecoded();
   void onLiveFrame(const QImage& image, const QByteArray& encoded, bool sample, double latencyMs);
-  void onFetchFailed(const FeedError& error);
-  void fail(const FeedError& error);
+  void onFetchFailed(const FetchError& error);
+  void fail(const FetchError& error);
   void finishWell();
-  void endLive(const FeedError& error);
+  void endLive(const FetchError& error);
   void setState(State state);
 
   CamFetch* m_fetch;
@@ -182,7 +175,7 @@ class CamFeed : public QObject {
   bool m_fetching = false;
   int m_failures = 0;
   State m_state = State::Idle;
-  FeedError m_error;
+  FetchError m_error;
   QByteArray m_lastBody;
   // The still being decoded, with what came with it; the watcher is declared
   // last so that it is gone, its job finished, before what the job reads.

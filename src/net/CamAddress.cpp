@@ -9,6 +9,8 @@ namespace {
 
 const QString kHttp = QStringLiteral("http://");
 const QString kHttps = QStringLiteral("https://");
+const QString kRtsp = QStringLiteral("rtsp://");
+const QString kRtsps = QStringLiteral("rtsps://");
 
 bool startsWithCi(const QString& text, const QString& prefix) {
   return text.startsWith(prefix, Qt::CaseInsensitive);
@@ -16,14 +18,41 @@ bool startsWithCi(const QString& text, const QString& prefix) {
 
 }  // namespace
 
-QString CamAddress::schemePrefix() const { return tls ? kHttps : QString(); }
+namespace {
+
+struct SchemeInfo {
+  const QString* written;  // how the scheme is written in events
+  const char* port;        // its default port
+};
+
+SchemeInfo infoOf(CamAddress::Scheme scheme) {
+  switch (scheme) {
+    case CamAddress::Scheme::Http:
+      return {&kHttp, "80"};
+    case CamAddress::Scheme::Https:
+      return {&kHttps, "443"};
+    case CamAddress::Scheme::Rtsp:
+      return {&kRtsp, "554"};
+    case CamAddress::Scheme::Rtsps:
+      return {&kRtsps, "322"};
+  }
+  return {&kHttp, "80"};
+}
+
+}  // namespace
+
+// Plain http is the one scheme history addresses leave out.
+QString CamAddress::schemePrefix() const {
+  return scheme == Scheme::Http ? QString() : *infoOf(scheme).written;
+}
 
 QString CamAddress::historyAddress() const { return schemePrefix() + userPrefix + host + path; }
 
 QString CamAddress::eventAddress() const {
-  const quint16 standard = tls ? 443 : 80;
-  const QString portPart = port() == standard ? QString() : QLatin1Char(':') + portText;
-  return (tls ? kHttps : kHttp) + userPrefix + host + portPart + path;
+  const SchemeInfo info = infoOf(scheme);
+  const bool standard = port() == QLatin1String(info.port).toUShort();
+  const QString portPart = standard ? QString() : QLatin1Char(':') + portText;
+  return *info.written + userPrefix + host + portPart + path;
 }
 
 quint16 CamAddress::port() const {
@@ -41,11 +70,18 @@ CamAddress CamAddress::parse(const QString& urlField) {
     address.truncate(mark);
   }
   if (camaddress::isHttps(address)) {
-    a.tls = true;
+    a.scheme = Scheme::Https;
     address.remove(0, kHttps.size());
   } else if (startsWithCi(address, kHttp)) {
     address.remove(0, kHttp.size());
+  } else if (startsWithCi(address, kRtsp)) {
+    a.scheme = Scheme::Rtsp;
+    address.remove(0, kRtsp.size());
+  } else if (startsWithCi(address, kRtsps)) {
+    a.scheme = Scheme::Rtsps;
+    address.remove(0, kRtsps.size());
   }
+  a.tls = a.scheme == Scheme::Https || a.scheme == Scheme::Rtsps;
   const userinfo::Parts login = userinfo::split(address);
   if (login.hasUser) {
     address = login.bare;
@@ -60,7 +96,7 @@ CamAddress CamAddress::parse(const QString& urlField) {
 
   userinfo::splitHostPort(a.hostPart, &a.host, &a.portText);
   if (a.portText.isEmpty() && !a.hostPart.endsWith(QLatin1Char(':')))
-    a.portText = a.tls ? QStringLiteral("443") : QStringLiteral("80");
+    a.portText = QLatin1String(infoOf(a.scheme).port);
   a.hostPart.prepend(a.userPrefix);
   return a;
 }

@@ -4,7 +4,10 @@
 
 // One fetch target taken from a URL field: "[https://]host[:port][/path][\x01extra header]".
 struct CamAddress {
-  bool tls = false;  // the field began with "https://"
+  // RTSP is told apart here, so it never reads as a host named "rtsp".
+  enum class Scheme { Http, Https, Rtsp, Rtsps };
+  Scheme scheme = Scheme::Http;
+  bool tls = false;  // the field began with "https://" or "rtsps://"
   // Any "user@" as written, then the host with any ":port", as shown while
   // connecting; a password is never part of it.
   QString hostPart;
@@ -24,6 +27,7 @@ struct CamAddress {
   // The address shown to hosts: always with a scheme, and with ":port" when
   // the port is not the scheme's default, so it fetches the same cam again.
   QString eventAddress() const;
+  bool isRtsp() const { return scheme == Scheme::Rtsp || scheme == Scheme::Rtsps; }
   // The port as a number, or 0 when the text is not a port from 1 to 65535.
   quint16 port() const;
 

@@ -1,8 +1,10 @@
 #include "net/CamFetch.h"
 
+#include <QHostInfo>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QSslSocket>
+#include <QTimer>
 
 #include "common/Cp1252.h"
 #include "common/PasswordStore.h"
@@ -10,22 +12,26 @@
 #include "net/HttpRequest.h"
 #include "net/ReplyParser.h"
 
-namespace {
-
-const QString kLoginRefused = QStringLiteral("Login refused");
-const QString kLoginNotSupported = QStringLiteral("Login not supported");
-
-}  // namespace
+using Kind = FetchError::Kind;
 
 // The exchange is a child, so a fetch moves to another thread whole.
-CamFetch::CamFetch(QObject* parent) : QObject(parent), m_exchange(this) {
+CamFetch::CamFetch(QObject* parent)
+    : QObject(parent), m_exchange(this), m_lookupDeadline(new QTimer(this)) {
+  m_lookupDeadline->setSingleShot(true);
+  connect(m_lookupDeadline, &QTimer::timeout, this, [this] {
+    dropLookup();
+    fail(Kind::TimedOut);
+  });
   connect(&m_exchange, &HttpExchange::connected, this, &CamFetch::onConnected);
   connect(&m_exchange, &HttpExchange::received, this, &CamFetch::onReceived);
   connect(&m_exchange, &HttpExchange::ended, this, &CamFetch::onEnded);
   connect(&m_exchange, &HttpExchange::failed, this, &CamFetch::onFailed);
 }
 
-CamFetch::~CamFetch() { m_exchange.abort(); }
+CamFetch::~CamFetch() {
+  dropLookup();
+  m_exchange.abort();
+}
 
 void CamFetch::start(const Request& request) {
   abort();
@@ -40,6 +46,7 @@ void CamFetch::start(const Request& request) {
 
 void CamFetch::abort() {
   ++m_generation;
+  dropLookup();
   m_exchange.abort();
   m_running = false;
   m_awaitingLogin = false;
@@ -67,11 +74,11 @@ void CamFetch::hop(const QString& urlField, const QString& lastModified) {
   Q_EMIT statusText(QStringLiteral("  Connecting to ") + m_address.hostPart);
   if (generation != m_generation) return;
 
-  if (m_address.host.isEmpty()) return fail(QStringLiteral("  Error: No host name"), {});
+  if (m_address.isRtsp()) return fail(Kind::UnsupportedScheme, QStringLiteral("RTSP"));
+  if (m_address.host.isEmpty()) return fail(Kind::NoHostName);
   const quint16 port = m_address.port();
-  if (port == 0) return fail(QStringLiteral("  Error: Invalid port number"), {});
-  if (m_address.tls && !QSslSocket::supportsSsl())
-    return fail(QStringLiteral("  Error: TLS is not available"), {});
+  if (port == 0) return fail(Kind::InvalidPort);
+  if (m_address.tls && !QSslSocket::supportsSsl()) return fail(Kind::TlsNotAvailable);
 
   HttpExchange::Rules rules;
   rules.parser = m_parser.get();
@@ -93,7 +100,49 @@ void CamFetch::hop(const QString& urlField, const QString& lastModified) {
   const QByteArray request =
       BuildRequest(QStringLiteral("GET ") + target, m_address.host, lastModified, m_request.newOnly,
                    m_address.extraHeader, authorization);
-  m_exchange.start({m_address.host, port, m_address.tls}, request, rules);
+  const HttpExchange::Target peer{m_address.host, port, m_address.tls, {}};
+  if (m_request.pickAddress) return lookUp(peer, request, rules);
+  m_exchange.start(peer, request, rules);
+}
+
+void CamFetch::lookUp(const HttpExchange::Target& target, const QByteArray& request,
+                      const HttpExchange::Rules& rules) {
+  dropLookup();
+  QString host = target.host;  // a bracketed IPv6 literal is taken bare
+  if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+    host = host.mid(1, host.size() - 2);
+  // A literal needs no lookup; QHostInfo would look its name up instead.
+  const QHostAddress literal(host);
+  if (!literal.isNull()) return connectVia(host, {literal}, target, request, rules);
+  if (rules.deadlineMs > 0) m_lookupDeadline->start(rules.deadlineMs);
+  m_lookupId = QHostInfo::lookupHost(
+      host, this, [this, host, target, request, rules](const QHostInfo& info) {
+        if (info.lookupId() != m_lookupId) return;  // dropped
+        m_lookupId = -1;
+        m_lookupDeadline->stop();
+        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+          return fail(Kind::HostNotFound, info.errorString());
+        connectVia(host, info.addresses(), target, request, rules);
+      });
+}
+
+void CamFetch::connectVia(const QString& host, const QList<QHostAddress>& resolved,
+                          HttpExchange::Target target, const QByteArray& request,
+                          HttpExchange::Rules rules) {
+  const std::optional<QHostAddress> address = m_request.pickAddress(host, resolved);
+  if (!address) return fail(Kind::AddressRefused);
+  // The name stays what certificates and the Host header speak of.
+  target.peerName = host;
+  target.host = address->toString();
+  if (rules.deadlineMs > 0)
+    rules.deadlineMs = int(qMax<qint64>(1, m_deadlineMs - m_sinceStart.elapsed()));
+  m_exchange.start(target, request, rules);
+}
+
+void CamFetch::dropLookup() {
+  m_lookupDeadline->stop();
+  if (m_lookupId < 0) return;
+  QHostInfo::abortHostLookup(std::exchange(m_lookupId, -1));
 }
 
 void CamFetch::onConnected() { Q_EMIT statusText(QStringLiteral("  Connected!")); }
@@ -115,7 +164,7 @@ void CamFetch::onReceived(const QByteArray& chunk) {
     case ReplyParser::Result::Redirect:
       return follow();
     case ReplyParser::Result::BadRedirect:
-      return fail(QStringLiteral("  Error: Bad redirect."), QStringLiteral("Bad redirect"));
+      return fail(Kind::BadRedirect);
     case ReplyParser::Result::NotModified:
       m_exchange.abort();
       Q_EMIT notModified();
@@ -124,20 +173,18 @@ void CamFetch::onReceived(const QByteArray& chunk) {
     case ReplyParser::Result::Unauthorized:
       return onUnauthorized();
     case ReplyParser::Result::NotFound:
-      return fail(QStringLiteral("  Error: File not found."), QStringLiteral("File not found"));
+      return fail(Kind::NotFound);
     case ReplyParser::Result::TooLarge:
-      return fail(QStringLiteral("  Error: Picture too large."),
-                  QStringLiteral("Picture too large"));
+      return fail(Kind::PictureTooLarge);
+    case ReplyParser::Result::BadReply:
+      return fail(Kind::BadReply);
   }
 }
 
 void CamFetch::follow() {
   const QString next = camaddress::resolveLocation(m_parser->location(), m_address);
-  if (next.isEmpty())
-    return fail(QStringLiteral("  Error: File not found."), QStringLiteral("File not found"));
-  if (m_redirects >= kMaxRedirects)
-    return fail(QStringLiteral("  Error: Too many redirects."),
-                QStringLiteral("Too many redirects"));
+  if (next.isEmpty()) return fail(Kind::NotFound);
+  if (m_redirects >= kMaxRedirects) return fail(Kind::TooManyRedirects);
   ++m_redirects;
   m_exchange.abort();
   const quint64 generation = m_generation;
@@ -164,9 +211,7 @@ void CamFetch::deliverParts() {
 void CamFetch::onEnded(HttpExchange::End) {
   if (m_parser->isStream() && m_delivered) return end();
   m_parser->endOfStream();
-  if (m_parser->truncated())
-    return fail(QStringLiteral("  Error: Picture incomplete."),
-                QStringLiteral("Picture incomplete"));
+  if (m_parser->truncated()) return fail(Kind::PictureIncomplete);
   const quint64 generation = m_generation;
   Q_EMIT statusText(m_parser->finishText());
   if (generation != m_generation) return;
@@ -178,24 +223,26 @@ void CamFetch::onEnded(HttpExchange::End) {
 void CamFetch::onFailed(HttpExchange::Failure failure, const QString& description) {
   switch (failure) {
     case HttpExchange::Failure::Socket:
-      return fail(QStringLiteral("  ") + description, description);
+      switch (m_exchange.socketError()) {
+        case QAbstractSocket::ConnectionRefusedError:
+          return fail(Kind::ConnectionRefused, description);
+        case QAbstractSocket::HostNotFoundError:
+          return fail(Kind::HostNotFound, description);
+        default:
+          return fail(Kind::SocketError, description);
+      }
     case HttpExchange::Failure::TimedOut:
-      return fail(QStringLiteral("  Error: Timed out."), QStringLiteral("Timed out"));
+      return fail(Kind::TimedOut);
     case HttpExchange::Failure::TooLarge:
-      return fail(QStringLiteral("  Error: Picture too large."),
-                  QStringLiteral("Picture too large"));
+      return fail(Kind::PictureTooLarge);
   }
 }
 
-void CamFetch::fail(const QString& status, const QString& event) {
+void CamFetch::fail(FetchError::Kind kind, const QString& detail) {
   m_exchange.abort();
   const quint64 generation = m_generation;
-  Q_EMIT failed(status, event);
+  Q_EMIT failed(FetchError{kind, detail});
   if (generation == m_generation) end();
-}
-
-void CamFetch::failLogin(const QString& event) {
-  fail(QStringLiteral("  Error: ") + event + QLatin1Char('.'), event);
 }
 
 void CamFetch::end() {
@@ -223,8 +270,8 @@ void CamFetch::onUnauthorized() {
   m_exchange.abort();
   const std::optional<httpauth::Answer> answer =
       httpauth::Answer::strongest(httpauth::parseChallenges(m_parser->authenticate()));
-  if (!answer) return failLogin(kLoginNotSupported);
-  if (m_loginAttempts >= kMaxLoginAttempts) return failLogin(kLoginRefused);
+  if (!answer) return fail(Kind::LoginNotSupported);
+  if (m_loginAttempts >= kMaxLoginAttempts) return fail(Kind::LoginRefused);
 
   httpauth::AnswerCache& cache = httpauth::AnswerCache::instance();
   const QString key = spaceKey();
@@ -252,7 +299,7 @@ void CamFetch::askLogin(bool retry) {
   const std::optional<httpauth::AnswerCache::Entry> entry =
       httpauth::AnswerCache::instance().entry(spaceKey());
   if (!entry || !isSignalConnected(QMetaMethod::fromSignal(&CamFetch::loginNeeded)))
-    return failLogin(kLoginRefused);
+    return fail(Kind::LoginRefused);
   LoginRequest request;
   request.host = m_address.host;
   if (m_address.port() != (m_address.tls ? 443 : 80))
@@ -268,7 +315,7 @@ void CamFetch::askLogin(bool retry) {
 void CamFetch::provideLogin(const QString& user, const QString& password, bool remember) {
   if (!m_awaitingLogin) return;
   m_awaitingLogin = false;
-  if (user.isEmpty()) return failLogin(kLoginRefused);
+  if (user.isEmpty()) return fail(Kind::LoginRefused);
   Passwords::instance().keep(loginKey(user), password, remember);
   httpauth::AnswerCache::instance().setUser(spaceKey(), user);
   resend();
@@ -277,5 +324,5 @@ void CamFetch::provideLogin(const QString& user, const QString& password, bool r
 void CamFetch::cancelLogin() {
   if (!m_awaitingLogin) return;
   m_awaitingLogin = false;
-  failLogin(kLoginRefused);
+  fail(Kind::LoginRefused);
 }

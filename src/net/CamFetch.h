@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -10,6 +12,7 @@
 
 #include "common/UserInfo.h"
 #include "net/CamAddress.h"
+#include "net/FetchError.h"
 #include "net/HttpExchange.h"
 
 class QTimer;
@@ -28,6 +31,12 @@ class CamFetch : public QObject {
     bool stream = false;  // keep a multipart/x-mixed-replace reply open, one picture() per part
     // Asked for the date of a redirect's target, by its history address; none when unset.
     std::function<QString(const QString& historyAddress)> lastModifiedFor;
+    // When set, every hop resolves its host first and connects to exactly the
+    // address this returns; none fails the fetch with Kind::AddressRefused.
+    // The Host header and the TLS peer name stay the host name.
+    std::function<std::optional<QHostAddress>(const QString& host,
+                                              const QList<QHostAddress>& resolved)>
+        pickAddress;
   };
   // A server asks for a login the fetch cannot answer from what it knows.
   struct LoginRequest {
@@ -48,6 +57,7 @@ class CamFetch : public QObject {
   qint64 received() const;     // body bytes of the current or last fetch
   void setSilenceMs(int ms);   // 10 s by default; tests shorten it
   void setDeadlineMs(int ms);  // 60 s by default
+  int deadlineMs() const { return m_deadlineMs; }
 
   // The silence timer of the running fetch, and its expiry run by hand.
   QTimer* silenceTimer() { return m_exchange.silenceTimer(); }
@@ -56,12 +66,12 @@ class CamFetch : public QObject {
   // Answers loginNeeded(): the same request goes again with the login. The
   // password is kept for this run, and in the keyring when `remember`.
   void provideLogin(const QString& user, const QString& password, bool remember);
-  // Answers loginNeeded(): the fetch ends with "  Error: Login refused.".
+  // Answers loginNeeded(): the fetch fails with FetchError::Kind::LoginRefused.
   void cancelLogin();
   bool awaitingLogin() const { return m_awaitingLogin; }
 
   static constexpr int kMaxRedirects = 10;
-  // One part of a live stream; more ends it with "  Error: Picture too large.".
+  // One part of a live stream; more ends it with FetchError::Kind::PictureTooLarge.
   static constexpr qint64 kMaxPart = 16 * 1024 * 1024;
   // Requests with a login in one fetch, so a server that refuses forever is asked twice.
   static constexpr int kMaxLoginAttempts = 2;
@@ -77,9 +87,8 @@ class CamFetch : public QObject {
   void picture(const QByteArray& encoded, const QString& address, const QString& eventAddress,
                const QString& lastModified);
   void notModified();  // 304
-  // statusText as shown ("  Error: Timed out."), eventText as the Error event carries it
-  // ("Timed out"); eventText is empty for a fetch that could not start.
-  void failed(const QString& statusText, const QString& eventText);
+  // The fetch came to nothing; fetchErrorStatusText() and fetchErrorEventText() word it.
+  void failed(const FetchError& error);
   void finished();  // once per start(), always last (not after abort())
   // A redirect is being followed; urlField is the new target (no extra header).
   void redirected(const QString& urlField);
@@ -91,16 +100,22 @@ class CamFetch : public QObject {
 
  private:
   void hop(const QString& urlField, const QString& lastModified);
+  // Asks the address policy, then connects where it says.
+  void lookUp(const HttpExchange::Target& target, const QByteArray& request,
+              const HttpExchange::Rules& rules);
+  void connectVia(const QString& host, const QList<QHostAddress>& resolved,
+                  HttpExchange::Target target, const QByteArray& request,
+                  HttpExchange::Rules rules);
+  void dropLookup();
   void onConnected();
   void onReceived(const QByteArray& chunk);
   void onEnded(HttpExchange::End how);
   void onFailed(HttpExchange::Failure failure, const QString& description);
-  void fail(const QString& status, const QString& event);
+  void fail(FetchError::Kind kind, const QString& detail = {});
   void follow();
   void deliverParts();
   void end();
   void onUnauthorized();
-  void failLogin(const QString& event);  // "  Error: <event>."
 
   void askLogin(bool retry);
   void resend() { hop(m_hopField, m_hopDate); }
@@ -110,6 +125,8 @@ class CamFetch : public QObject {
   std::optional<QString> passwordFor(const QString& user) const;
 
   HttpExchange m_exchange;
+  QTimer* m_lookupDeadline;  // the deadline while the host is being resolved
+  int m_lookupId = -1;       // of the running host lookup
   std::unique_ptr<ReplyParser> m_parser;
   Request m_request;
   CamAddress m_address;

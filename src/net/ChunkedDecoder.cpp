@@ -24,6 +24,7 @@ bool ChunkedDecoder::feed(QByteArrayView in, QByteArray* out) {
           return false;
         } else if (c == ';' || c == ' ' || c == '\t') {
           m_state = State::Extension;
+          m_line = 1;
         } else if (c == '\r') {
           m_state = State::SizeEnd;
         } else if (c == '\n') {
@@ -34,7 +35,10 @@ bool ChunkedDecoder::feed(QByteArrayView in, QByteArray* out) {
         ++i;
         break;
       case State::Extension:
-        if (c == '\n') m_state = m_left == 0 ? State::Trailer : State::Data;
+        if (c == '\n')
+          m_state = m_left == 0 ? State::Trailer : State::Data;
+        else if (c != '\r' && ++m_line > kMaxLine)
+          return false;
         ++i;
         break;
       case State::SizeEnd:
@@ -64,14 +68,17 @@ bool ChunkedDecoder::feed(QByteArrayView in, QByteArray* out) {
         ++i;
         break;
       case State::Trailer:
+        if (++m_trailers > kMaxTrailers) return false;
         if (c == '\n') {
           if (m_lineEmpty) {
             m_state = State::Done;
             return true;
           }
           m_lineEmpty = true;
+          m_line = 0;
         } else if (c != '\r') {
           m_lineEmpty = false;
+          if (++m_line > kMaxLine) return false;
         }
         ++i;
         break;

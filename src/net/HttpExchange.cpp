@@ -1,5 +1,7 @@
 #include "net/HttpExchange.h"
 
+#include <sys/socket.h>
+
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -37,7 +39,8 @@ void HttpExchange::start(const Target& target, const QByteArray& request, const 
   connect(socket, &QTcpSocket::connected, &m_silence, qOverload<>(&QTimer::start));
   if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
     connect(tls, &QSslSocket::encrypted, this, &HttpExchange::onConnected);
-    tls->connectToHostEncrypted(host, target.port);
+    tls->connectToHostEncrypted(host, target.port,
+                                target.peerName.isEmpty() ? host : target.peerName);
   } else {
     connect(socket, &QTcpSocket::connected, this, &HttpExchange::onConnected);
     socket->connectToHost(host, target.port);
@@ -56,6 +59,12 @@ void HttpExchange::dropSocket() {
   QTcpSocket* old = m_socket;
   m_socket = nullptr;
   old->disconnect(this);
+  // Dropped at once, without a TIME_WAIT socket left behind for each fetch:
+  // on a busy host those fill the port range and every connect() slows.
+  if (const qintptr fd = old->socketDescriptor(); fd >= 0) {
+    const linger now{1, 0};
+    ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  }
   old->abort();
   old->deleteLater();
 }
@@ -101,6 +110,7 @@ void HttpExchange::onDisconnected() {
 void HttpExchange::onError(QAbstractSocket::SocketError error) {
   // The server closing is the normal end of a reply, reported by disconnected().
   if (error == QAbstractSocket::RemoteHostClosedError || !m_socket) return;
+  m_socketError = error;
   failWith(Failure::Socket, m_socket->errorString());
 }
 

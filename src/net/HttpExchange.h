@@ -23,6 +23,7 @@ class HttpExchange : public QObject {
     QString host;  // a bracketed IPv6 literal is taken without its brackets
     quint16 port = 80;
     bool tls = false;
+    QString peerName;  // the name the TLS certificate must carry; empty: host
   };
   // How a reply ends, besides the server closing the connection.
   struct Rules {
@@ -48,6 +49,8 @@ class HttpExchange : public QObject {
   qint64 bytesReceived() const { return m_bytes; }
   // What the parser said of the last chunk.
   ReplyParser::Result lastResult() const { return m_lastResult; }
+  // What the socket layer said of the last Failure::Socket.
+  QAbstractSocket::SocketError socketError() const { return m_socketError; }
 
   // The silence timer, so a host can show or force it.
   QTimer* silenceTimer() { return &m_silence; }
@@ -75,5 +78,6 @@ class HttpExchange : public QObject {
   QTimer m_deadline;
   qint64 m_bytes = 0;
   ReplyParser::Result m_lastResult = ReplyParser::Result::NeedMore;
+  QAbstractSocket::SocketError m_socketError = QAbstractSocket::UnknownSocketError;
   quint64 m_generation = 0;  // changes whenever the running exchange goes
 };

@@ -86,8 +86,8 @@ ReplyParser::Result ReplyParser::feed(QByteArrayView chunk) {
     return addBody(whole);
   }
   const qsizetype end = findBlockEnd(m_pending, m_lineAt, m_scanAt);
-  if (end < 0) return m_pending.size() > kMaxHeader ? Result::NotFound : Result::NeedMore;
-  if (end > kMaxHeader) return Result::NotFound;
+  if (end < 0) return m_pending.size() > kMaxHeader ? Result::BadReply : Result::NeedMore;
+  if (end > kMaxHeader) return Result::BadReply;
   return parseHeaderBlock(end);
 }
 
@@ -142,7 +142,7 @@ ReplyParser::Result ReplyParser::parseHeaderBlock(qsizetype headerEnd) {
 ReplyParser::Result ReplyParser::addData(QByteArrayView data) {
   if (!m_chunked) return m_multipart ? addMultipart(data) : addBody(data);
   QByteArray plain;
-  if (!m_dechunk.feed(data, &plain)) return Result::NotFound;
+  if (!m_dechunk.feed(data, &plain)) return Result::BadReply;
   const Result r = m_multipart ? addMultipart(plain) : addBody(plain);
   if (r != Result::NeedMore || m_multipart || !m_dechunk.done()) return r;
   m_length = m_received;
@@ -276,9 +276,23 @@ ReplyParser::Result ReplyParser::scanParts() {
           return lineTooLong(m_partStart, end < 0 ? m_stream.size() : end) ? Result::TooLarge
                                                                            : waiting();
         m_partLength = lengthValue(QByteArrayView(m_stream).sliced(m_partStart, end - m_partStart));
-        if (m_partLength > partCap()) return Result::TooLarge;
         m_partStart = m_search = end;
         m_part = Part::Body;
+        if (m_partLength > partCap()) {
+          if (!m_streaming) return Result::TooLarge;
+          // The stream goes on at the next boundary after it.
+          m_skipLeft = m_partLength;
+          m_part = Part::Skip;
+        }
+        break;
+      }
+      case Part::Skip: {
+        const qint64 take = qMin<qint64>(m_stream.size() - m_partStart, m_skipLeft);
+        m_skipLeft -= take;
+        m_partStart += qsizetype(take);
+        m_streamAt = m_search = m_partStart;
+        if (m_skipLeft > 0) return waiting();
+        m_part = Part::FindDelimiter;
         break;
       }
       case Part::Body: {

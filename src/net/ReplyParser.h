@@ -20,8 +20,9 @@ class ReplyParser {
     BadRedirect,   // a Location holding control bytes
     NotModified,   // 304
     Unauthorized,  // 401: answer authenticate()
-    NotFound,      // any other status, or a header block that never ends
+    NotFound,      // any other status
     TooLarge,      // the body would pass maxBody
+    BadReply,      // a head past kMaxHeader, or broken chunked framing
   };
 
   static constexpr qsizetype kMaxHeader = 64 * 1024;
@@ -32,7 +33,9 @@ class ReplyParser {
   // Streaming: a multipart reply goes on after its first part; each part
   // completed is queued for takeParts().
   void setStreaming(bool on) { m_streaming = on; }
-  // Streaming: the cap of one part, instead of maxBody.
+  // Streaming: the cap of one part, instead of maxBody. A part whose length
+  // says it is larger is skipped unread; one without a length that grows
+  // past it ends the stream.
   void setMaxPart(qint64 bytes) { m_maxPart = bytes; }
 
   Result feed(QByteArrayView chunk);
@@ -50,8 +53,10 @@ class ReplyParser {
   qint64 received() const { return m_received; }
   bool lengthKnown() const { return m_length > 0; }
   qint64 contentLength() const { return m_length; }
-  // A known length that the body did not reach.
-  bool truncated() const { return lengthKnown() && m_received < m_length; }
+  // A known length that the body did not reach, or a chunked body without its last chunk.
+  bool truncated() const {
+    return (lengthKnown() && m_received < m_length) || (m_chunked && !m_done && !m_multipart);
+  }
   QString lastModified() const { return m_lastModified; }
   QString location() const { return m_location; }
   // The WWW-Authenticate values of a 401, in order.
@@ -63,7 +68,7 @@ class ReplyParser {
   QString finishText() const;
 
  private:
-  enum class Part { FindName, NameLine, FindDelimiter, DelimiterLine, Headers, Body };
+  enum class Part { FindName, NameLine, FindDelimiter, DelimiterLine, Headers, Body, Skip };
 
   Result parseHeaderBlock(qsizetype headerEnd);
   // Body bytes as they came, through the chunked decoder when the reply uses it.
@@ -105,5 +110,6 @@ class ReplyParser {
   qsizetype m_search = 0;  // where the next search starts
   qsizetype m_partStart = 0;
   qint64 m_partLength = 0;
+  qint64 m_skipLeft = 0;  // of a part announced too large to keep
   QList<QByteArray> m_parts;
 };

@@ -13,6 +13,38 @@ bool FetchPictureCheck::looksLikePicture(QByteArrayView h) {
          (h.startsWith("RIFF") && h.size() >= 12 && h.sliced(8, 4) == "WEBP");
 }
 
+namespace {
+
+// What a submitter is told; socket wording and display texts stay out of replies.
+QString reasonFor(const FetchError& error) {
+  using Kind = FetchError::Kind;
+  switch (error.kind) {
+    case Kind::TimedOut:
+      return QStringLiteral("Timed out");
+    case Kind::ConnectionRefused:
+      return QStringLiteral("Connection refused");
+    case Kind::HostNotFound:
+      return QStringLiteral("Host not found");
+    case Kind::NotFound:
+      return QStringLiteral("File not found");
+    case Kind::LoginRefused:
+    case Kind::LoginNotSupported:
+      return QStringLiteral("Login needed");
+    case Kind::PictureTooLarge:
+      return QStringLiteral("Picture too large");
+    case Kind::NoHostName:
+    case Kind::InvalidPort:
+    case Kind::UnsupportedScheme:
+    case Kind::TlsNotAvailable:
+    case Kind::AddressRefused:
+      return QStringLiteral("bad address");
+    default:
+      return QStringLiteral("Bad reply");
+  }
+}
+
+}  // namespace
+
 void FetchPictureCheck::check(const QString& url, std::function<void(const QString&)> done) {
   auto* fetch = new CamFetch(this);
   fetch->setSilenceMs(m_timeoutMs);
@@ -31,9 +63,8 @@ void FetchPictureCheck::check(const QString& url, std::function<void(const QStri
                ? QString()
                : QStringLiteral("the address does not answer with a picture"));
   });
-  connect(fetch, &CamFetch::failed, this, [answer](const QString&, const QString& why) {
-    answer(QStringLiteral("the address could not be fetched (%1)")
-               .arg(why.isEmpty() ? QStringLiteral("bad address") : why));
+  connect(fetch, &CamFetch::failed, this, [answer](const FetchError& error) {
+    answer(QStringLiteral("the address could not be fetched (%1)").arg(reasonFor(error)));
   });
   connect(fetch, &CamFetch::notModified, this,
           [answer] { answer(QStringLiteral("the address does not answer with a picture")); });

@@ -127,6 +127,19 @@ WebCam::WebCam(QWidget* parent) : QWidget(parent) {
   connect(actFitPicture, &QAction::triggered, this, &WebCam::FitPicture);
   addAction(actFitPicture);
 
+  // Tests and the language file find the parts by these names.
+  imgMain->setObjectName(QStringLiteral("imgMain"));
+  tvMain->setObjectName(QStringLiteral("tvMain"));
+  txtDebug->setObjectName(QStringLiteral("txtDebug"));
+  lblURl->setObjectName(QStringLiteral("lblURl"));
+  lbl->setObjectName(QStringLiteral("lbl"));
+  tbMain->setObjectName(QStringLiteral("tbMain"));
+  lblPic->setObjectName(QStringLiteral("lblPic"));
+  mnuTmr->setObjectName(QStringLiteral("mnuTmr"));
+  tmrRe->setObjectName(QStringLiteral("tmrRe"));
+  tmrFalse->setObjectName(QStringLiteral("tmrFalse"));
+  tmrTop->setObjectName(QStringLiteral("tmrTop"));
+
   resize(640, 480);
   layoutViewer();
 }
@@ -490,11 +503,17 @@ void WebCam::keyPressEvent(QKeyEvent* event) {
 
 void WebCam::CopyPicture() {
   if (imgMain->Picture().isNull()) return;
-  // The view may hold a reduced decoding; the clipboard gets the picture's own size.
-  const QImage whole = ilHis.isValid(ilHis.current()) && !m_feed->isLive()
-                           ? ilHis.picture(ilHis.current())
-                           : QImage();
-  QGuiApplication::clipboard()->setImage(whole.isNull() ? imgMain->Picture() : whole);
+  QGuiApplication::clipboard()->setImage(wholePicture());
+}
+
+QImage WebCam::wholePicture() const {
+  // The view may hold a reduced decoding of the current entry: that entry's
+  // bytes give the picture at its own size. A live frame is taken as shown.
+  const int n = ilHis.current();
+  const QImage& shown = imgMain->Picture();
+  if (m_feed->isLive() || !ilHis.isValid(n) || ilHis.size(n) == shown.size()) return shown;
+  const QImage whole = ilHis.picture(n);
+  return whole.isNull() ? shown : whole;
 }
 
 void WebCam::FitPicture() {

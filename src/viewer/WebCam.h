@@ -140,7 +140,7 @@ class WebCam : public QWidget {
   // A new picture, decoded: a still or a live frame.
   void sckMain_Close(const FeedPicture& picture);
   void sckMain_NotModified();
-  void sckMain_Error(const FeedError& error);
+  void sckMain_Error(const FetchError& error);
   // The server wants a login the fetch does not know: ask the user.
   void sckMain_Login(const CamFetch::LoginRequest& request);
 
@@ -197,6 +197,8 @@ class WebCam : public QWidget {
   void writeTempFile(const QByteArray& body);
   void dropTempFile();
   void showPicture(const QImage& picture);
+  // The shown picture at its own size, for saving and copying.
+  QImage wholePicture() const;
   void layoutViewer();
   // Whether these two are the topmost child widgets, in this order.
   bool onTop(const QWidget* below, const QWidget* top) const;

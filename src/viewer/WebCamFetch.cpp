@@ -1,5 +1,7 @@
 // The fetch: Refresh and what the viewer does with its feed's reports.
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -90,12 +92,12 @@ void WebCam::sckMain_Redirect(const QString& urlField) {
   Q_EMIT PropertyChanged(QStringLiteral("Url"));
 }
 
-void WebCam::sckMain_Error(const FeedError& error) {
+void WebCam::sckMain_Error(const FetchError& error) {
   dropTempFile();
-  PrintText(error.status, lbl, false);
+  PrintText(fetchErrorStatusText(error), lbl, false);
   endFetch();
   // A fetch that could not start raises no event.
-  if (!error.event.isEmpty()) Q_EMIT Error(error.event);
+  if (!error.beforeStart()) Q_EMIT Error(fetchErrorEventText(error));
 }
 
 void WebCam::unchanged(CamFeed::Unchanged why) {
@@ -143,7 +145,10 @@ bool WebCam::AddFetchedPicture(const QByteArray& encoded, const QString& address
   picture.image = FrameDecoder::decode(encoded, viewFit());
   if (picture.image.isNull()) return false;
   picture.encoded = encoded;
-  picture.fullSize = decodePicture(encoded).size();
+  QBuffer buffer;
+  buffer.setData(encoded);
+  buffer.open(QIODevice::ReadOnly);
+  picture.fullSize = QImageReader(&buffer).size();
   picture.thumbnail = History::makeThumbnail(picture.image);
   picture.address = address;
   picture.lastModified = lastModified;

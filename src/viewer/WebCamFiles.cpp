@@ -123,8 +123,7 @@ void WebCam::SaveImage() {
   if (choice.path.isEmpty()) return;
   const QString path =
       Dialogs::withFilterExtension(choice.path, kSaveImageFilter, choice.filterIndex);
-  if (const atomicsave::Result saved = imagefiles::saveByName(path, imgMain->GetOriginalPic());
-      !saved)
+  if (const atomicsave::Result saved = imagefiles::saveByName(path, wholePicture()); !saved)
     Dialogs::instance().message(this, atomicsave::failureText(path, saved),
                                 QStringLiteral("Save Image"), Dialogs::Icon::Critical);
 }

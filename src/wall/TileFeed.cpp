@@ -73,9 +73,9 @@ void TileFeed::onPicture(const FeedPicture& picture) {
   Q_EMIT refreshed();
 }
 
-void TileFeed::onFailed(const FeedError& error) {
+void TileFeed::onFailed(const FetchError& error) {
   m_phase = tilestatus::Phase::Failed;
-  m_error = error.event.isEmpty() ? error.status.trimmed() : error.event;
+  m_error = error;
   // A body that was no picture is known only after its decoding, once the
   // connection has ended.
   if (!m_ticket && m_feed.state() == CamFeed::State::Failed) Q_EMIT changed();
@@ -95,4 +95,7 @@ qint64 TileFeed::pictureAge() const {
   return m_picture.isNull() || !m_sincePicture.isValid() ? -1 : m_sincePicture.elapsed() / 1000;
 }
 
-QString TileFeed::stateText() const { return tilestatus::state(m_phase, m_error, secondsToNext()); }
+QString TileFeed::stateText() const {
+  return tilestatus::state(m_phase, m_error ? fetchErrorText(*m_error) : QString(),
+                           secondsToNext());
+}

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <optional>
 
 #include "feed/CamFeed.h"
 #include "wall/HostLimiter.h"
@@ -41,7 +42,8 @@ class TileFeed : public QObject {
   const QImage& picture() const { return m_picture; }
   const CamFeed& camFeed() const { return m_feed; }
   tilestatus::Phase phase() const { return m_phase; }
-  QString error() const { return m_error; }
+  // The last failure, kept after later pictures; none before one.
+  std::optional<FetchError> error() const { return m_error; }
   int failures() const { return m_feed.failures(); }
   // Seconds since the shown picture arrived; -1 without a picture.
   qint64 pictureAge() const;
@@ -61,7 +63,7 @@ class TileFeed : public QObject {
 
  private:
   void onPicture(const FeedPicture& picture);
-  void onFailed(const FeedError& error);
+  void onFailed(const FetchError& error);
   void onEnded();
   void releaseTicket();
 
@@ -75,7 +77,7 @@ class TileFeed : public QObject {
   QString m_lastModified;
   tilestatus::Phase m_phase = tilestatus::Phase::Waiting;
   tilestatus::Phase m_phaseAtStart = tilestatus::Phase::Waiting;  // of the fetch under way
-  QString m_error;
+  std::optional<FetchError> m_error;
   int m_refreshes = 0;
   int m_fetches = 0;
 };

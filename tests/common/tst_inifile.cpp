@@ -160,14 +160,63 @@ class TestIniFile : public QObject {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[VIEW]\r\nLIST=False\r\n");
-    QVERIFY(f.resize(IniFile::kMaxFileSize + 1));  // sparse, so cheap
+    QVERIFY(f.resize(16 * 1024 * 1024 + 1));  // sparse, so cheap
     f.close();
     QCOMPARE(GetFromINI(QStringLiteral("VIEW"), QStringLiteral("LIST"), path), QString());
     QVERIFY(
         !WriteToINI(QStringLiteral("VIEW"), QStringLiteral("LIST"), QStringLiteral("True"), path));
-    QCOMPARE(QFileInfo(path).size(), IniFile::kMaxFileSize + 1);
+    QCOMPARE(QFileInfo(path).size(), 16 * 1024 * 1024 + 1);
     // The caller can tell the user why.
     QCOMPARE(IniFile::load(path).save(path).error, QStringLiteral("File too large"));
+  }
+
+  // A file of 16 MiB is still read.
+  void fileOfTheCapIsRead() {
+    const QString path = programdir::file(QStringLiteral("big.ini"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[VIEW]\r\nLIST=False\r\n");
+    QVERIFY(f.resize(16 * 1024 * 1024));
+    f.close();
+    QCOMPARE(GetFromINI(QStringLiteral("VIEW"), QStringLiteral("LIST"), path), QString("False"));
+  }
+
+  // A small file is read with room for its size and one byte, not the cap;
+  // one that grows while it is read is read on to its end.
+  void readsWhatTheFileHolds_data() {
+    QTest::addColumn<int>("told");  // the size the device gives
+    QTest::addColumn<int>("largest");
+    const QByteArray text = "[VIEW]\r\nLIST=True\r\n";
+    QTest::newRow("as told") << int(text.size()) << int(text.size()) + 1;
+    QTest::newRow("grown") << 4 << 64 * 1024;
+  }
+  void readsWhatTheFileHolds() {
+    QFETCH(int, told);
+    QFETCH(int, largest);
+    // A device that tells its size and notes the most it is asked for at once.
+    class Device : public QIODevice {
+     public:
+      QByteArray data;
+      qint64 told = 0;
+      qint64 largestAsk = 0;
+      qint64 size() const override { return told; }
+      bool atEnd() const override { return pos() >= data.size(); }
+
+     protected:
+      qint64 readData(char* out, qint64 max) override {
+        largestAsk = qMax(largestAsk, max);
+        const qint64 n = qMin(max, data.size() - pos());
+        memcpy(out, data.constData() + pos(), size_t(n));
+        return n;
+      }
+      qint64 writeData(const char*, qint64) override { return -1; }
+    } device;
+    device.data = "[VIEW]\r\nLIST=True\r\n";
+    device.told = told;
+    QVERIFY(device.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+    const IniFile ini = IniFile::read(device);
+    QCOMPARE(ini.value(QStringLiteral("VIEW"), QStringLiteral("list")), QString("True"));
+    QVERIFY2(device.largestAsk <= largest, qPrintable(QString::number(device.largestAsk)));
   }
 
   void directoryInPlaceOfFile() {

@@ -50,6 +50,14 @@ void TestUserInfo::split_data() {
                                   << ""
                                   << "" << false << "cam/mail@home.jpg"
                                   << "cam/mail@home.jpg";
+  QTest::newRow("@ in path, empty authority") << "///x@127.0.0.1:9/a.jpg"
+                                              << ""
+                                              << "" << false << "///x@127.0.0.1:9/a.jpg"
+                                              << "///x@127.0.0.1:9/a.jpg";
+  QTest::newRow("@ after an empty authority") << "http:///u:p@cam/a.jpg"
+                                              << ""
+                                              << "" << false << "http:///u:p@cam/a.jpg"
+                                              << "http:///u:p@cam/a.jpg";
   QTest::newRow("@ in extra header only") << "cam/a.jpg" + x + "Cookie: a@b:c"
                                           << ""
                                           << "" << false << "cam/a.jpg" + x + "Cookie: a@b:c"

@@ -163,20 +163,33 @@ class TestHttp : public QObject {
         "GET /find?q=new%20york&c=caf%C3%A9&d=%41 HTTP/1.0\r\n"));
   }
 
+  // A reply of 16 MiB in all is still a page.
+  void pageOfTheCap() {
+    TestHttpServer server;
+    const QByteArray head = "HTTP/1.0 200 OK\r\n\r\n";
+    server.enqueue({TestHttpServer::send(head + QByteArray(16 * 1024 * 1024 - head.size(), 'x')),
+                    TestHttpServer::close()});
+    http page;
+    QSignalSpy finished(&page, &http::Finished);
+    page.Retrieve(server.hostPort());
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.at(0).at(0).toString().size(), 16 * 1024 * 1024);
+  }
+
   // A page that never ends, or a server that never speaks, ends in an error
   // and hands nothing on as a page.
   void boundedRetrieval_data() {
-    QTest::addColumn<bool>("huge");
+    QTest::addColumn<int>("bytes");  // of the whole reply; 0: the server stays silent
     QTest::addColumn<QString>("error");
-    QTest::newRow("over 16 MiB") << true << "Error: Reply too large";
-    QTest::newRow("silent") << false << "Error: Timed out";
+    QTest::newRow("over 16 MiB") << 16 * 1024 * 1024 + 1 << "Error: Reply too large";
+    QTest::newRow("silent") << 0 << "Error: Timed out";
   }
   void boundedRetrieval() {
-    QFETCH(bool, huge);
+    QFETCH(int, bytes);
     TestHttpServer server;
-    if (huge) {
-      server.enqueue(
-          {TestHttpServer::send("HTTP/1.0 200 OK\r\n\r\n" + QByteArray(http::kMaxReply, 'x'))});
+    const QByteArray head = "HTTP/1.0 200 OK\r\n\r\n";
+    if (bytes > 0) {
+      server.enqueue({TestHttpServer::send(head + QByteArray(bytes - head.size(), 'x'))});
     } else {
       server.enqueueSilence();
     }
@@ -186,7 +199,7 @@ class TestHttp : public QObject {
     QSignalSpy requested(&server, &TestHttpServer::requestReceived);
     page.Retrieve(server.hostPort());
     QVERIFY(requested.wait());
-    if (!huge) {
+    if (bytes == 0) {
       QTRY_VERIFY(texts(status).contains("Connected"));
       QVERIFY(!page.quietTimerActive());
       page.Timer1_Timer();  // the ten seconds of silence

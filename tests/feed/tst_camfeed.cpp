@@ -9,7 +9,7 @@
 #include "support/TestHttpServer.h"
 
 Q_DECLARE_METATYPE(FeedPicture)
-Q_DECLARE_METATYPE(FeedError)
+Q_DECLARE_METATYPE(FetchError)
 
 namespace {
 
@@ -41,7 +41,7 @@ class TestCamFeed : public QObject {
  private Q_SLOTS:
   void init() {
     qRegisterMetaType<FeedPicture>();
-    qRegisterMetaType<FeedError>();
+    qRegisterMetaType<FetchError>();
     server = new TestHttpServer(this);
     feed = new CamFeed(nullptr, this);
     feed->setUrlField(server->hostPort() + "/cam.jpg");
@@ -114,9 +114,7 @@ class TestCamFeed : public QObject {
     QSignalSpy pictures(feed, &CamFeed::picture);
     feed->refreshNow();
     QVERIFY(failed.wait(10000));
-    const auto error = failed.first().first().value<FeedError>();
-    QCOMPARE(error.status, QString("  Error: Not a picture."));
-    QCOMPARE(error.event, QString("Not a picture"));
+    QCOMPARE(failed.first().first().value<FetchError>().kind, FetchError::Kind::NotAPicture);
     QCOMPARE(feed->state(), CamFeed::State::Failed);
     QCOMPARE(feed->failures(), 1);
     feed->refreshNow();

@@ -22,8 +22,9 @@ struct Recorder {
           log << "picture " + a + " " + e + " " + lm;
         });
     QObject::connect(&f, &CamFetch::notModified, [this] { log << "notModified"; });
-    QObject::connect(&f, &CamFetch::failed,
-                     [this](const QString& s, const QString& e) { log << "failed" + s + "|" + e; });
+    QObject::connect(&f, &CamFetch::failed, [this](const FetchError& e) {
+      log << "failed" + fetchErrorStatusText(e) + "|" + fetchErrorEventText(e);
+    });
     QObject::connect(&f, &CamFetch::finished, [this] { log << "finished"; });
   }
 };
@@ -107,6 +108,13 @@ class TestCamFetch : public QObject {
                              << "  Error: No host name";
     QTest::newRow("port") << "h:99999/x"
                           << "  Error: Invalid port number";
+    // The user part belongs to the authority only: here it is part of the path.
+    QTest::newRow("rtsp") << "rtsp://127.0.0.1:8554/live"
+                          << "  Error: RTSP is not supported.";
+    QTest::newRow("rtsps, no port") << "RTSPS://cam/live"
+                                    << "  Error: RTSP is not supported.";
+    QTest::newRow("at sign in the path") << "///x@127.0.0.1:9/a.jpg"
+                                         << "  Error: No host name";
   }
   void badStart() {
     QFETCH(QString, field);
@@ -116,6 +124,47 @@ class TestCamFetch : public QObject {
     QFETCH(QString, status);
     QCOMPARE(r.log.mid(1), QStringList({"failed" + status + "|", "finished"}));
     QVERIFY(!fetch.isRunning());
+  }
+
+  // Replies that break HTTP's framing or bounds end with a clear status, and
+  // the same fetch then works.
+  void hostileReplies_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("outcome");
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    QTest::newRow("head past 64 KiB")
+        << "HTTP/1.0 200 OK\r\nX: " + QByteArray(64 * 1024, 'a') + "\r\n\r\nbody"
+        << "failed  Error: Bad reply.|Bad reply";
+    QTest::newRow("extension past 8 KiB") << chunked + "4;" + QByteArray(8192, 'e') + "\r\nbody"
+                                          << "failed  Error: Bad reply.|Bad reply";
+    QTest::newRow("trailer past 8 KiB")
+        << chunked + "4\r\nbody\r\n0\r\nX: " + QByteArray(8192, 't') + "\r\n\r\n"
+        << "failed  Error: Bad reply.|Bad reply";
+    QTest::newRow("broken framing") << chunked + "4\r\nbodyXX\r\n0\r\n\r\n"
+                                    << "failed  Error: Bad reply.|Bad reply";
+    QTest::newRow("cut before the last chunk")
+        << chunked + "4\r\nbody\r\n"
+        << "failed  Error: Picture incomplete.|Picture incomplete";
+    QTest::newRow("whole chunked") << chunked + "4\r\nbody\r\n0\r\n\r\n"
+                                   << "picture";
+  }
+  void hostileReplies() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, outcome);
+    Srv server;
+    server.enqueue({Srv::send(reply), Srv::close()});
+    server.enqueue(Srv::chunked(Srv::response(200, "NEXT"), {}));
+    CamFetch fetch;
+    Recorder r(fetch);
+    QSignalSpy finished(&fetch, &CamFetch::finished);
+    fetch.start(request(server.hostPort() + "/x.jpg"));
+    QVERIFY(finished.wait());
+    const QString last = r.log.at(r.log.size() - 2);
+    QCOMPARE(last.startsWith("picture") ? QString("picture") : last, outcome);
+    if (outcome == "picture") QCOMPARE(r.body, QByteArray("body"));
+    fetch.start(request(server.hostPort() + "/x.jpg"));
+    QVERIFY(finished.wait());
+    QCOMPARE(r.body, QByteArray("NEXT"));
   }
 
   void notModified() {
@@ -177,6 +226,50 @@ class TestCamFetch : public QObject {
     }
     QVERIFY(server.requests().at(0).contains("\r\nCookie: mine\r\n"));
   }
+
+  // A live part of 16 MiB is shown; one byte more ends the stream, unless
+  // its length was announced: then it is skipped and the stream goes on.
+  void livePartCap_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("announced");
+    QTest::addColumn<QString>("outcome");  // what comes first
+    QTest::newRow("16 MiB") << 16 * 1024 * 1024 << false << "picture 16777216";
+    QTest::newRow("16 MiB and a byte")
+        << 16 * 1024 * 1024 + 1 << false << "failed  Error: Picture too large.|Picture too large";
+    QTest::newRow("announced 16 MiB") << 16 * 1024 * 1024 << true << "picture 16777216";
+    QTest::newRow("announced 16 MiB and a byte") << 16 * 1024 * 1024 + 1 << true << "picture 4";
+  }
+  void livePartCap() {
+    QFETCH(int, size);
+    QFETCH(bool, announced);
+    QFETCH(QString, outcome);
+    const QByteArray length =
+        announced ? "Content-Length: " + QByteArray::number(size) + "\r\n" : QByteArray();
+    Srv server;
+    server.enqueue(
+        Srv::chunked("HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=b\r\n\r\n"
+                     "--b\r\nContent-Type: image/jpeg\r\n" +
+                         length + "\r\n" + QByteArray(size, 'p') +
+                         "\r\n--b\r\nContent-Length: 4\r\n\r\nNEXT\r\n--b\r\n",
+                     {}, true));
+    CamFetch fetch;
+    Recorder r(fetch);
+    QSignalSpy ended(&fetch, &CamFetch::finished);
+    QSignalSpy picture(&fetch, &CamFetch::picture);
+    CamFetch::Request live = request(server.hostPort() + "/live");
+    live.stream = true;
+    fetch.start(live);
+    QTRY_VERIFY_WITH_TIMEOUT(!picture.isEmpty() || !ended.isEmpty(), 20000);
+    if (!picture.isEmpty()) {
+      QCOMPARE("picture " + QString::number(picture.first().first().toByteArray().size()), outcome);
+      QVERIFY(fetch.isRunning());
+    } else {
+      QCOMPARE(r.log.at(r.log.size() - 2), outcome);
+    }
+  }
+
+  // The whole fetch has 60 seconds by default, redirects included.
+  void defaultDeadline() { QCOMPARE(CamFetch().deadlineMs(), 60000); }
 
   // The request line carries the path percent-encoded.
   void requestLine() {

@@ -29,7 +29,8 @@ Outcome fetchOnce(const QString& field,
   CamFetch fetch;
   Outcome out;
   QObject::connect(&fetch, &CamFetch::picture, [&](const QByteArray& b) { out.picture = b; });
-  QObject::connect(&fetch, &CamFetch::failed, [&](const QString& s) { out.failed = s; });
+  QObject::connect(&fetch, &CamFetch::failed,
+                   [&](const FetchError& e) { out.failed = fetchErrorStatusText(e); });
   if (answer) {
     QObject::connect(&fetch, &CamFetch::loginNeeded, [&](const CamFetch::LoginRequest& r) {
       out.asked << r;

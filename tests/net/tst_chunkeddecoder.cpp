@@ -29,6 +29,27 @@ void TestChunkedDecoder::decode_data() {
                                  << false;
   QTest::newRow("absurd size") << QByteArray("1000000000000000\r\n") << QByteArray() << false
                                << false;
+
+  // Extension and trailer lines of 8 KiB, trailers of 64 KiB in all, line ends included.
+  const auto extension = [](int bytes) {
+    return "1;" + QByteArray(bytes - 1, 'e') + "\r\nx\r\n0\r\n\r\n";
+  };
+  QTest::newRow("extension of 8 KiB") << extension(8192) << QByteArray("x") << true << true;
+  QTest::newRow("extension past 8 KiB") << extension(8193) << QByteArray() << false << false;
+  QTest::newRow("last chunk's extension past 8 KiB") << "0;" + QByteArray(8192, 'e') + "\r\n\r\n"
+                                                     << QByteArray() << false << false;
+  const auto trailer = [](int bytes) {
+    return "0\r\nX:" + QByteArray(bytes - 2, 't') + "\r\n\r\n";
+  };
+  QTest::newRow("trailer line of 8 KiB") << trailer(8192) << QByteArray() << true << true;
+  QTest::newRow("trailer line past 8 KiB") << trailer(8193) << QByteArray() << false << false;
+  const auto trailers = [](int lastLine) {
+    QByteArray in = "0\r\n";
+    for (int i = 0; i < 7; ++i) in += "X:" + QByteArray(8188, 't') + "\r\n";  // 8 KiB each
+    return in + "Y:" + QByteArray(lastLine - 4, 't') + "\r\n\r\n";
+  };
+  QTest::newRow("trailers of 64 KiB") << trailers(8190) << QByteArray() << true << true;
+  QTest::newRow("trailers past 64 KiB") << trailers(8191) << QByteArray() << false << false;
 }
 
 void TestChunkedDecoder::decode() {

@@ -112,7 +112,7 @@ Result fetchOnce(CamFetch& fetch, const CamFetch::Request& r) {
                    });
   QObject::connect(&fetch, &CamFetch::notModified, &ctx, [&] { out.notModified = true; });
   QObject::connect(&fetch, &CamFetch::failed, &ctx,
-                   [&](const QString& s, const QString&) { out.failure = s; });
+                   [&](const FetchError& e) { out.failure = fetchErrorStatusText(e); });
   QSignalSpy finished(&fetch, &CamFetch::finished);
   fetch.start(r);
   if (!finished.wait(20000)) out.failure = QStringLiteral("never finished");

@@ -48,6 +48,17 @@ class TestReplyParser : public QObject {
                                   << "81"
                                   << "/p"
                                   << "";
+    // RTSP is a scheme of its own, never a host called "rtsp".
+    QTest::newRow("rtsp") << "rtsp://cam/live" << false << "cam"
+                          << "cam"
+                          << "554"
+                          << "/live"
+                          << "";
+    QTest::newRow("rtsps with port") << "RTSPS://cam:8322/live" << true << "cam:8322"
+                                     << "cam"
+                                     << "8322"
+                                     << "/live"
+                                     << "";
   }
   void addresses() {
     QFETCH(QString, field);
@@ -284,10 +295,20 @@ class TestReplyParser : public QObject {
     QCOMPARE(p.location(), QString("http://o/b.jpg"));
   }
 
+  // A head of 64 KiB is read; one byte more is a bad reply, ended or not.
   void headerBlockCap() {
-    ReplyParser p;
-    QCOMPARE(p.feed("HTTP/1.0 200 OK\r\n"), R::NeedMore);
-    QCOMPARE(p.feed(QByteArray("X: ") + QByteArray(ReplyParser::kMaxHeader, 'a')), R::NotFound);
+    const QByteArray start = "HTTP/1.0 200 OK\r\nX: ";
+    const auto head = [&](int size) {
+      return start + QByteArray(size - start.size() - 4, 'a') + "\r\n\r\n";
+    };
+    ReplyParser atCap;
+    QCOMPARE(atCap.feed(head(64 * 1024) + "body"), R::NeedMore);
+    QCOMPARE(atCap.body(), QByteArray("body"));
+    ReplyParser over;
+    QCOMPARE(over.feed(head(64 * 1024 + 1)), R::BadReply);
+    ReplyParser unended;
+    QCOMPARE(unended.feed(start), R::NeedMore);
+    QCOMPARE(unended.feed(QByteArray(64 * 1024, 'a')), R::BadReply);
   }
 
   void noStatusLineIsBody() {
@@ -417,6 +438,29 @@ class TestReplyParser : public QObject {
     }
     QCOMPARE(parts, QList<QByteArray>({"on\r\ne", "two--ca", "three"}));
     QVERIFY(p.isStream());
+  }
+
+  // A live part announced larger than the cap is skipped unread; the parts
+  // around it are shown, whole or byte by byte.
+  void oversizedLivePartIsSkipped() {
+    const QByteArray reply =
+        "HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace;boundary=b\r\n\r\n"
+        "--b\r\nContent-Length: 1\r\n\r\na\r\n"
+        "--b\r\nContent-Length: 65\r\n\r\n" +
+        QByteArray(65, 'x') +
+        "\r\n"
+        "--b\r\nContent-Length: 1\r\n\r\nc\r\n--b\r\n";
+    for (int step : {int(reply.size()), 7, 1}) {
+      ReplyParser p;
+      p.setStreaming(true);
+      p.setMaxPart(64);
+      QList<QByteArray> parts;
+      for (qsizetype i = 0; i < reply.size(); i += step) {
+        QVERIFY(p.feed(reply.mid(i, step)) != R::TooLarge);
+        parts += p.takeParts();
+      }
+      QCOMPARE(parts, (QList<QByteArray>{"a", "c"}));
+    }
   }
 
   // Replies that once read differently whole and byte by byte.

@@ -2,6 +2,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -11,12 +12,14 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "common/BuildInfo.h"
 #include "common/ProgramDir.h"
 #include "display/ImageView.h"
 #include "display/ThumbView.h"
+#include "feed/ManyScans.h"
 #include "net/ReplyParser.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
@@ -266,6 +269,103 @@ class TestWebCam : public QObject {
     QCOMPARE(status(), QString("  Not a New Image: Process Stopped."));
     QCOMPARE(events, QStringList{"Done"});
     QVERIFY(cam->tmrRe->isActive());
+  }
+
+  // Another cam never shows the last cam's picture under its name: the view is
+  // empty from the change until its own first picture, and its failure shows
+  // on the empty view. The old cam's fetch, still running, is dropped.
+  void anotherCamStartsEmpty_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("statusText");
+    QTest::addColumn<bool>("shows");
+    QTest::newRow("its picture") << Srv::response(200, blue) << "" << true;
+    QTest::newRow("its failure") << Srv::response(404, "x", "text/html")
+                                 << "  Error: File not found." << false;
+  }
+  void anotherCamStartsEmpty() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, statusText);
+    QFETCH(bool, shows);
+    auto* view = cam->findChild<ImageView*>("imgMain");
+    QVERIFY(view);
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    fetch("/first.jpg");
+    QCOMPARE(view->Picture().pixelColor(0, 0).red() > 200, true);
+    // The first cam again, slow this time; the user moves on meanwhile.
+    server->enqueue(
+        {Srv::delay(300), Srv::send(Srv::response(200, picture("JPG", Qt::green))), Srv::close()});
+    cam->Refresh();
+    QTRY_COMPARE(server->requests().size(), 2);
+    cam->setUrl(server->hostPort() + "/second.jpg");
+    QVERIFY(view->Picture().isNull());
+    server->enqueue({Srv::delay(100), Srv::send(reply), Srv::close()});
+    QSignalSpy done(cam.get(), &WebCam::Done);
+    QSignalSpy error(cam.get(), &WebCam::Error);
+    cam->Refresh();
+    QVERIFY(view->Picture().isNull());
+    QTRY_COMPARE(done.count() + error.count(), 1);
+    if (shows) {
+      QVERIFY(view->Picture().pixelColor(0, 0).blue() > 200);
+    } else {
+      QVERIFY(view->Picture().isNull());
+      QCOMPARE(status(), statusText);
+    }
+    // The same cam again keeps what it shows.
+    cam->setUrl(server->hostPort() + "/second.jpg");
+    QCOMPARE(view->Picture().isNull(), !shows);
+  }
+
+  // A picture larger than the view is decoded at the view's size; zooming in
+  // or Original Size bring its full size, decoded off the user-interface thread.
+  void fullSizeWhenTheDetailIsWanted_data() {
+    QTest::addColumn<bool>("zoom");
+    QTest::newRow("zoomed in") << true;
+    QTest::newRow("original size") << false;
+  }
+  void fullSizeWhenTheDetailIsWanted() {
+    QFETCH(bool, zoom);
+    auto* view = cam->findChild<ImageView*>("imgMain");
+    QVERIFY(view);
+    server->enqueue(Srv::chunked(Srv::response(200, picture("JPG", Qt::red, {2400, 1800})), {}));
+    fetch("/big.jpg");
+    QCOMPARE(events.last(), QString("Done"));
+    QVERIFY(view->Picture().width() <= view->width() * view->devicePixelRatioF());
+    QCOMPARE(cam->ilHis.size(1), QSize(2400, 1800));
+    if (zoom) {
+      const QPointF centre = QRectF(view->rect()).center();
+      QWheelEvent wheel(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(view, &wheel);
+      QVERIFY(view->isZoomed());
+    } else {
+      cam->setOriginalSize(true);
+    }
+    QTRY_COMPARE(view->Picture().size(), QSize(2400, 1800));
+    // A zoom stays on the same part of the scene.
+    QCOMPARE(view->isZoomed(), zoom);
+  }
+
+  // A progressive JPEG of 10,000 scans is no picture; the next fetch works.
+  void scanBombIsNotAPicture() {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray progressive;
+    QBuffer buffer(&progressive);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    QVERIFY(writer.write(image));
+    const QByteArray bomb = withRepeatedLastScan(progressive, 10000 - scanCount(progressive));
+    QCOMPARE(scanCount(bomb), 10000);
+    server->enqueue(Srv::chunked(Srv::response(200, bomb), {}));
+    fetch("/bomb.jpg");
+    QCOMPARE(status(), QString("  Error: Not a picture."));
+    QCOMPARE(events, QStringList{"Error Not a picture"});
+    QCOMPARE(cam->ilHis.count(), 0);
+    server->enqueue(Srv::chunked(Srv::response(200, red), {}));
+    fetch("/bomb.jpg");
+    QCOMPARE(events.last(), QString("Done"));
+    QCOMPARE(cam->ilHis.count(), 1);
   }
 
   void refusedConnection() {

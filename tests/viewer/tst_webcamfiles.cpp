@@ -1,4 +1,6 @@
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -110,6 +112,21 @@ class TestWebCamFiles : public QObject {
     QCOMPARE(cam->ilHis.count(), 1);
     QCOMPARE(cam->imgMain->Picture(), testPicture(0, 32, 24));
     QVERIFY(dialogs->messages().isEmpty());
+  }
+
+  // The view shows a fetched picture decoded at its own size; saving and
+  // copying take the picture at the size it came in.
+  void saveAndCopyTakeTheWholePicture() {
+    const QImage big = testPicture(3, 1600, 1200);
+    QVERIFY(cam->AddFetchedPicture(bitmapOf(big), QStringLiteral("cam.example/big.bmp")));
+    auto* view = cam->findChild<ImageView*>(QStringLiteral("imgMain"));
+    QVERIFY(view);
+    QVERIFY(view->Picture().width() < 1600);
+    dialogs->files << path("big.bmp");
+    cam->tbMain_ButtonClick(TB::Save);
+    QCOMPARE(imagefiles::decode(readAll(path("big.bmp"))), big);
+    cam->CopyPicture();
+    QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(1600, 1200));
   }
 
   void saveImageByTheNamesEnding_data() {

@@ -129,7 +129,7 @@ class TestWebCamLive : public QObject {
     QTest::newRow("not a picture")
         << QByteArray("this is text, not a picture") << "  Error: Not a picture.";
     QTest::newRow("part over 16 MiB")
-        << QByteArray(CamFetch::kMaxPart + 1024, 'x') << "  Error: Picture too large.";
+        << QByteArray(16 * 1024 * 1024 + 1024, 'x') << "  Error: Picture too large.";
   }
   // A stream gone wrong says so once and closes.
   void badStreams() {

@@ -104,13 +104,14 @@ class TestWallWindow : public QObject {
     QCOMPARE(feed(wall, 1)->picture().size(),
              QSize(320, 240).scaled(smallTile, Qt::KeepAspectRatio));
 
-    QCOMPARE(feed(wall, 3)->error(), QString("File not found"));
-    QCOMPARE(feed(wall, 4)->error(), QString("Not a picture"));
-    QVERIFY(!feed(wall, 2)->error().isEmpty());
+    QCOMPARE(feed(wall, 3)->error()->kind, FetchError::Kind::NotFound);
+    QCOMPARE(feed(wall, 4)->error()->kind, FetchError::Kind::NotAPicture);
+    QVERIFY(feed(wall, 2)->error().has_value());
     // One failure: the next try waits twice the period, and the tile says so.
     QTRY_VERIFY(feed(wall, 2)->secondsToNext() > 30);
     QVERIFY(feed(wall, 2)->secondsToNext() <= 60);
-    QVERIFY2(wall.tiles().at(2)->stateText().startsWith(feed(wall, 2)->error() + " - retrying in "),
+    QVERIFY2(wall.tiles().at(2)->stateText().startsWith(fetchErrorText(*feed(wall, 2)->error()) +
+                                                        " - retrying in "),
              qPrintable(wall.tiles().at(2)->stateText()));
     QVERIFY(feed(wall, 2)->picture().isNull());
   }
