@@ -59,7 +59,7 @@ void AlertCenter::follow(const CamFeed* feed, std::function<QString(const QStrin
   connect(feed, &CamFeed::picture, this, [camOf](const FeedPicture& p) {
     if (CamAlerts* c = camOf()) c->take(p);
   });
-  connect(feed, &CamFeed::failed, this, [camOf](const FeedError& e) {
+  connect(feed, &CamFeed::failed, this, [camOf](const FetchError& e) {
     if (CamAlerts* c = camOf()) c->take(e);
   });
 }

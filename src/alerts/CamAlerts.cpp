@@ -35,7 +35,7 @@ void CamAlerts::watch(const CamFeed* feed) {
 
 void CamAlerts::take(const FeedPicture& p) {
   if (!p.sample) return;
-  picture(p.encoded, p.address + QChar(0xFF) + p.arrived.toString(Qt::ISODateWithMs), p.image);
+  picture(p.encoded, p.key(), p.image);
 }
 
 void CamAlerts::take(const FetchError& e) { failed(fetchErrorText(e)); }
