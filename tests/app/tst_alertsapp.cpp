@@ -31,6 +31,28 @@ class TestAlertsApp : public QObject {
   }
   ScenePictures m_scene;
 
+  void writeChangeOn() {
+    IniFile prefs;
+    AlertSettings s;
+    s.urlField = m_url;
+    s.onChange = true;
+    alertstore::write(prefs, {s});
+    QVERIFY(prefs.save(programdir::file(QStringLiteral("pref.ini"))));
+  }
+
+  // Twenty still pictures through the viewer, then two with a person.
+  void showThePersonEntering(frmTarvel& window) {
+    QSignalSpy images(window.cam(), &WebCam::ImageChange);
+    window.cam()->setUrl(m_url);
+    // nginx dates the file by the second; each picture counts as new.
+    window.cam()->setNewOnly(false);
+    for (int i = 0; i < 22; ++i) {
+      putPicture(i);
+      window.cam()->Refresh();
+      QTRY_COMPARE_WITH_TIMEOUT(images.size(), i + 1, 20000);
+    }
+  }
+
  private Q_SLOTS:
   void initTestCase() {
     const QString error = m_bus.start();
@@ -48,24 +70,11 @@ class TestAlertsApp : public QObject {
   }
 
   void alertReachesTheDesktopAndItsActionOpensTheCam() {
-    IniFile prefs;
-    AlertSettings s;
-    s.urlField = m_url;
-    s.onChange = true;
-    alertstore::write(prefs, {s});
-    QVERIFY(prefs.save(programdir::file(QStringLiteral("pref.ini"))));
+    writeChangeOn();
     std::unique_ptr<frmTarvel> window;
     startMainWindow(window);
     QSignalSpy alerted(window->alerts(), &AlertCenter::alerted);
-    QSignalSpy images(window->cam(), &WebCam::ImageChange);
-    window->cam()->setUrl(m_url);
-    // nginx dates the file by the second; each picture counts as new.
-    window->cam()->setNewOnly(false);
-    for (int i = 0; i < 22; ++i) {
-      putPicture(i);
-      window->cam()->Refresh();
-      QTRY_COMPARE_WITH_TIMEOUT(images.size(), i + 1, 20000);
-    }
+    showThePersonEntering(*window);
     QCOMPARE(alerted.size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(m_bus.service.calls.size(), 1, 10000);
     const NotificationService::Call call = m_bus.service.calls[0];
@@ -88,12 +97,7 @@ class TestAlertsApp : public QObject {
   void noServiceAndNoTrayTellTheStatusLine() {
     QVERIFY(m_bus.setRegistered(false));
     const auto reRegister = qScopeGuard([this] { m_bus.setRegistered(true); });
-    IniFile prefs;
-    AlertSettings s;
-    s.urlField = m_url;
-    s.onChange = true;
-    alertstore::write(prefs, {s});
-    QVERIFY(prefs.save(programdir::file(QStringLiteral("pref.ini"))));
+    writeChangeOn();
     std::unique_ptr<frmTarvel> window;
     startMainWindow(window);
     QSignalSpy undelivered(window->alerts(), &AlertCenter::undelivered);
@@ -101,14 +105,7 @@ class TestAlertsApp : public QObject {
     QString told;
     connect(window->alerts(), &AlertCenter::undelivered, this,
             [&told, &window] { told = window->cam()->lbl->Tag(); });
-    QSignalSpy images(window->cam(), &WebCam::ImageChange);
-    window->cam()->setUrl(m_url);
-    window->cam()->setNewOnly(false);
-    for (int i = 0; i < 22; ++i) {
-      putPicture(i);
-      window->cam()->Refresh();
-      QTRY_COMPARE_WITH_TIMEOUT(images.size(), i + 1, 20000);
-    }
+    showThePersonEntering(*window);
     QTRY_COMPARE_WITH_TIMEOUT(undelivered.size(), 1, 10000);
     const QString name = undelivered[0][0].value<Alert>().camName;
     QVERIFY(!name.isEmpty());
