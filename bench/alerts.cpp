@@ -84,6 +84,7 @@ int alerts(const QStringList& args) {
   qint64 detectNs = 0;
   qint64 decodeNs = 0;
   qint64 reduceNs = 0;  // the scaled grey decode alone, measured again apart
+  qint64 sampleNs = 0;  // the grey frame sampled from the feed's decoded picture, again apart
   int pictures = 0;
   CamFeed feed;
   feed.setUrlField(settings.urlField);
@@ -94,15 +95,18 @@ int alerts(const QStringList& args) {
   // them for the yardstick.
   const auto measure = [&](const FeedPicture& p) {
     const qint64 before = threadCpuNs();
-    cam.picture(p.encoded, p.address);
+    cam.picture(p.encoded, p.address, p.image);
     const qint64 detected = threadCpuNs();
     const auto full = jpegreader::read(p.encoded);
     const qint64 decoded = threadCpuNs();
     const auto grey = GreyFrame::fromJpeg(p.encoded);
-    reduceNs += threadCpuNs() - decoded;
+    const qint64 reduced = threadCpuNs();
+    reduceNs += reduced - decoded;
+    const auto sampled = GreyFrame::fromImage(p.image);
+    sampleNs += threadCpuNs() - reduced;
     decodeNs += decoded - detected;
     detectNs += detected - before;
-    if (full && grey) ++pictures;
+    if (full && grey && sampled) ++pictures;
   };
   QObject::connect(&feed, &CamFeed::picture, measure);
   feed.start();
@@ -125,7 +129,7 @@ int alerts(const QStringList& args) {
   bench::out() << "cpu-ms-per-picture-detect " << perPicture(detectNs) << Qt::endl;
   bench::out() << "cpu-ms-per-picture-decode " << perPicture(decodeNs) << Qt::endl;
   bench::out() << "cpu-ms-per-picture-reduce " << perPicture(reduceNs) << Qt::endl;
-  bench::out() << "cpu-ms-per-picture-compare " << perPicture(detectNs - reduceNs) << Qt::endl;
+  bench::out() << "cpu-ms-per-picture-sample " << perPicture(sampleNs) << Qt::endl;
   return 0;
 }
 

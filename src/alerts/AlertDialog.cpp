@@ -6,8 +6,11 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimeEdit>
+
+#include "alerts/MaskEditor.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ T* named(T* widget, const char* name) {
 }  // namespace
 
 AlertDialog::AlertDialog(const QString& camName, const AlertSettings& settings, QWidget* parent)
-    : QDialog(parent), m_settings(settings) {
+    : QDialog(parent), m_settings(settings), m_camName(camName) {
   setObjectName(QStringLiteral("frmAlerts"));
   setWindowTitle(tr("Alerts - %1").arg(camName));
   auto* form = new QFormLayout(this);
@@ -52,7 +55,9 @@ AlertDialog::AlertDialog(const QString& camName, const AlertSettings& settings, 
   form->addRow(regionRow);
   m_chkMask = named(new QCheckBox(tr("Only where the cam's mask is set"), this), "chkMask");
   m_chkMask->setChecked(settings.useMask);
-  form->addRow(m_chkMask);
+  auto* editMask = named(new QPushButton(tr("Edit Mask..."), this), "btnMaskEdit");
+  connect(editMask, &QPushButton::clicked, this, &AlertDialog::editMask);
+  form->addRow(m_chkMask, editMask);
 
   m_chkQuiet = named(new QCheckBox(tr("Quiet hours:"), this), "chkQuiet");
   m_chkQuiet->setChecked(settings.quietFrom.isValid() && settings.quietUntil.isValid());
@@ -110,4 +115,12 @@ AlertSettings AlertDialog::settings() const {
   s.onDown = m_chkDown->isChecked();
   s.downMinutes = m_downMinutes->value();
   return s;
+}
+
+void AlertDialog::editMask() {
+  auto* editor = new MaskEditor(m_camName, m_settings.urlField, m_picture, this);
+  editor->setAttribute(Qt::WA_DeleteOnClose);
+  // A mask just drawn is meant to be used.
+  connect(editor, &QDialog::accepted, m_chkMask, [this] { m_chkMask->setChecked(true); });
+  editor->open();
 }

@@ -19,7 +19,8 @@ CamAlerts::CamAlerts(const QString& camName, const AlertSettings& settings, QObj
 }
 
 void CamAlerts::setSettings(const AlertSettings& settings) {
-  const bool maskChanged = settings.useMask != m_settings.useMask;
+  // The file may have been drawn anew even when the setting stayed on.
+  const bool maskChanged = settings.useMask || m_settings.useMask;
   m_settings = settings;
   m_change.setSettings(settings);
   m_down.setDownMinutes(settings.downMinutes);
@@ -34,7 +35,7 @@ void CamAlerts::watch(const CamFeed* feed) {
 
 void CamAlerts::take(const FeedPicture& p) {
   if (!p.sample) return;
-  picture(p.encoded, p.address + QChar(0xFF) + p.arrived.toString(Qt::ISODateWithMs));
+  picture(p.encoded, p.key(), p.image);
 }
 
 void CamAlerts::take(const FetchError& e) { failed(fetchErrorText(e)); }
@@ -59,7 +60,8 @@ Alert CamAlerts::make(Alert::Kind kind) const {
   return a;
 }
 
-void CamAlerts::picture(const QByteArray& encoded, const QString& pictureKey) {
+void CamAlerts::picture(const QByteArray& encoded, const QString& pictureKey,
+                        const QImage& decoded) {
   const QDateTime now = m_clock();
   m_downTimer->stop();
   if (m_down.picture(now) && m_settings.onDown) {
@@ -68,7 +70,7 @@ void CamAlerts::picture(const QByteArray& encoded, const QString& pictureKey) {
     a.pictureKey = pictureKey;
     Q_EMIT alert(a);
   }
-  if (const std::optional<double> score = m_change.picture(encoded, now)) {
+  if (const std::optional<double> score = m_change.picture(encoded, now, decoded)) {
     Alert a = make(Alert::Kind::Change);
     a.score = *score;
     a.picture = encoded;

@@ -40,7 +40,8 @@ class CamAlerts : public QObject {
   AlertSettings settings() const { return m_settings; }
 
  public Q_SLOTS:
-  void picture(const QByteArray& encoded, const QString& pictureKey);
+  // decoded: the picture as the feed decoded it for its views, if it did.
+  void picture(const QByteArray& encoded, const QString& pictureKey, const QImage& decoded = {});
   void failed(const QString& error);
   // A feed's reports, as watch() passes them on.
   void take(const FeedPicture& picture);

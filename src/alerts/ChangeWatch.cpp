@@ -11,10 +11,16 @@ void ChangeWatch::setSettings(const AlertSettings& settings) {
   m_detector.setRegion(settings.region);
 }
 
-std::optional<double> ChangeWatch::picture(const QByteArray& encoded, const QDateTime& at) {
+std::optional<double> ChangeWatch::picture(const QByteArray& encoded, const QDateTime& at,
+                                           const QImage& decoded) {
   m_last = {};
   if (!m_settings.onChange) return std::nullopt;
-  const std::optional<GreyFrame> frame = GreyFrame::fromJpeg(encoded);
+  std::optional<GreyFrame> frame;
+  if (decoded.width() >= GreyFrame::kWidth) {
+    if (GreyFrame::looksWhole(encoded)) frame = GreyFrame::fromImage(decoded);
+  } else {
+    frame = GreyFrame::fromJpeg(encoded);
+  }
   if (!frame) return std::nullopt;
   m_last = m_detector.feed(*frame);
   if (m_last.verdict != ChangeDetector::Verdict::Changed) return std::nullopt;

@@ -20,7 +20,10 @@ class ChangeWatch {
 
   // The score when this picture raises a change alert. Pictures detection
   // cannot use, and every picture while change alerts are off, give nothing.
-  std::optional<double> picture(const QByteArray& encoded, const QDateTime& at);
+  // decoded: the picture as the feed decoded it, when it has; used instead of
+  // decoding again when it is wide enough.
+  std::optional<double> picture(const QByteArray& encoded, const QDateTime& at,
+                                const QImage& decoded = {});
 
   // The last picture's result, for the bench and the tests.
   ChangeDetector::Result lastResult() const { return m_last; }

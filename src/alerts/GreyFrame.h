@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <cstdint>
 #include <optional>
@@ -24,4 +25,11 @@ struct GreyFrame {
   // Nothing for bytes that are not a whole, undamaged JPEG picture, and for a
   // picture too small or too oddly shaped to judge: detection skips those.
   static std::optional<GreyFrame> fromJpeg(const QByteArray& encoded);
+  // The same from a picture the feed has already decoded (at a view's size),
+  // by sampling it: far cheaper than decoding again. Nothing for an image
+  // narrower than kWidth or of a shape detection skips.
+  static std::optional<GreyFrame> fromImage(const QImage& image);
+  // Whether the encoded bytes end as a whole JPEG picture does: a picture cut
+  // short still decodes for the view, but is no scene to judge.
+  static bool looksWhole(const QByteArray& encoded);
 };

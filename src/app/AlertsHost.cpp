@@ -9,6 +9,7 @@
 #include "app/Session.h"
 #include "app/TrayHost.h"
 #include "app/TrayIcon.h"
+#include "display/ImageView.h"
 #include "viewer/TextStrip.h"
 #include "viewer/WebCam.h"
 
@@ -30,7 +31,16 @@ AlertsHost::AlertsHost(WebCam* cam, QMenu* optionsMenu, Session& session, TrayHo
   connect(m_center, &AlertCenter::undelivered, this, &AlertsHost::tellAlert);
   connect(m_center, &AlertCenter::openRequested, this, [this](const Alert& alert) {
     m_tray->showWindow();
-    if (m_cam->Url() != alert.urlField) Q_EMIT openRequested(alert.urlField);
+    // Another cam's history is gone once the viewer switches: then the cam alone opens.
+    if (m_cam->Url() != alert.urlField)
+      Q_EMIT openRequested(alert.urlField);
+    else
+      m_cam->ShowAlertPicture(alert.pictureKey);
+  });
+  // The dot on the alerting picture's thumbnail.
+  connect(m_center, &AlertCenter::alerted, this, [this](const Alert& alert) {
+    if (alert.urlField == m_cam->Url() && !alert.pictureKey.isEmpty())
+      m_cam->MarkAlertPicture(alert.pictureKey);
   });
   connect(m_center, &AlertCenter::message, this, &AlertsHost::tellStatus);
 }
@@ -43,6 +53,8 @@ void AlertsHost::mnuOptAlerts_Click() {
   const QString name = m_nameOf(url);
   auto* dialog = new AlertDialog(name.isEmpty() ? url : name, m_center->settingsFor(url), m_window);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // The mask is drawn over the picture in view.
+  dialog->setPicture(m_cam->imgMain->Picture());
   connect(dialog, &QDialog::accepted, this, [this, dialog] {
     m_center->setSettings(dialog->settings());
     // Into the run's settings, and kept at once, so a crash does not lose them.

@@ -43,6 +43,10 @@ struct FeedPicture {
   bool sample = true;
   // From the part's arrival until it was decoded.
   double latencyMs = 0;
+
+  // Names this picture among all of a cam's: its address, the character 255
+  // and its arrival time. Alerts and the history meet on it.
+  QString key() const { return address + QChar(0xFF) + arrived.toString(Qt::ISODateWithMs); }
 };
 
 // One cam's pictures over time, with no widget: the fetch, the countdown that

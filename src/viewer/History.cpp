@@ -1,5 +1,6 @@
 #include "viewer/History.h"
 
+#include <QPainter>
 #include <QRandomGenerator>
 
 #include "feed/FrameDecoder.h"
@@ -13,24 +14,25 @@ bool History::addLimited(const QByteArray& encoded, const QImage& decoded, const
 }
 
 bool History::addLimitedPrepared(const QByteArray& encoded, const QImage& thumbnail, QSize size,
-                                 const QString& key, const QString& source) {
+                                 const QString& key, const QString& source,
+                                 const QString& pictureKey) {
   bool dropped = false;
   if (count() >= kCapacity) {
     m_entries.removeFirst();
     dropped = true;
   }
-  m_entries.append({encoded, thumbnail, size, uniqueKey(key), source, {}});
+  m_entries.append({encoded, thumbnail, size, uniqueKey(key), source, {}, pictureKey, false});
   if (!historykey::address(key).isEmpty()) m_entries.last().fetched = QDateTime::currentDateTime();
   return dropped;
 }
 
 void History::append(const QByteArray& encoded, const QImage& decoded, const QString& key) {
   m_entries.append(
-      {encoded, makeThumbnail(decoded), decoded.size(), uniqueKey(key), QString(), {}});
+      {encoded, makeThumbnail(decoded), decoded.size(), uniqueKey(key), QString(), {}, {}, false});
 }
 
 void History::appendPrepared(const QByteArray& encoded, const QImage& thumbnail, QSize size) {
-  m_entries.append({encoded, thumbnail, size, QString(), QString(), {}});
+  m_entries.append({encoded, thumbnail, size, QString(), QString(), {}, {}, false});
 }
 
 QImage History::makeThumbnail(const QImage& picture) {
@@ -56,6 +58,29 @@ QImage History::picture(int position) const {
 
 QImage History::picture(int position, QSize fit) const {
   return isValid(position) ? FrameDecoder::decode(at(position).encoded, fit) : QImage();
+}
+
+int History::positionOf(const QString& pictureKey) const {
+  if (pictureKey.isEmpty()) return 0;
+  for (int i = count(); i >= 1; --i)
+    if (at(i).pictureKey == pictureKey) return i;
+  return 0;
+}
+
+bool History::markAlerted(int position) {
+  if (!isValid(position) || at(position).alerted) return false;
+  Entry& e = m_entries[position - 1];
+  e.alerted = true;
+  if (e.thumbnail.isNull()) return true;
+  // The dot goes into the thumbnail itself, so every strip that shows it has it.
+  e.thumbnail = e.thumbnail.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&e.thumbnail);
+  p.setRenderHint(QPainter::Antialiasing);
+  const int d = qMax(6, e.thumbnail.height() / 5);
+  p.setPen(QPen(Qt::white, 1.5));
+  p.setBrush(QColor(255, 120, 0));
+  p.drawEllipse(QRectF(e.thumbnail.width() - d - 3, 3, d, d));
+  return true;
 }
 
 QList<QImage> History::thumbnails() const {

@@ -26,6 +26,10 @@ class History {
     QString source;
     // When a picture with an address was added (fetched); null otherwise.
     QDateTime fetched;
+    // The feed's name for a fetched picture (FeedPicture::key), and whether
+    // it raised an alert (its thumbnail then carries a dot).
+    QString pictureKey;
+    bool alerted = false;
   };
 
   int count() const { return int(m_entries.size()); }
@@ -39,7 +43,8 @@ class History {
                   const QString& source = QString());
   // The same, with the thumbnail made (off the UI thread) and the picture's own size.
   bool addLimitedPrepared(const QByteArray& encoded, const QImage& thumbnail, QSize size,
-                          const QString& key, const QString& source = QString());
+                          const QString& key, const QString& source = QString(),
+                          const QString& pictureKey = QString());
   // A movie frame: no capacity limit.
   void append(const QByteArray& encoded, const QImage& decoded, const QString& key = QString());
   // The same, with the thumbnail already made (off the UI thread).
@@ -59,6 +64,13 @@ class History {
   QString source(int position) const { return at(position).source; }
   QDateTime fetched(int position) const { return at(position).fetched; }
   QList<QImage> thumbnails() const;
+
+  // The entry of a fetched picture by its feed key; 0 when it is not kept.
+  int positionOf(const QString& pictureKey) const;
+  // Marks an entry as one that raised an alert: a dot on its thumbnail.
+  // False when it was marked already.
+  bool markAlerted(int position);
+  bool isAlerted(int position) const { return at(position).alerted; }
 
   int current() const { return m_current; }
   void setCurrent(int position) {

@@ -412,6 +412,25 @@ void WebCam::ShowHistoryEntry(int position) {
   SetImageLabel(position);
 }
 
+void WebCam::MarkAlertPicture(const QString& pictureKey) {
+  const int position = ilHis.positionOf(pictureKey);
+  if (position == 0) {
+    // Kept for as long as a picture can wait for its decoding.
+    m_pendingMarks.append(pictureKey);
+    while (m_pendingMarks.size() > History::kCapacity) m_pendingMarks.removeFirst();
+    return;
+  }
+  if (ilHis.markAlerted(position) && m_thumbnailMode) tvMain->ShowImages(ilHis.thumbnails());
+}
+
+bool WebCam::ShowAlertPicture(const QString& pictureKey) {
+  const int position = ilHis.positionOf(pictureKey);
+  if (position == 0) return false;
+  ilHis.setCurrent(position);
+  ShowHistoryEntry(position);
+  return true;
+}
+
 void WebCam::AddOpenedPicture(const QByteArray& encoded, const QImage& picture) {
   ilHis.addLimited(encoded, picture, historykey::forOpenedFile());
   ilHis.setCurrent(ilHis.count());

@@ -4,6 +4,7 @@
 #include <QLine>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QVariantMap>
 #include <QWidget>
 #include <functional>
@@ -117,6 +118,8 @@ class WebCam : public QWidget {
   void setInactivityInterval(int ms);
 
   History ilHis;
+  // Alerted pictures not yet in the history (the alert came first).
+  QStringList m_pendingMarks;
 
   ViewerToolBar* tbMain = nullptr;
   PicLabel* lblPic = nullptr;
@@ -145,6 +148,12 @@ class WebCam : public QWidget {
   void LiveFrame(double latencyMs);
 
  public Q_SLOTS:
+  // A picture of this cam raised an alert: its history thumbnail gets a dot,
+  // now or when the picture reaches the history.
+  void MarkAlertPicture(const QString& pictureKey);
+  // Shows the history entry of that picture; false when it is no longer kept.
+  bool ShowAlertPicture(const QString& pictureKey);
+
   // The feed's reports.
   void sckMain_DataArrival(const QByteArray& chunk);
   void sckMain_Redirect(const QString& urlField);

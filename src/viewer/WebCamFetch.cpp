@@ -173,8 +173,9 @@ void WebCam::addToHistory(const FeedPicture& picture) {
                                                         : picture.thumbnail;
   if (ilHis.addLimitedPrepared(picture.encoded, thumbnail, size,
                                historykey::forFetch(picture.address, picture.lastModified),
-                               picture.source))
+                               picture.source, picture.key()))
     tvMain->RemImage(1);
+  if (m_pendingMarks.removeAll(picture.key()) > 0) ilHis.markAlerted(ilHis.count());
   Q_EMIT ImageChange(QString(), picture.eventAddress);
   ilHis.setCurrent(ilHis.count());
   SetImageLabel(ilHis.count());

@@ -4,6 +4,7 @@
 
 #include "alerts/ChangeWatch.h"
 #include "alerts/GreyFrame.h"
+#include "feed/FrameDecoder.h"
 #include "support/ScenePictures.h"
 
 namespace {
@@ -172,24 +173,78 @@ class TestChangeWatch : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  // Each sequence twice: from the bytes alone (a cam nobody views), and from
+  // the picture as a view's feed decoded it, fitted to 400 x 300 the way the
+  // viewer asks for it.
   void sequence_data() {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("viewFit");
     QStringList names = sequences().keys();
     names.sort();
-    for (const QString& name : names) QTest::newRow(qPrintable(name)) << name;
+    for (const QString& name : names) {
+      QTest::newRow(qPrintable(name + QStringLiteral(", bytes"))) << name << QSize();
+      QTest::newRow(qPrintable(name + QStringLiteral(", view's picture")))
+          << name << QSize(400, 300);
+    }
   }
 
   void sequence() {
     QFETCH(QString, name);
+    QFETCH(QSize, viewFit);
     const Sequence s = sequences().value(name);
     ChangeWatch watch(s.settings);
     if (s.settings.useMask) watch.setMask(s.mask);
     const QDateTime start(QDate(2026, 6, 1), s.start);
     QList<int> alerts;
     for (int i = 0; i < s.pictures; ++i) {
-      if (watch.picture(s.picture(i), start.addSecs(i))) alerts.append(i);
+      const QByteArray bytes = s.picture(i);
+      const QImage decoded = viewFit.isValid() ? FrameDecoder::decode(bytes, viewFit) : QImage();
+      if (watch.picture(bytes, start.addSecs(i), decoded)) alerts.append(i);
     }
     QCOMPARE(alerts, s.expected);
+  }
+
+  // The view's picture gives the frame the scaled decode gives, near enough
+  // that switching between the two raises nothing.
+  void decodedPictureMatchesScaledDecode_data() {
+    QTest::addColumn<QSize>("fit");
+    QTest::newRow("160 wide") << QSize(160, 120);
+    QTest::newRow("400 wide") << QSize(400, 300);
+    QTest::newRow("full size") << QSize();
+  }
+
+  void decodedPictureMatchesScaledDecode() {
+    QFETCH(QSize, fit);
+    ScenePictures scene;
+    const QByteArray bytes = scene.jpeg({});
+    const auto fromBytes = GreyFrame::fromJpeg(bytes);
+    const auto fromView = GreyFrame::fromImage(FrameDecoder::decode(bytes, fit));
+    QVERIFY(fromBytes && fromView);
+    QCOMPARE(fromView->size(), fromBytes->size());
+    double sum = 0;
+    for (std::size_t i = 0; i < fromView->pixels.size(); ++i)
+      sum += qAbs(int(fromView->pixels[i]) - int(fromBytes->pixels[i]));
+    QVERIFY2(sum / double(fromView->pixels.size()) < 6.0, qPrintable(QString::number(sum)));
+
+    // A view narrower than 160 pixels is not enough: the bytes are read again.
+    QVERIFY(!GreyFrame::fromImage(FrameDecoder::decode(bytes, QSize(120, 90))));
+    ChangeWatch watch(changeOn());
+    watch.picture(bytes, QDateTime::currentDateTime(), FrameDecoder::decode(bytes, QSize(120, 90)));
+    QCOMPARE_NE(watch.lastResult().verdict, ChangeDetector::Verdict::Skipped);
+  }
+
+  // A picture cut short still decodes for the view; detection skips it.
+  void cutShortViewPictureIsSkipped() {
+    ScenePictures scene;
+    const QByteArray whole = scene.jpeg({});
+    const QByteArray cut = whole.left(whole.size() * 2 / 3);
+    const QImage shown = FrameDecoder::decode(cut, QSize(400, 300));
+    QVERIFY(!shown.isNull());
+    QVERIFY(!GreyFrame::looksWhole(cut));
+    QVERIFY(GreyFrame::looksWhole(whole + QByteArray("\r\n")));
+    ChangeWatch watch(changeOn());
+    QVERIFY(!watch.picture(cut, QDateTime::currentDateTime(), shown));
+    QCOMPARE(watch.lastResult().verdict, ChangeDetector::Verdict::Skipped);
   }
 
   // The alert's score is the changed share of the watched cells.

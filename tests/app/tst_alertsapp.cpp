@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QDBusMessage>
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -12,6 +13,7 @@
 #include "support/NginxServer.h"
 #include "support/NotificationService.h"
 #include "support/ScenePictures.h"
+#include "viewer/TextStrip.h"
 
 // The main window with change alerts on its viewer's cam, on a private
 // session bus whose notification service is the test's.
@@ -28,6 +30,28 @@ class TestAlertsApp : public QObject {
     QVERIFY(m_nginx.put(QStringLiteral("harbour.jpg"), m_scene.jpeg(look)));
   }
   ScenePictures m_scene;
+
+  void writeChangeOn() {
+    IniFile prefs;
+    AlertSettings s;
+    s.urlField = m_url;
+    s.onChange = true;
+    alertstore::write(prefs, {s});
+    QVERIFY(prefs.save(programdir::file(QStringLiteral("pref.ini"))));
+  }
+
+  // Twenty still pictures through the viewer, then two with a person.
+  void showThePersonEntering(MainWindow& window) {
+    QSignalSpy images(window.cam(), &WebCam::ImageChange);
+    window.cam()->setUrl(m_url);
+    // nginx dates the file by the second; each picture counts as new.
+    window.cam()->setNewOnly(false);
+    for (int i = 0; i < 22; ++i) {
+      putPicture(i);
+      window.cam()->Refresh();
+      QTRY_COMPARE_WITH_TIMEOUT(images.size(), i + 1, 20000);
+    }
+  }
 
  private Q_SLOTS:
   void initTestCase() {
@@ -46,24 +70,11 @@ class TestAlertsApp : public QObject {
   }
 
   void alertReachesTheDesktopAndItsActionOpensTheCam() {
-    IniFile prefs;
-    AlertSettings s;
-    s.urlField = m_url;
-    s.onChange = true;
-    alertstore::write(prefs, {s});
-    QVERIFY(prefs.save(programdir::file(QStringLiteral("pref.ini"))));
+    writeChangeOn();
     std::unique_ptr<MainWindow> window;
     startMainWindow(window);
     QSignalSpy alerted(window->alerts(), &AlertCenter::alerted);
-    QSignalSpy images(window->cam(), &WebCam::ImageChange);
-    window->cam()->setUrl(m_url);
-    // nginx dates the file by the second; each picture counts as new.
-    window->cam()->setNewOnly(false);
-    for (int i = 0; i < 22; ++i) {
-      putPicture(i);
-      window->cam()->Refresh();
-      QTRY_COMPARE_WITH_TIMEOUT(images.size(), i + 1, 20000);
-    }
+    showThePersonEntering(*window);
     QCOMPARE(alerted.size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(m_bus.service.calls.size(), 1, 10000);
     const NotificationService::Call call = m_bus.service.calls[0];
@@ -79,6 +90,29 @@ class TestAlertsApp : public QObject {
     click << call.id << QStringLiteral("default");
     QVERIFY(m_bus.serviceBus.send(click));
     QTRY_COMPARE_WITH_TIMEOUT(window->cam()->Url(), m_url, 10000);
+  }
+
+  // No notification service on the bus, and no tray (the offscreen platform
+  // has none): the alert is told on the viewer's status line.
+  void noServiceAndNoTrayTellTheStatusLine() {
+    QVERIFY(m_bus.setRegistered(false));
+    const auto reRegister = qScopeGuard([this] { m_bus.setRegistered(true); });
+    writeChangeOn();
+    std::unique_ptr<MainWindow> window;
+    startMainWindow(window);
+    QSignalSpy undelivered(window->alerts(), &AlertCenter::undelivered);
+    // The status line as the window's own handler of the signal left it.
+    QString told;
+    connect(window->alerts(), &AlertCenter::undelivered, this,
+            [&told, &window] { told = window->cam()->lbl->Tag(); });
+    showThePersonEntering(*window);
+    QTRY_COMPARE_WITH_TIMEOUT(undelivered.size(), 1, 10000);
+    const QString name = undelivered[0][0].value<Alert>().camName;
+    QVERIFY(!name.isEmpty());
+    QVERIFY2(told.startsWith(QStringLiteral("  ") + name + QStringLiteral(": Change seen at ")),
+             qPrintable(told));
+    QVERIFY(window->cam()->lbl->isVisible());
+    QVERIFY(m_bus.service.calls.isEmpty());
   }
 
   void alertsMenuStoresTheCamsSettings() {

@@ -491,6 +491,40 @@ class TestWebCam : public QObject {
     QVERIFY(QImageReader::allocationLimit() >= 12000LL * 12000 * 4 / (1024 * 1024));
   }
 
+  // An alerting picture: a dot on its thumbnail, once, and the viewer shows
+  // it by its key.
+  void alertPicturesAreMarkedAndShown() {
+    QStringList keys;
+    connect(&cam->feed(), &CamFeed::picture, this,
+            [&keys](const FeedPicture& p) { keys << p.key(); });
+    for (const QByteArray& body : {red, blue, red}) {
+      server->enqueue(Srv::chunked(Srv::response(200, body), {}));
+      fetch("/x.jpg");
+    }
+    QCOMPARE(keys.size(), 3);
+    QCOMPARE(cam->ilHis.count(), 3);
+    QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 3);
+    const QImage plain = cam->ilHis.thumbnail(2);
+    cam->MarkAlertPicture(keys[1]);
+    QVERIFY(cam->ilHis.isAlerted(2));
+    QVERIFY(!cam->ilHis.isAlerted(1) && !cam->ilHis.isAlerted(3));
+    const QImage dotted = cam->ilHis.thumbnail(2);
+    QCOMPARE(dotted.size(), plain.size());
+    // Top right: orange over what was blue; the opposite corner untouched.
+    const QColor dot = dotted.pixelColor(dotted.width() - 3 - dotted.height() / 10 - 1,
+                                         3 + dotted.height() / 10 + 1);
+    QVERIFY2(dot.red() > 200 && dot.blue() < 80, qPrintable(dot.name()));
+    QCOMPARE(dotted.pixelColor(2, dotted.height() - 3).rgb(),
+             plain.pixelColor(2, plain.height() - 3).rgb());
+    QVERIFY(!cam->ilHis.markAlerted(2));
+
+    QVERIFY(cam->ShowAlertPicture(keys[0]));
+    QCOMPARE(cam->ilHis.current(), 1);
+    QCOMPARE(cam->lblPic->text(), QString("Image 1"));
+    QVERIFY(!cam->ShowAlertPicture(keys[0] + QStringLiteral("x")));
+    QCOMPARE(cam->ilHis.current(), 1);
+  }
+
   void fullHistoryDropsOldest() {
     for (int i = 0; i < History::kCapacity; ++i) {
       cam->ilHis.addLimited(red, QImage(4, 4, QImage::Format_RGB32), historykey::forOpenedFile());
