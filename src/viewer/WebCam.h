@@ -268,7 +268,7 @@ class WebCam : public QWidget {
   quint64 m_viewTag = 0;
   QSize m_sharpening;          // the size being decoded for the view
   QElapsedTimer m_liveStatus;  // the frame rate is shown twice a second
-  CamUrl m_address;        // the target of the running or last fetch
+  CamUrl m_address;            // the target of the running or last fetch
   QPoint m_keyOffsetTwips;
   QList<QLine> m_frame;  // the two white rectangles around an original-size picture
 };
