@@ -9,7 +9,9 @@
 #include "app/Session.h"
 #include "app/TrayHost.h"
 #include "app/TrayIcon.h"
+#include "camlist/CamEntry.h"
 #include "display/ImageView.h"
+#include "net/CamUrl.h"
 #include "viewer/TextStrip.h"
 #include "viewer/WebCam.h"
 
@@ -19,7 +21,11 @@ AlertsHost::AlertsHost(WebCam* cam, QMenu* optionsMenu, Session& session, TrayHo
       m_cam(cam),
       m_session(session),
       m_tray(tray),
-      m_nameOf(std::move(nameOf)),
+      // A cam not in the list is named by its address.
+      m_nameOf([nameOf = std::move(nameOf)](const QString& url) {
+        const QString name = nameOf(url);
+        return name.isEmpty() ? camurl::withScheme(CamEntry::fromUrlField(url).Url) : name;
+      }),
       m_window(window),
       m_center(new AlertCenter(new DesktopNotifier(QDBusConnection::sessionBus(), this), AlertLog(),
                                this)) {
