@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <cmath>
 #include <ctime>
 
 #include "Bench.h"
@@ -89,7 +90,7 @@ int alerts(const QStringList& args) {
   CamFeed feed;
   feed.setUrlField(settings.urlField);
   feed.setNewOnly(false);
-  feed.countdown().setPeriod(qMax(1, int(period + 0.5)));
+  feed.countdown().setPeriod(qMax(1, int(std::lround(period))));
   // The feed decodes for its views; the bench times the detector's own work on
   // the same bytes as CamAlerts::watch hands it over, and a full-size decode of
   // them for the yardstick.

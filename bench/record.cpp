@@ -44,7 +44,7 @@ int record(const QStringList& args) {
   }
   if (period <= 0 || seconds <= 0 || dir.isEmpty()) return bench::badArgs(usage);
 
-  const QString field = args.first();
+  const QString& field = args.first();
   RecordBudget budget(dir);
   budget.scan();
   Recorder recorder(dir + u'/' + camkey::make(QStringLiteral("bench"), field), &budget);

@@ -37,14 +37,17 @@ double viewerCpuMsPerRefresh(const QString& field, int count) {
   return (cpuNs() - before) / 1e6 / count;
 }
 
-int wall(const QStringList& args) {
-  if (args.isEmpty())
-    return bench::badArgs(
-        QStringLiteral("usage: wall URLFIELD --tiles N --seconds S [--size WxH]"));
-  const QString field = args.first();
-  int tiles = 0;
-  int seconds = 0;
-  QSize size(480, 270);
+// WxH, each at least 16; empty when it is not.
+QSize sizeOf(const QString& value) {
+  const QStringList wh = value.split(QLatin1Char('x'));
+  const int w = wh.size() == 2 ? wh[0].toInt() : 0;
+  const int h = wh.size() == 2 ? wh[1].toInt() : 0;
+  if (w < 16 || h < 16) return {};
+  return {w, h};
+}
+
+// Reads the options after the URL field: 0, or the exit code of bad ones.
+int wallOptions(const QStringList& args, int& tiles, int& seconds, QSize& size) {
   for (int i = 1; i < args.size(); i += 2) {
     if (i + 1 >= args.size()) return bench::badArgs(QStringLiteral("missing value for ") + args[i]);
     const QString& value = args[i + 1];
@@ -57,15 +60,24 @@ int wall(const QStringList& args) {
       seconds = value.toInt(&ok);
       if (!ok || seconds < 1) return bench::badArgs(QStringLiteral("bad --seconds: ") + value);
     } else if (args[i] == QLatin1String("--size")) {
-      const QStringList wh = value.split(QLatin1Char('x'));
-      const int w = wh.size() == 2 ? wh[0].toInt() : 0;
-      const int h = wh.size() == 2 ? wh[1].toInt() : 0;
-      if (w < 16 || h < 16) return bench::badArgs(QStringLiteral("bad --size: ") + value);
-      size = QSize(w, h);
+      size = sizeOf(value);
+      if (size.isEmpty()) return bench::badArgs(QStringLiteral("bad --size: ") + value);
     } else {
       return bench::badArgs(QStringLiteral("unknown option: ") + args[i]);
     }
   }
+  return 0;
+}
+
+int wall(const QStringList& args) {
+  if (args.isEmpty())
+    return bench::badArgs(
+        QStringLiteral("usage: wall URLFIELD --tiles N --seconds S [--size WxH]"));
+  const QString& field = args.first();
+  int tiles = 0;
+  int seconds = 0;
+  QSize size(480, 270);
+  if (const int bad = wallOptions(args, tiles, seconds, size)) return bad;
   if (tiles == 0 || seconds == 0)
     return bench::badArgs(QStringLiteral("--tiles and --seconds are needed"));
   if (rtsp::isRtspUrl(field)) return rtspbench::wall(field, tiles, seconds, size);

@@ -12,13 +12,8 @@
 
 namespace {
 
-int watch(const QStringList& args) {
-  const QString usage =
-      QStringLiteral("usage: watch URLFIELD --period P --seconds S [--new-only on|off]");
-  if (args.isEmpty()) return bench::badArgs(usage);
-  QString period;
-  int seconds = -1;
-  bool newOnly = true;
+// Reads the options after the URL field: 0, or the exit code of bad ones.
+int watchOptions(const QStringList& args, QString& period, int& seconds, bool& newOnly) {
   for (int i = 1; i < args.size(); i += 2) {
     if (i + 1 >= args.size()) return bench::badArgs(QStringLiteral("missing value for ") + args[i]);
     const QString& value = args[i + 1];
@@ -38,6 +33,17 @@ int watch(const QStringList& args) {
       return bench::badArgs(QStringLiteral("unknown option: ") + args[i]);
     }
   }
+  return 0;
+}
+
+int watch(const QStringList& args) {
+  const QString usage =
+      QStringLiteral("usage: watch URLFIELD --period P --seconds S [--new-only on|off]");
+  if (args.isEmpty()) return bench::badArgs(usage);
+  QString period;
+  int seconds = -1;
+  bool newOnly = true;
+  if (const int bad = watchOptions(args, period, seconds, newOnly)) return bad;
   if (period.isEmpty() || seconds < 0) return bench::badArgs(usage);
 
   BenchDialogs dialogs;

@@ -52,7 +52,8 @@ CamAlerts* AlertCenter::cam(const QString& urlField, const QString& camName) {
   return cam;
 }
 
-void AlertCenter::follow(const CamFeed* feed, std::function<QString(const QString&)> nameOf) {
+void AlertCenter::follow(const CamFeed* feed,
+                         const std::function<QString(const QString&)>& nameOf) {
   const auto camOf = [this, feed, nameOf] {
     const QString url = feed->urlField();
     return cam(url, nameOf ? nameOf(url) : url);

@@ -36,7 +36,7 @@ class AlertCenter : public QObject {
 
   // Hands the feed's pictures and failures to the alerts of whatever cam it
   // shows at the time; nameOf gives a cam's name by its URL field.
-  void follow(const CamFeed* feed, std::function<QString(const QString&)> nameOf);
+  void follow(const CamFeed* feed, const std::function<QString(const QString&)>& nameOf);
 
   // A picture that raised an alert (its history key), for the dot on its thumbnail.
   bool isAlertPicture(const QString& pictureKey) const {

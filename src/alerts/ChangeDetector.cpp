@@ -60,6 +60,26 @@ Light fitLight(const std::vector<float>& background, const std::vector<float>& n
   return light;
 }
 
+// The scene's light, fitted twice: the second time without the cells the
+// first fit leaves far off (a person, a car), so they do not bend it. A step
+// too big for a slow change of light is not taken as one.
+Light sceneLight(const std::vector<float>& background, const std::vector<float>& now,
+                 const std::vector<float>& noise, float noiseFactor) {
+  const std::size_t count = now.size();
+  std::vector<bool> use(count, true);
+  Light light = fitLight(background, now, use);
+  for (std::size_t i = 0; i < count; ++i) {
+    const float allowed = noiseFactor * std::max(noise[i], kNoiseFloor);
+    use[i] = std::abs(now[i] - light.at(background[i])) <= allowed;
+  }
+  light = fitLight(background, now, use);
+  double step = 0;
+  for (std::size_t i = 0; i < count; ++i) step += std::abs(light.at(background[i]) - background[i]);
+  step /= double(count);
+  if (step > kSlowLightStep) light = {};
+  return light;
+}
+
 }  // namespace
 
 ChangeDetector::ChangeDetector(Sensitivity sensitivity) : m_sensitivity(sensitivity) {}
@@ -91,19 +111,20 @@ void ChangeDetector::updateWatched() {
         const int my = std::min(m_mask.height() - 1, int(fy * m_mask.height()));
         watched = m_mask.constScanLine(my)[mx] != 0;
       }
-      m_cells[std::size_t(r * m_columns + c)].watched = watched;
+      m_cells[std::size_t(r) * std::size_t(m_columns) + std::size_t(c)].watched = watched;
     }
   }
 }
 
 std::vector<float> ChangeDetector::cellMeans(const GreyFrame& frame) const {
-  std::vector<float> means(std::size_t(m_columns * m_rows));
+  std::vector<float> means(std::size_t(m_columns) * std::size_t(m_rows));
   for (int r = 0; r < m_rows; ++r) {
     for (int c = 0; c < m_columns; ++c) {
       int sum = 0;
       for (int y = r * kCell; y < (r + 1) * kCell; ++y)
         for (int x = c * kCell; x < (c + 1) * kCell; ++x) sum += frame.at(x, y);
-      means[std::size_t(r * m_columns + c)] = float(sum) / float(kCell * kCell);
+      means[std::size_t(r) * std::size_t(m_columns) + std::size_t(c)] =
+          float(sum) / float(kCell * kCell);
     }
   }
   return means;
@@ -135,21 +156,12 @@ ChangeDetector::Result ChangeDetector::feed(const GreyFrame& frame) {
   const Level level = levelOf(m_sensitivity);
 
   std::vector<float> background(count);
-  for (std::size_t i = 0; i < count; ++i) background[i] = m_cells[i].background;
-
-  // The scene's light, fitted twice: the second time without the cells the
-  // first fit leaves far off (a person, a car), so they do not bend it.
-  std::vector<bool> use(count, true);
-  Light light = fitLight(background, now, use);
+  std::vector<float> noise(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const float allowed = level.noiseFactor * std::max(m_cells[i].noise, kNoiseFloor);
-    use[i] = std::abs(now[i] - light.at(background[i])) <= allowed;
+    background[i] = m_cells[i].background;
+    noise[i] = m_cells[i].noise;
   }
-  light = fitLight(background, now, use);
-  double step = 0;
-  for (std::size_t i = 0; i < count; ++i) step += std::abs(light.at(background[i]) - background[i]);
-  step /= double(count);
-  if (step > kSlowLightStep) light = {};
+  const Light light = sceneLight(background, now, noise, level.noiseFactor);
 
   const bool learning = m_seen < kLearningPictures;
   int watched = 0;

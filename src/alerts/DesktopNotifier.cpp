@@ -107,8 +107,7 @@ void DesktopNotifier::onReply(QDBusPendingCallWatcher* watcher, const Alert& ale
     return;
   }
   const uint id = reply.value();
-  Alert kept = alert;
-  m_shown.insert(id, kept);
+  m_shown.insert(id, alert);
   m_order.append(id);
   while (m_order.size() > kRemembered) m_shown.remove(m_order.takeFirst());
   Q_EMIT delivered(alert);

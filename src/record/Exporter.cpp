@@ -14,6 +14,7 @@ extern "C" {
 #include <QImage>
 #include <QPainter>
 #include <cerrno>
+#include <cmath>
 #include <memory>
 
 #include "record/ExportFile.h"
@@ -140,8 +141,8 @@ class Fitter {
     int dh = m_h;
     if (in->width != m_w || in->height != m_h) {
       const double scale = std::min(double(m_w) / in->width, double(m_h) / in->height);
-      dw = std::max(2, int(in->width * scale + 0.5) & ~1);
-      dh = std::max(2, int(in->height * scale + 0.5) & ~1);
+      dw = std::max(2, int(std::lround(in->width * scale)) & ~1);
+      dh = std::max(2, int(std::lround(in->height * scale)) & ~1);
       dw = std::min(dw, m_w);
       dh = std::min(dh, m_h);
       clear(out);
@@ -380,6 +381,73 @@ QList<QImage> paletteSamples(const QList<Picture>& frames, JpegDecoder& decoder)
 
 }  // namespace
 
+namespace {
+
+// What each picture of an export is drawn with and written to.
+struct Drawing {
+  JpegDecoder& decoder;
+  Sink& sink;
+  QString path;
+  int fps;
+  bool timeStamp;
+};
+
+// Decodes the picture into frame, fitted and stamped. The first readable one
+// sizes the output: it opens the sink and makes frame and fitter. A picture
+// that cannot be read leaves *readable false.
+Result drawPicture(const Picture& picture, const Drawing& d, FramePtr& frame,
+                   std::unique_ptr<Fitter>& fitter, bool* readable) {
+  const AVFrame* in = d.decoder.decode(readWhole(picture.path));
+  if (!in) {
+    *readable = false;
+    return {};
+  }
+  if (!frame) {
+    const int w = std::max(2, in->width & ~1);
+    const int h = std::max(2, in->height & ~1);
+    if (Result r = d.sink.open(d.path, w, h, d.fps); !r.ok()) return r;
+    frame.reset(av_frame_alloc());
+    frame->width = w;
+    frame->height = h;
+    frame->format = d.sink.format();
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+      return {Error::Encoder, QStringLiteral("out of memory")};
+    fitter = std::make_unique<Fitter>(w, h, d.sink.format());
+  }
+  if (av_frame_make_writable(frame.get()) < 0)
+    return {Error::Encoder, QStringLiteral("out of memory")};
+  fitter->fit(in, frame.get());
+  if (d.timeStamp) stamp(frame.get(), d.sink.format(), picture.time);
+  return {};
+}
+
+// Writes every picture, counting those written and those skipped; frame stays
+// empty when none could be read.
+Result writeFrames(const QList<Picture>& frames, const Drawing& d, FramePtr& frame,
+                   const ProgressFn& progress, const std::atomic<bool>* cancel) {
+  Result result;
+  std::unique_ptr<Fitter> fitter;
+  QString shown;  // the path in frame, so a picture repeated by a speed-up is decoded once
+  for (qsizetype i = 0; i < frames.size(); ++i) {
+    if (cancel && cancel->load()) return {Error::Cancelled, {}};
+    bool readable = true;
+    if (frames[i].path != shown || !frame) {
+      if (Result r = drawPicture(frames[i], d, frame, fitter, &readable); !r.ok()) return r;
+      if (readable) shown = frames[i].path;
+    }
+    if (!readable)
+      ++result.skipped;
+    else if (Result r = d.sink.write(frame.get()); !r.ok())
+      return r;
+    else
+      ++result.frames;
+    if (progress) progress(int(i + 1), int(frames.size()));
+  }
+  return result;
+}
+
+}  // namespace
+
 Result exportFrames(const QList<Picture>& frames, const QString& out, const Options& options,
                     const ProgressFn& progress, const std::atomic<bool>* cancel) {
   const std::optional<Format> format = formatFor(out);
@@ -399,41 +467,10 @@ Result exportFrames(const QList<Picture>& frames, const QString& out, const Opti
   else
     sink = std::make_unique<VideoSink>(*format);
 
-  Result result;
   FramePtr frame;
-  std::unique_ptr<Fitter> fitter;
-  QString shown;  // the path in frame, so a picture repeated by a speed-up is decoded once
-  for (qsizetype i = 0; i < frames.size(); ++i) {
-    if (cancel && cancel->load()) return {Error::Cancelled, {}};
-    if (frames[i].path != shown || !frame) {
-      const AVFrame* in = decoder.decode(readWhole(frames[i].path));
-      if (!in) {
-        ++result.skipped;
-        if (progress) progress(int(i + 1), int(frames.size()));
-        continue;
-      }
-      if (!frame) {
-        const int w = std::max(2, in->width & ~1);
-        const int h = std::max(2, in->height & ~1);
-        if (Result r = sink->open(file.writePath(), w, h, fps); !r.ok()) return r;
-        frame.reset(av_frame_alloc());
-        frame->width = w;
-        frame->height = h;
-        frame->format = sink->format();
-        if (av_frame_get_buffer(frame.get(), 0) < 0)
-          return {Error::Encoder, QStringLiteral("out of memory")};
-        fitter = std::make_unique<Fitter>(w, h, sink->format());
-      }
-      if (av_frame_make_writable(frame.get()) < 0)
-        return {Error::Encoder, QStringLiteral("out of memory")};
-      fitter->fit(in, frame.get());
-      if (options.timeStamp) stamp(frame.get(), sink->format(), frames[i].time);
-      shown = frames[i].path;
-    }
-    if (Result r = sink->write(frame.get()); !r.ok()) return r;
-    ++result.frames;
-    if (progress) progress(int(i + 1), int(frames.size()));
-  }
+  Result result = writeFrames(frames, {decoder, *sink, file.writePath(), fps, options.timeStamp},
+                              frame, progress, cancel);
+  if (!result.ok()) return result;
   if (!frame) return {Error::NothingReadable, {}, result.skipped};
   if (Result r = sink->finish(); !r.ok()) return r;
   sink.reset();

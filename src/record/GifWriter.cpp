@@ -36,6 +36,64 @@ struct Box {
 
 int channel(uint16_t c, int which) { return (c >> (10 - 5 * which)) & 31; }
 
+// How often each colour, cut to five bits a channel, occurs in the samples.
+std::vector<uint32_t> histogramOf(const QList<QImage>& samples) {
+  std::vector<uint32_t> histogram(32768, 0);
+  for (const QImage& sample : samples) {
+    const QImage rgb = sample.convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < rgb.height(); ++y) {
+      const uchar* p = rgb.constScanLine(y);
+      for (int x = 0; x < rgb.width(); ++x, p += 3)
+        ++histogram[((p[0] >> 3) << 10) | ((p[1] >> 3) << 5) | (p[2] >> 3)];
+    }
+  }
+  return histogram;
+}
+
+// The box whose colours spread widest on one channel, and that channel; -1 when
+// no box can be split.
+int widestBox(const std::vector<Box>& boxes, int* bestChannel) {
+  int best = -1, bestRange = 0;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (boxes[i].colours.size() < 2) continue;
+    for (int ch = 0; ch < 3; ++ch) {
+      int lo = 31, hi = 0;
+      for (const auto& [c, n] : boxes[i].colours) {
+        lo = std::min(lo, channel(c, ch));
+        hi = std::max(hi, channel(c, ch));
+      }
+      if (hi - lo > bestRange) {
+        bestRange = hi - lo;
+        best = int(i);
+        *bestChannel = ch;
+      }
+    }
+  }
+  return best;
+}
+
+// Cuts the box at the median of the channel: it keeps the lower half and the
+// upper half is returned.
+Box splitAtMedian(Box& box, int bestChannel) {
+  auto& colours = box.colours;
+  std::sort(colours.begin(), colours.end(), [bestChannel](const auto& a, const auto& b) {
+    return channel(a.first, bestChannel) < channel(b.first, bestChannel);
+  });
+  uint64_t total = 0;
+  for (const auto& entry : colours) total += entry.second;
+  uint64_t running = 0;
+  size_t cut = 1;
+  for (; cut < colours.size(); ++cut) {
+    running += colours[cut - 1].second;
+    if (running * 2 >= total) break;
+  }
+  cut = std::clamp<size_t>(cut, 1, colours.size() - 1);
+  Box upper;
+  upper.colours.assign(colours.begin() + long(cut), colours.end());
+  colours.resize(cut);
+  return upper;
+}
+
 }  // namespace
 
 GifWriter::~GifWriter() {
@@ -49,55 +107,17 @@ GifWriter::~GifWriter() {
 }
 
 std::vector<std::array<uint8_t, 3>> GifWriter::buildPalette(const QList<QImage>& samples) {
-  std::vector<uint32_t> histogram(32768, 0);
-  for (const QImage& sample : samples) {
-    const QImage rgb = sample.convertToFormat(QImage::Format_RGB888);
-    for (int y = 0; y < rgb.height(); ++y) {
-      const uchar* p = rgb.constScanLine(y);
-      for (int x = 0; x < rgb.width(); ++x, p += 3)
-        ++histogram[((p[0] >> 3) << 10) | ((p[1] >> 3) << 5) | (p[2] >> 3)];
-    }
-  }
+  const std::vector<uint32_t> histogram = histogramOf(samples);
   std::vector<Box> boxes(1);
   for (uint16_t c = 0; c < 32768; ++c)
     if (histogram[c]) boxes[0].colours.emplace_back(c, histogram[c]);
   if (boxes[0].colours.empty()) boxes[0].colours.emplace_back(0, 1);
   // Split the box with the widest channel range at its median, up to 256 boxes.
   while (boxes.size() < 256) {
-    int best = -1, bestRange = 0, bestChannel = 0;
-    for (size_t i = 0; i < boxes.size(); ++i) {
-      if (boxes[i].colours.size() < 2) continue;
-      for (int ch = 0; ch < 3; ++ch) {
-        int lo = 31, hi = 0;
-        for (const auto& [c, n] : boxes[i].colours) {
-          lo = std::min(lo, channel(c, ch));
-          hi = std::max(hi, channel(c, ch));
-        }
-        if (hi - lo > bestRange) {
-          bestRange = hi - lo;
-          best = int(i);
-          bestChannel = ch;
-        }
-      }
-    }
+    int bestChannel = 0;
+    const int best = widestBox(boxes, &bestChannel);
     if (best < 0) break;
-    auto& colours = boxes[size_t(best)].colours;
-    std::sort(colours.begin(), colours.end(), [bestChannel](const auto& a, const auto& b) {
-      return channel(a.first, bestChannel) < channel(b.first, bestChannel);
-    });
-    uint64_t total = 0;
-    for (const auto& entry : colours) total += entry.second;
-    uint64_t running = 0;
-    size_t cut = 1;
-    for (; cut < colours.size(); ++cut) {
-      running += colours[cut - 1].second;
-      if (running * 2 >= total) break;
-    }
-    cut = std::clamp<size_t>(cut, 1, colours.size() - 1);
-    Box upper;
-    upper.colours.assign(colours.begin() + long(cut), colours.end());
-    colours.resize(cut);
-    boxes.push_back(std::move(upper));
+    boxes.push_back(splitAtMedian(boxes[size_t(best)], bestChannel));
   }
   std::vector<std::array<uint8_t, 3>> palette;
   for (const Box& box : boxes) {

@@ -75,46 +75,58 @@ void RecordBudget::trimDay(const QString& camKey, QDate day, qint64 over, QStrin
 QStringList RecordBudget::enforce(QDate today) {
   QStringList removed;
   const QStringList keys = m_cams.keys();
-  for (const QString& key : keys) {
-    const Limits lim = limits(key);
-    if (lim.maxDays > 0) {
-      const QDate first = today.addDays(-(lim.maxDays - 1));
-      while (!m_cams[key].isEmpty() && m_cams[key].firstKey() < first)
-        removeDay(key, m_cams[key].firstKey(), &removed);
-    }
-    if (lim.maxBytes > 0) {
-      while (m_cams[key].size() > 1 && sum(m_cams[key]) > lim.maxBytes)
-        removeDay(key, m_cams[key].firstKey(), &removed);
-      if (m_cams[key].size() == 1 && sum(m_cams[key]) > lim.maxBytes)
-        trimDay(key, m_cams[key].firstKey(), sum(m_cams[key]) - lim.maxBytes, &removed);
-    }
-  }
+  for (const QString& key : keys) enforceCam(key, today, &removed);
   if (m_totalMax <= 0) return removed;
   while (used() > m_totalMax) {
     // The oldest day of any cam that still has more than one.
     QString oldestKey;
-    QDate oldest;
-    for (auto it = m_cams.cbegin(); it != m_cams.cend(); ++it) {
-      if (it->size() < 2) continue;
-      if (!oldest.isValid() || it->firstKey() < oldest ||
-          (it->firstKey() == oldest && it.key() < oldestKey)) {
-        oldest = it->firstKey();
-        oldestKey = it.key();
-      }
-    }
+    const QDate oldest = oldestSpareDay(&oldestKey);
     if (oldest.isValid()) {
       removeDay(oldestKey, oldest, &removed);
       continue;
     }
     // Each cam is down to one day: thin out the largest.
-    QString largest;
-    for (auto it = m_cams.cbegin(); it != m_cams.cend(); ++it)
-      if (!it->isEmpty() && (largest.isEmpty() || sum(*it) > sum(m_cams.value(largest))))
-        largest = it.key();
+    const QString largest = largestCam();
     if (largest.isEmpty()) break;
     const qint64 before = used();
     trimDay(largest, m_cams[largest].firstKey(), before - m_totalMax, &removed);
     if (used() == before) break;  // nothing more can go
   }
   return removed;
+}
+
+void RecordBudget::enforceCam(const QString& key, QDate today, QStringList* removed) {
+  const Limits lim = limits(key);
+  if (lim.maxDays > 0) {
+    const QDate first = today.addDays(-(lim.maxDays - 1));
+    while (!m_cams[key].isEmpty() && m_cams[key].firstKey() < first)
+      removeDay(key, m_cams[key].firstKey(), removed);
+  }
+  if (lim.maxBytes > 0) {
+    while (m_cams[key].size() > 1 && sum(m_cams[key]) > lim.maxBytes)
+      removeDay(key, m_cams[key].firstKey(), removed);
+    if (m_cams[key].size() == 1 && sum(m_cams[key]) > lim.maxBytes)
+      trimDay(key, m_cams[key].firstKey(), sum(m_cams[key]) - lim.maxBytes, removed);
+  }
+}
+
+QDate RecordBudget::oldestSpareDay(QString* camKey) const {
+  QDate oldest;
+  for (auto it = m_cams.cbegin(); it != m_cams.cend(); ++it) {
+    if (it->size() < 2) continue;
+    if (!oldest.isValid() || it->firstKey() < oldest ||
+        (it->firstKey() == oldest && it.key() < *camKey)) {
+      oldest = it->firstKey();
+      *camKey = it.key();
+    }
+  }
+  return oldest;
+}
+
+QString RecordBudget::largestCam() const {
+  QString largest;
+  for (auto it = m_cams.cbegin(); it != m_cams.cend(); ++it)
+    if (!it->isEmpty() && (largest.isEmpty() || sum(*it) > sum(m_cams.value(largest))))
+      largest = it.key();
+  return largest;
 }

@@ -48,6 +48,11 @@ class RecordBudget {
   using Days = QMap<QDate, Day>;  // oldest first
 
   QString camFolder(const QString& camKey) const { return m_root + u'/' + camKey; }
+  // The cam's own limits of days and bytes.
+  void enforceCam(const QString& camKey, QDate today, QStringList* removed);
+  // The oldest day of a cam with more than one, and that cam; invalid when none.
+  QDate oldestSpareDay(QString* camKey) const;
+  QString largestCam() const;
   void removeDay(const QString& camKey, QDate day, QStringList* removed);
   // Removes the oldest pictures of the cam's newest day until `over` bytes are gone.
   void trimDay(const QString& camKey, QDate day, qint64 over, QStringList* removed);

@@ -29,6 +29,36 @@ QDateTime parseTime(const QString& text) {
   return time;
 }
 
+// Reads the command's options; gives the reason when they are wrong.
+QString parseOptions(const QStringList& arguments, QString& folder, QString& out,
+                     timelapse::Options& options) {
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& arg = arguments[i];
+    const bool hasValue = i + 1 < arguments.size();
+    if (!hasValue) return QStringLiteral("%1 needs a value").arg(arg);
+    const QString& value = arguments[++i];
+    if (arg == QLatin1String("--timelapse")) {
+      folder = value;
+    } else if (arg == QLatin1String("--out")) {
+      out = value;
+    } else if (arg == QLatin1String("--fps")) {
+      bool ok = false;
+      options.fps = value.toInt(&ok);
+      if (!ok || options.fps < 1 || options.fps > 240)
+        return QStringLiteral("--fps takes a whole number from 1 to 240, not %1").arg(value);
+    } else if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
+      const QDateTime time = parseTime(value);
+      if (!time.isValid())
+        return QStringLiteral("%1 takes a time such as 2026-12-19T08:00:00, not %2")
+            .arg(arg, value);
+      (arg == QLatin1String("--from") ? options.from : options.to) = time;
+    } else {
+      return QStringLiteral("unknown option %1").arg(arg);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 bool wanted(const QStringList& arguments) {
@@ -38,30 +68,8 @@ bool wanted(const QStringList& arguments) {
 int run(const QStringList& arguments) {
   QString folder, out;
   timelapse::Options options;
-  for (qsizetype i = 0; i < arguments.size(); ++i) {
-    const QString& arg = arguments[i];
-    const bool hasValue = i + 1 < arguments.size();
-    if (!hasValue) return fail(QStringLiteral("%1 needs a value").arg(arg));
-    const QString value = arguments[++i];
-    if (arg == QLatin1String("--timelapse")) {
-      folder = value;
-    } else if (arg == QLatin1String("--out")) {
-      out = value;
-    } else if (arg == QLatin1String("--fps")) {
-      bool ok = false;
-      options.fps = value.toInt(&ok);
-      if (!ok || options.fps < 1 || options.fps > 240)
-        return fail(QStringLiteral("--fps takes a whole number from 1 to 240, not %1").arg(value));
-    } else if (arg == QLatin1String("--from") || arg == QLatin1String("--to")) {
-      const QDateTime time = parseTime(value);
-      if (!time.isValid())
-        return fail(
-            QStringLiteral("%1 takes a time such as 2026-12-19T08:00:00, not %2").arg(arg, value));
-      (arg == QLatin1String("--from") ? options.from : options.to) = time;
-    } else {
-      return fail(QStringLiteral("unknown option %1").arg(arg));
-    }
-  }
+  const QString wrong = parseOptions(arguments, folder, out, options);
+  if (!wrong.isEmpty()) return fail(wrong);
   if (out.isEmpty()) return fail(QStringLiteral("--out FILE is missing"));
   if (!QFileInfo(folder).isDir())
     return fail(QStringLiteral("%1 is not a folder").arg(QDir::toNativeSeparators(folder)));

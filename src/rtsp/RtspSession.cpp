@@ -298,6 +298,25 @@ Ending Session::open(const QByteArray& url) {
   if (m_memory) m_format->pb = m_memory->packetIo;
 
   // Pick the video before probing, so a stream without one ends at once.
+  if (Ending none = pickVideo(); none.failure != Failure::None) return none;
+
+  // The probe decodes with the same ceiling, so a huge frame is refused there
+  // too, and on one thread: it decodes a frame or two, and a wall opens many.
+  const QByteArray maxPixels = QByteArray::number(kMaxFramePixels);
+  QList<AVDictionary*> probeOptions(int(m_format->nb_streams), nullptr);
+  for (AVDictionary*& o : probeOptions) {
+    av_dict_set(&o, "max_pixels", maxPixels.constData(), 0);
+    av_dict_set(&o, "threads", "1", 0);
+  }
+  armDeadline();
+  ret = avformat_find_stream_info(m_format, probeOptions.data());
+  for (AVDictionary*& o : probeOptions) av_dict_free(&o);
+  if (m_abort || m_timedOut) return failWith(ret);
+  return {};
+}
+
+// Keeps the first video stream a decoder exists for and drops the rest.
+Ending Session::pickVideo() {
   m_stream = -1;
   bool video = false;
   for (unsigned i = 0; i < m_format->nb_streams; ++i) {
@@ -321,19 +340,6 @@ Ending Session::open(const QByteArray& url) {
     }
     return {Failure::NotAPicture, name};
   }
-
-  // The probe decodes with the same ceiling, so a huge frame is refused there
-  // too, and on one thread: it decodes a frame or two, and a wall opens many.
-  const QByteArray maxPixels = QByteArray::number(kMaxFramePixels);
-  QList<AVDictionary*> probeOptions(int(m_format->nb_streams), nullptr);
-  for (AVDictionary*& o : probeOptions) {
-    av_dict_set(&o, "max_pixels", maxPixels.constData(), 0);
-    av_dict_set(&o, "threads", "1", 0);
-  }
-  armDeadline();
-  ret = avformat_find_stream_info(m_format, probeOptions.data());
-  for (AVDictionary*& o : probeOptions) av_dict_free(&o);
-  if (m_abort || m_timedOut) return failWith(ret);
   return {};
 }
 
@@ -383,22 +389,7 @@ Ending Session::play() {
       av_packet_unref(packet);
       continue;
     }
-    m_codec->skip_frame = m_keyFramesOnly ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
-    // A damaged packet is skipped: the next key frame mends the picture.
-    avcodec_send_packet(m_codec, packet);
-    av_packet_unref(packet);
-    // The decoder knows the size before it refuses to hold the picture.
-    if (qint64(m_codec->width) * m_codec->height > kMaxFramePixels) {
-      ending = {Failure::PictureTooLarge,
-                QStringLiteral("%1 x %2").arg(m_codec->width).arg(m_codec->height)};
-      break;
-    }
-    while (avcodec_receive_frame(m_codec, frame) == 0) {
-      ending = deliver(frame);
-      av_frame_unref(frame);
-      lastPicture = av_gettime_relative();
-      if (ending.failure != Failure::None) break;
-    }
+    ending = decode(packet, frame, &lastPicture);
     if (ending.failure != Failure::None) break;
     // Packets that never make a picture are no stream to show.
     if (av_gettime_relative() - lastPicture > timeoutUs) {
@@ -409,6 +400,26 @@ Ending Session::play() {
   }
   av_frame_free(&frame);
   av_packet_free(&packet);
+  return ending;
+}
+
+// Decodes one packet of the stream and hands on the pictures it makes.
+Ending Session::decode(AVPacket* packet, AVFrame* frame, std::int64_t* lastPicture) {
+  m_codec->skip_frame = m_keyFramesOnly ? AVDISCARD_NONKEY : AVDISCARD_DEFAULT;
+  // A damaged packet is skipped: the next key frame mends the picture.
+  avcodec_send_packet(m_codec, packet);
+  av_packet_unref(packet);
+  // The decoder knows the size before it refuses to hold the picture.
+  if (qint64(m_codec->width) * m_codec->height > kMaxFramePixels)
+    return {Failure::PictureTooLarge,
+            QStringLiteral("%1 x %2").arg(m_codec->width).arg(m_codec->height)};
+  Ending ending;
+  while (avcodec_receive_frame(m_codec, frame) == 0) {
+    ending = deliver(frame);
+    av_frame_unref(frame);
+    *lastPicture = av_gettime_relative();
+    if (ending.failure != Failure::None) break;
+  }
   return ending;
 }
 
@@ -476,7 +487,7 @@ void Session::sampleIfDue(AVFrame* frame, const QImage& shown) {
   QImageWriter writer(&buffer, "jpeg");
   writer.setQuality(90);
   if (!writer.write(picture)) return;
-  m_sink->sample(std::move(jpeg), std::move(picture));
+  m_sink->sample(jpeg, picture);
 }
 
 void Session::closeAll() {

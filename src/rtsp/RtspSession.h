@@ -14,6 +14,7 @@
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
+struct AVPacket;
 struct SwsContext;
 
 namespace rtsp {
@@ -31,7 +32,7 @@ class Sink {
   virtual void stateChanged(State state) = 0;
   virtual void frame(QImage image) = 0;
   // One picture per sampling period, at full size and as a JPEG made from it.
-  virtual void sample(QByteArray jpeg, QImage picture) {
+  virtual void sample(const QByteArray& jpeg, const QImage& picture) {
     Q_UNUSED(jpeg);
     Q_UNUSED(picture);
   }
@@ -70,8 +71,10 @@ class Session {
   static int interrupted(void* opaque);
   void armDeadline();
   Ending open(const QByteArray& url);
+  Ending pickVideo();
   Ending openDecoder();
   Ending play();
+  Ending decode(AVPacket* packet, AVFrame* frame, std::int64_t* lastPicture);
   Ending failWith(int averror);
   Ending deliver(AVFrame* frame);
   QImage convert(AVFrame* frame, const QSize& size, SwsContext** scaler);

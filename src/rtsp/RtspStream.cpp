@@ -38,10 +38,10 @@ struct Stream::Run : Sink {
   }
 
   // Rare and never dropped: each one goes to the history.
-  void sample(QByteArray jpeg, QImage picture) override {
+  void sample(const QByteArray& jpeg, const QImage& picture) override {
     QMetaObject::invokeMethod(
         owner,
-        [o = owner, self = self.lock(), jpeg = std::move(jpeg), picture = std::move(picture)] {
+        [o = owner, self = self.lock(), jpeg, picture] {
           if (self == o->m_run) Q_EMIT o->sample(jpeg, picture);
         },
         Qt::QueuedConnection);

@@ -36,8 +36,8 @@ class TestAlertStore : public QObject {
     const QByteArray bytes = ini.toBytes();
     for (const char* line :
          {"[ALERTS]\r\n",
-          "URL[0]=cam.example:8080/now.jpg\x01"
-          "Cookie: a=1\r\n",
+          ("URL[0]=cam.example:8080/now.jpg\x01"
+           "Cookie: a=1\r\n"),
           "CHANGE[0]=True\r\n", "SENSITIVITY[0]=high\r\n", "REGION[0]=0.25,0,0.5,0.75\r\n",
           "MASK[0]=True\r\n", "QUIET[0]=22:00-06:30\r\n", "HOLD[0]=90\r\n", "DOWN[0]=True\r\n",
           "DOWNAFTER[0]=10\r\n", "COUNT=1\r\n"})

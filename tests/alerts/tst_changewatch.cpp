@@ -1,6 +1,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "alerts/ChangeWatch.h"
 #include "alerts/GreyFrame.h"
@@ -32,7 +33,7 @@ AlertSettings changeOn() {
 }
 
 // The same scene throughout, with `from` onwards changed by `change`.
-std::function<QByteArray(int)> sceneWith(int from, std::function<void(Look&, int)> change) {
+std::function<QByteArray(int)> sceneWith(int from, const std::function<void(Look&, int)>& change) {
   auto scene = std::make_shared<ScenePictures>();
   return [scene, from, change](int i) {
     Look look;
@@ -52,7 +53,7 @@ QImage leftHalfMask() {
 
 QHash<QString, Sequence> sequences() {
   QHash<QString, Sequence> all;
-  const auto add = [&](const char* name, Sequence s) { all.insert(QLatin1String(name), s); };
+  const auto add = [&](const char* name, const Sequence& s) { all.insert(QLatin1String(name), s); };
 
   {
     auto scene = std::make_shared<ScenePictures>();
@@ -85,7 +86,7 @@ QHash<QString, Sequence> sequences() {
     s.pictures = 40;
     s.settings = settings;
     s.picture = sceneWith(20, [block](Look& l, int) { l.blocks = {block}; });
-    s.expected = expected;
+    s.expected = std::move(expected);
     return s;
   };
   // Someone moving about from the 21st picture on.
@@ -96,7 +97,7 @@ QHash<QString, Sequence> sequences() {
     s.settings.holdSeconds = holdSeconds;
     s.picture = sceneWith(
         20, [](Look& l, int i) { l.blocks = {kPerson.translated(((i * 83) % 5 - 2) * 70, 0)}; });
-    s.expected = expected;
+    s.expected = std::move(expected);
     return s;
   };
   AlertSettings left = changeOn();
