@@ -124,7 +124,7 @@ void MainMenus::applyCaptions(const QList<Caption>& captions, QWidget* controls)
 
 void MainMenus::addViewerCommands(QWidget* window,
                                   const std::function<void(int button, int item)>& run) {
-  const auto command = [window, &run](const char* name, QList<QKeySequence> keys, int button,
+  const auto command = [window, &run](const char* name, const QList<QKeySequence>& keys, int button,
                                       int item) {
     auto* action = new QAction(window);
     action->setObjectName(QString::fromLatin1(name));

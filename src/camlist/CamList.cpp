@@ -275,42 +275,56 @@ void CamList::mnuWall_Click() {
 
 bool CamList::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tvwCat->viewport()) {
-    if (event->type() == QEvent::MouseButtonPress) {
-      const auto button = static_cast<QMouseEvent*>(event)->button();
-      m_lastButton = button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 4;
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-      const auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() == Qt::RightButton) mnu->popup(mouse->globalPosition().toPoint());
-    } else if (event->type() == QEvent::ContextMenu) {
-      // The release shows our menu; no container above may show its own.
-      event->accept();
-      return true;
-    }
+    if (filterViewport(event)) return true;
   } else if (watched == tvwCat) {
-    if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      const CamNode* n = selectedNode();
-      if ((key == Qt::Key_Return || key == Qt::Key_Enter) && n && n->isCam()) {
-        Q_EMIT Click(n->text, n->key);
-        return true;
-      }
-      if (key == Qt::Key_Delete && n) {
-        // A key is easily hit by mistake: a cam is asked about too.
-        if (n->isCam() && !confirmRemoveCam(n->text)) return true;
-        Remove();
-        return true;
-      }
-      if (key == Qt::Key_F10 && static_cast<QKeyEvent*>(event)->modifiers() == Qt::ShiftModifier) {
-        popupAtCurrent();
-        return true;
-      }
-    } else if (event->type() == QEvent::ContextMenu &&
-               static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
-      popupAtCurrent();
-      return true;
-    }
+    if (filterTree(event)) return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool CamList::filterViewport(QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress) {
+    const auto button = static_cast<QMouseEvent*>(event)->button();
+    m_lastButton = button == Qt::LeftButton ? 1 : button == Qt::RightButton ? 2 : 4;
+  } else if (event->type() == QEvent::MouseButtonRelease) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::RightButton) mnu->popup(mouse->globalPosition().toPoint());
+  } else if (event->type() == QEvent::ContextMenu) {
+    // The release shows our menu; no container above may show its own.
+    event->accept();
+    return true;
+  }
+  return false;
+}
+
+bool CamList::filterTree(QEvent* event) {
+  if (event->type() == QEvent::KeyPress) return treeKey(static_cast<QKeyEvent*>(event));
+  if (event->type() == QEvent::ContextMenu &&
+      static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+    popupAtCurrent();
+    return true;
+  }
+  return false;
+}
+
+bool CamList::treeKey(const QKeyEvent* event) {
+  const int key = event->key();
+  const CamNode* n = selectedNode();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && n && n->isCam()) {
+    Q_EMIT Click(n->text, n->key);
+    return true;
+  }
+  if (key == Qt::Key_Delete && n) {
+    // A key is easily hit by mistake: a cam is asked about too.
+    if (n->isCam() && !confirmRemoveCam(n->text)) return true;
+    Remove();
+    return true;
+  }
+  if (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    popupAtCurrent();
+    return true;
+  }
+  return false;
 }
 
 void CamList::popupAtCurrent() {

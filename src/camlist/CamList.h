@@ -11,6 +11,7 @@
 class CamTreeModel;
 class QComboBox;
 class QMenu;
+class QKeyEvent;
 class QModelIndex;
 class QTreeView;
 
@@ -84,6 +85,10 @@ class CamList : public QWidget {
   void selectIfShown(const CamNode* node);
   // The context menu under the current node, for the Menu key and Shift+F10.
   void popupAtCurrent();
+  // Each reports whether it took the event.
+  bool filterViewport(QEvent* event);
+  bool filterTree(QEvent* event);
+  bool treeKey(const QKeyEvent* event);
   bool confirmRemoveCam(const QString& name);
   void rememberView();
   void restoreView();

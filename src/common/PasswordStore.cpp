@@ -37,7 +37,8 @@ void Passwords::lookup(const userinfo::Key& key, std::function<void(std::optiona
         QMutexLocker lock(&m_lock);
         // A store that answers late loses to what the user typed meanwhile.
         if (const auto it = m_run.constFind(id); it != m_run.constEnd()) {
-          const QString typed = it.value();
+          // Copied: the lock is released before it is used.
+          const QString typed = it.value();  // NOLINT(performance-unnecessary-copy-initialization)
           lock.unlock();
           return done(typed);
         }

@@ -120,7 +120,7 @@ void PageFetcher::finish() {
 // One pass: each "<" drops everything up to the next ">" (or, with none
 // left, itself and the character after it). The search for ">" only ever
 // moves on, so no character is looked at twice.
-QString PageFetcher::StripHTML(QString text) {
+QString PageFetcher::StripHTML(const QString& text) {
   QString out;
   out.reserve(text.size());
   qsizetype close = -1;  // the last ">" found

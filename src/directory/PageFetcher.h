@@ -22,7 +22,7 @@ class PageFetcher : public QObject {
 
   // The text with its markup tags removed; an unmatched "<" takes the next
   // character with it.
-  static QString StripHTML(QString text);
+  static QString StripHTML(const QString& text);
 
   struct Address {
     QString host;

@@ -62,7 +62,7 @@ void CamFeed::startRtsp() {
   // As for a web cam: the store first, then the address's own password.
   const QString own = parts.password;
   QPointer<CamFeed> self(this);
-  Passwords::instance().lookup(key, [self, run, own](std::optional<QString> password) {
+  Passwords::instance().lookup(key, [self, run, own](const std::optional<QString>& password) {
     if (!self || run != self->m_rtspRun || !self->m_fetching) return;
     self->openRtsp(password.value_or(own));
   });

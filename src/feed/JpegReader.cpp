@@ -74,6 +74,20 @@ struct Decode {
   QList<QByteArray> comments;
 };
 
+// Saved markers go with the image's memory at the end, so they are read
+// right after the header.
+void readMarkers(Decode& d) {
+  for (jpeg_saved_marker_ptr m = d.info.marker_list; m; m = m->next) {
+    if (m->marker == JPEG_COM) {
+      d.comments.append(QByteArray(reinterpret_cast<const char*>(m->data), int(m->data_length)));
+    } else if (m->marker == JPEG_APP0 + 2 && m->data_length > 14 &&
+               qstrncmp(reinterpret_cast<const char*>(m->data), "ICC_PROFILE", 12) == 0) {
+      // Chunks arrive in order in every file seen in practice.
+      d.icc.append(reinterpret_cast<const char*>(m->data) + 14, int(m->data_length) - 14);
+    }
+  }
+}
+
 bool run(Decode& d, const QByteArray& encoded, const QSize& fit, int quality, QSize& scaled) {
   d.info.err = jpeg_std_error(&d.errors.base);
   d.errors.base.error_exit = onError;
@@ -87,16 +101,7 @@ bool run(Decode& d, const QByteArray& encoded, const QSize& fit, int quality, QS
   jpeg_save_markers(&d.info, JPEG_COM, 0xFFFF);
   jpeg_save_markers(&d.info, JPEG_APP0 + 2, 0xFFFF);
   if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return false;
-  // Saved markers go with the image's memory at the end, so they are read now.
-  for (jpeg_saved_marker_ptr m = d.info.marker_list; m; m = m->next) {
-    if (m->marker == JPEG_COM) {
-      d.comments.append(QByteArray(reinterpret_cast<const char*>(m->data), int(m->data_length)));
-    } else if (m->marker == JPEG_APP0 + 2 && m->data_length > 14 &&
-               qstrncmp(reinterpret_cast<const char*>(m->data), "ICC_PROFILE", 12) == 0) {
-      // Chunks arrive in order in every file seen in practice.
-      d.icc.append(reinterpret_cast<const char*>(m->data) + 14, int(m->data_length) - 14);
-    }
-  }
+  readMarkers(d);
   const J_COLOR_SPACE source = d.info.jpeg_color_space;
   if (source != JCS_YCbCr && source != JCS_RGB && source != JCS_GRAYSCALE) return false;
 

@@ -289,7 +289,7 @@ void CamFetch::onUnauthorized() {
   if (user.isEmpty()) return askLogin(false);
   const quint64 run = m_run;
   QPointer<CamFetch> self(this);
-  Passwords::instance().lookup(loginKey(user), [self, run](std::optional<QString> pw) {
+  Passwords::instance().lookup(loginKey(user), [self, run](const std::optional<QString>& pw) {
     if (!self || run != self->m_run) return;
     if (pw) return self->resend();
     self->askLogin(false);

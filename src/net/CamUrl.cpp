@@ -127,6 +127,32 @@ QString withScheme(const QString& address) {
   return kHttp + address;
 }
 
+namespace {
+
+// Any other scheme: a name of letters, digits, "+", "-" or "." before the
+// first ":" that comes before any "/", "?" or "#".
+bool hasOtherScheme(const QString& ref) {
+  for (const QChar c : ref) {
+    if (c == QLatin1Char(':')) return true;
+    if (!(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') ||
+          c == QLatin1Char('.')))
+      return false;
+  }
+  return false;
+}
+
+// A reference without "/" in front, against the current path and query.
+QString relativePath(const QString& ref, const QString& currentPath) {
+  const QString base = currentPath.left(currentPath.indexOf(QLatin1Char('?')) < 0
+                                            ? currentPath.size()
+                                            : currentPath.indexOf(QLatin1Char('?')));
+  if (ref.isEmpty()) return currentPath;
+  if (ref.startsWith(QLatin1Char('?'))) return base + ref;
+  return base.left(base.lastIndexOf(QLatin1Char('/')) + 1) + ref;
+}
+
+}  // namespace
+
 QString resolveLocation(const QString& location, const CamUrl& current) {
   QString ref = location.trimmed();
   const qsizetype hash = ref.indexOf(QLatin1Char('#'));
@@ -139,15 +165,8 @@ QString resolveLocation(const QString& location, const CamUrl& current) {
     prefix = isHttps(ref) ? kHttps : QString();
     ref = ref.mid(isHttps(ref) ? kHttps.size() : kHttp.size());
     ref.prepend(QLatin1String("//"));
-  } else {
-    // Any other scheme: a name of letters, digits, "+", "-" or "." before
-    // the first ":" that comes before any "/", "?" or "#".
-    for (const QChar c : ref) {
-      if (c == QLatin1Char(':')) return {};
-      if (!(c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') ||
-            c == QLatin1Char('.')))
-        break;
-    }
+  } else if (hasOtherScheme(ref)) {
+    return {};
   }
   if (ref.startsWith(QLatin1String("//"))) {
     const qsizetype end = ref.indexOf(QRegularExpression(QStringLiteral("[/?]")), 2);
@@ -157,15 +176,7 @@ QString resolveLocation(const QString& location, const CamUrl& current) {
   } else if (ref.startsWith(QLatin1Char('/'))) {
     path = ref;
   } else {
-    const QString base = current.path.left(current.path.indexOf(QLatin1Char('?')) < 0
-                                               ? current.path.size()
-                                               : current.path.indexOf(QLatin1Char('?')));
-    if (ref.isEmpty())
-      path = current.path;
-    else if (ref.startsWith(QLatin1Char('?')))
-      path = base + ref;
-    else
-      path = base.left(base.lastIndexOf(QLatin1Char('/')) + 1) + ref;
+    path = relativePath(ref, current.path);
   }
   const QString field = prefix + authority + removeDotSegments(path);
   return CamUrl::parse(field).host.isEmpty() ? QString() : field;
@@ -191,7 +202,7 @@ QString removeDotSegments(const QString& path) {
 }
 
 QString imageExtension(const QString& path) {
-  const QString last = path.right(3);
+  QString last = path.right(3);
   for (const char* known : {"bmp", "gif", "jpg"}) {
     if (last.compare(QLatin1String(known), Qt::CaseInsensitive) == 0) return last;
   }

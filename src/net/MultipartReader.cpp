@@ -33,6 +33,8 @@ bool MultipartReader::partDone(QByteArray part) {
 // still shows that part.
 // Each new byte is searched once: a search that fails goes on later from
 // where a delimiter could still begin.
+// A state machine over the body's steps; splitting it would scatter the steps.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 MultipartReader::Result MultipartReader::scan() {
   const auto waiting = [this] { return m_parts.isEmpty() ? Result::NeedMore : Result::Parts; };
   for (;;) {

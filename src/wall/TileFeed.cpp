@@ -18,7 +18,7 @@ TileFeed::TileFeed(const QString& name, const QString& urlField, HostLimiter& li
   m_feed.setStreaming(false);
   m_feed.setLastModifiedLookup([this](const QString&) { return m_lastModified; });
   // The ticket is stored before the fetch can end, even at once.
-  m_feed.setFetchGate([this](CamFeed::Go go) {
+  m_feed.setFetchGate([this](const CamFeed::Go& go) {
     m_limiter.request(m_host, [this, go](HostLimiter::Ticket ticket) {
       m_ticket = ticket;
       if (!go()) releaseTicket();

@@ -47,7 +47,7 @@ WallTile::WallTile(TileFeed* feed, QWidget* parent)
 QString WallTile::ageText() const { return tilestatus::age(m_feed->pictureAge()); }
 
 QString WallTile::stateText() const {
-  const QString state = m_feed->stateText();
+  QString state = m_feed->stateText();
   if (m_paused.isEmpty()) return state;
   return state.isEmpty() ? m_paused : state + QStringLiteral(" - ") + m_paused;
 }

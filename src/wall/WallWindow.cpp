@@ -85,7 +85,7 @@ WallTile* WallWindow::makeTile(const WallCam& cam) {
 }
 
 void WallWindow::follow(WallTile* tile) {
-  const QString name = tile->feed()->name();
+  QString name = tile->feed()->name();
   m_alerts->follow(&tile->feed()->camFeed(), [name](const QString&) { return name; });
 }
 

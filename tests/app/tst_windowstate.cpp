@@ -140,7 +140,6 @@ class TestWindowState : public QObject {
   void clampingToTheScreen_data() {
     QTest::addColumn<QRect>("window");
     QTest::addColumn<QRect>("clamped");
-    const QRect screen(0, 0, 1920, 1080);
     QTest::newRow("inside") << QRect(100, 100, 800, 600) << QRect(100, 100, 800, 600);
     QTest::newRow("off the right edge") << QRect(1500, 100, 800, 600) << QRect(1120, 100, 800, 600);
     QTest::newRow("above and left") << QRect(-300, -50, 800, 600) << QRect(0, 0, 800, 600);

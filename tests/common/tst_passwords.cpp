@@ -9,7 +9,7 @@ userinfo::Key key(const char* field) { return *userinfo::keyOf(QString::fromLati
 std::optional<QString> lookup(Passwords& passwords, const userinfo::Key& k) {
   std::optional<QString> got;
   bool answered = false;
-  passwords.lookup(k, [&](std::optional<QString> pw) {
+  passwords.lookup(k, [&](const std::optional<QString>& pw) {
     got = pw;
     answered = true;
   });
@@ -63,7 +63,7 @@ void TestPasswords::aLateKeyringLosesToWhatWasTyped() {
   LateStore store;
   Passwords run(&store);
   std::optional<std::optional<QString>> got;
-  run.lookup(key("admin@cam/a.jpg"), [&](std::optional<QString> pw) { got = pw; });
+  run.lookup(key("admin@cam/a.jpg"), [&](const std::optional<QString>& pw) { got = pw; });
   QVERIFY(!got);  // the keyring has not answered
   run.keep(key("admin@cam/a.jpg"), QStringLiteral("typed"), true);
   QCOMPARE(run.known(key("admin@cam/a.jpg")), std::optional<QString>("typed"));

@@ -9,7 +9,7 @@
 namespace {
 
 QString findNginx() {
-  const QString onPath = QStandardPaths::findExecutable(QStringLiteral("nginx"));
+  QString onPath = QStandardPaths::findExecutable(QStringLiteral("nginx"));
   if (!onPath.isEmpty()) return onPath;
   return QStandardPaths::findExecutable(QStringLiteral("nginx"),
                                         {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});

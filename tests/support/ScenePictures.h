@@ -20,7 +20,8 @@ class ScenePictures {
     QPainter p(&m_scene);
     const int w = size.width();
     const int h = size.height();
-    QLinearGradient sky(0, 0, 0, h / 2);
+    const int horizon = h / 2;
+    QLinearGradient sky(0, 0, 0, horizon);
     sky.setColorAt(0, QColor(90, 140, 210));
     sky.setColorAt(1, QColor(190, 210, 230));
     p.fillRect(0, 0, w, h / 2, sky);

@@ -114,7 +114,7 @@ class TestViewerLayout : public QObject {
   void frameLinesCloseTwoRectangles() {
     const Result r = viewerlayout::compute(original(900, 800, true, QSize(300, 200)));
     for (int ring = 0; ring < 2; ++ring) {
-      const QLine* side = &r.lines[size_t(ring * 4)];
+      const QLine* side = &r.lines[size_t(ring) * 4];
       // Top, right, bottom, left: each line starts or ends where its neighbour does.
       QCOMPARE(side[0].p2(), side[1].p1());
       QCOMPARE(side[1].p2(), side[2].p2());
