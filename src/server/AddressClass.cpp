@@ -46,6 +46,7 @@ bool zeros(const Q_IPV6ADDR& b, int from, int to) {
   return true;
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): flat table of address ranges
 Kind classifyV6(const Q_IPV6ADDR& b) {
   if (zeros(b, 0, 15))
     return b[15] == 0 ? Kind::Unspecified : b[15] == 1 ? Kind::Loopback : Kind::Reserved;

@@ -271,6 +271,7 @@ int bench(DirectoryStore& store, int cams) {
 
 QString when(qint64 secs) { return QDateTime::fromSecsSinceEpoch(secs).toString(Qt::ISODate); }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): flat dispatch on the command name
 int operate(const Arguments& a, DirectoryStore& store) {
   const QString& c = a.command;
   const QString arg = a.positional.value(0);

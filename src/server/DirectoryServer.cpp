@@ -79,7 +79,7 @@ bool DirectoryServer::start(QString* error) {
 bool DirectoryServer::listen(QString* error) {
   const int threads = m_options.threads > 0 ? m_options.threads : QThread::idealThreadCount();
   SubmissionDesk* desk = m_desk.get();
-  auto handOff = [desk](int sock, request::Query query, QString peer) {
+  auto handOff = [desk](int sock, request::Query query, const QString& peer) {
     QMetaObject::invokeMethod(
         desk, [desk, sock, query = std::move(query), peer] { desk->take(sock, query, peer); },
         Qt::QueuedConnection);

@@ -18,7 +18,8 @@ void Metrics::request(Route route, int status, qint64 micros) {
   int slot = int(kStatuses.size());
   for (int i = 0; i < int(kStatuses.size()); ++i)
     if (kStatuses[size_t(i)] == status) slot = i;
-  m_requests[size_t(int(route) * kStatusSlots + slot)].fetch_add(1, std::memory_order_relaxed);
+  m_requests[size_t(route) * size_t(kStatusSlots) + size_t(slot)].fetch_add(
+      1, std::memory_order_relaxed);
   size_t bucket = 0;
   while (bucket < kBuckets.size() && micros > kBuckets[bucket]) ++bucket;
   m_latency[bucket].fetch_add(1, std::memory_order_relaxed);
@@ -33,7 +34,8 @@ QByteArray Metrics::text() const {
       "# TYPE ovisto_requests_total counter\n";
   for (int r = 0; r < kRoutes; ++r)
     for (int s = 0; s < kStatusSlots; ++s) {
-      const qint64 n = m_requests[size_t(r * kStatusSlots + s)].load(std::memory_order_relaxed);
+      const qint64 n =
+          m_requests[size_t(r) * size_t(kStatusSlots) + size_t(s)].load(std::memory_order_relaxed);
       if (n == 0) continue;
       const QByteArray status =
           s < int(kStatuses.size()) ? QByteArray::number(kStatuses[size_t(s)]) : "other";

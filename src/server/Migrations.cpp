@@ -6,22 +6,24 @@ QList<Step> sqlite() {
   return {
       {1,
        {
-           "CREATE TABLE cams (seq INTEGER PRIMARY KEY, category TEXT NOT NULL, "
-           "name TEXT NOT NULL, url TEXT NOT NULL, words TEXT NOT NULL, "
-           "approved_at INTEGER NOT NULL)",
+           QStringLiteral("CREATE TABLE cams (seq INTEGER PRIMARY KEY, category TEXT NOT NULL, "
+                          "name TEXT NOT NULL, url TEXT NOT NULL, words TEXT NOT NULL, "
+                          "approved_at INTEGER NOT NULL)"),
            "CREATE UNIQUE INDEX cams_url ON cams (url)",
            "CREATE INDEX cams_category ON cams (category, seq)",
            // The index is filled by the program, in one statement per change:
            // FTS5 writes out its pending terms at the end of every statement,
            // so a trigger would make one index segment per imported cam.
-           "CREATE VIRTUAL TABLE cams_fts USING fts5(words, content='cams', content_rowid='seq', "
-           "tokenize='unicode61 remove_diacritics 0', detail=none, columnsize=0)",
-           "CREATE TRIGGER cams_fts_delete AFTER DELETE ON cams BEGIN "
-           "INSERT INTO cams_fts (cams_fts, rowid, words) VALUES ('delete', old.seq, old.words); "
-           "END",
-           "CREATE TABLE pending (id INTEGER PRIMARY KEY, category TEXT NOT NULL, "
-           "name TEXT NOT NULL, url TEXT NOT NULL, address TEXT NOT NULL, "
-           "submitted_at INTEGER NOT NULL)",
+           QStringLiteral("CREATE VIRTUAL TABLE cams_fts USING fts5(words, content='cams', "
+                          "content_rowid='seq', "
+                          "tokenize='unicode61 remove_diacritics 0', detail=none, columnsize=0)"),
+           QStringLiteral("CREATE TRIGGER cams_fts_delete AFTER DELETE ON cams BEGIN "
+                          "INSERT INTO cams_fts (cams_fts, rowid, words) VALUES ('delete', "
+                          "old.seq, old.words); "
+                          "END"),
+           QStringLiteral("CREATE TABLE pending (id INTEGER PRIMARY KEY, category TEXT NOT NULL, "
+                          "name TEXT NOT NULL, url TEXT NOT NULL, address TEXT NOT NULL, "
+                          "submitted_at INTEGER NOT NULL)"),
            "CREATE UNIQUE INDEX pending_url ON pending (url)",
            "CREATE TABLE attempts (address TEXT NOT NULL, at INTEGER NOT NULL)",
            "CREATE INDEX attempts_address ON attempts (address, at)",
@@ -35,9 +37,9 @@ QList<Step> sqlite() {
        {
            "ALTER TABLE cams ADD COLUMN url_key TEXT",
            "ALTER TABLE pending ADD COLUMN url_key TEXT",
-           "CREATE TABLE refused (id INTEGER PRIMARY KEY, category TEXT NOT NULL, "
-           "name TEXT NOT NULL, url TEXT NOT NULL, address TEXT NOT NULL, "
-           "submitted_at INTEGER NOT NULL, reason TEXT NOT NULL)",
+           QStringLiteral("CREATE TABLE refused (id INTEGER PRIMARY KEY, category TEXT NOT NULL, "
+                          "name TEXT NOT NULL, url TEXT NOT NULL, address TEXT NOT NULL, "
+                          "submitted_at INTEGER NOT NULL, reason TEXT NOT NULL)"),
        }},
       {3,
        {
@@ -55,17 +57,17 @@ QList<Step> postgresql() {
   return {
       {1,
        {
-           "CREATE TABLE cams (seq BIGSERIAL PRIMARY KEY, category TEXT NOT NULL, "
-           "name TEXT NOT NULL, url TEXT NOT NULL, words TEXT NOT NULL, "
-           "approved_at BIGINT NOT NULL, "
-           "tsv tsvector GENERATED ALWAYS AS "
-           "(array_to_tsvector(string_to_array(words, ' '))) STORED)",
+           QStringLiteral("CREATE TABLE cams (seq BIGSERIAL PRIMARY KEY, category TEXT NOT NULL, "
+                          "name TEXT NOT NULL, url TEXT NOT NULL, words TEXT NOT NULL, "
+                          "approved_at BIGINT NOT NULL, "
+                          "tsv tsvector GENERATED ALWAYS AS "
+                          "(array_to_tsvector(string_to_array(words, ' '))) STORED)"),
            "CREATE UNIQUE INDEX cams_url ON cams (md5(url))",
            "CREATE INDEX cams_category ON cams (category, seq)",
            "CREATE INDEX cams_tsv ON cams USING gin (tsv)",
-           "CREATE TABLE pending (id BIGSERIAL PRIMARY KEY, category TEXT NOT NULL, "
-           "name TEXT NOT NULL, url TEXT NOT NULL, address TEXT NOT NULL, "
-           "submitted_at BIGINT NOT NULL)",
+           QStringLiteral("CREATE TABLE pending (id BIGSERIAL PRIMARY KEY, category TEXT NOT NULL, "
+                          "name TEXT NOT NULL, url TEXT NOT NULL, address TEXT NOT NULL, "
+                          "submitted_at BIGINT NOT NULL)"),
            "CREATE UNIQUE INDEX pending_url ON pending (md5(url))",
            "CREATE TABLE attempts (address TEXT NOT NULL, at BIGINT NOT NULL)",
            "CREATE INDEX attempts_address ON attempts (address, at)",
@@ -77,9 +79,9 @@ QList<Step> postgresql() {
        {
            "ALTER TABLE cams ADD COLUMN url_key TEXT",
            "ALTER TABLE pending ADD COLUMN url_key TEXT",
-           "CREATE TABLE refused (id BIGSERIAL PRIMARY KEY, category TEXT NOT NULL, "
-           "name TEXT NOT NULL, url TEXT NOT NULL, address TEXT NOT NULL, "
-           "submitted_at BIGINT NOT NULL, reason TEXT NOT NULL)",
+           QStringLiteral("CREATE TABLE refused (id BIGSERIAL PRIMARY KEY, category TEXT NOT NULL, "
+                          "name TEXT NOT NULL, url TEXT NOT NULL, address TEXT NOT NULL, "
+                          "submitted_at BIGINT NOT NULL, reason TEXT NOT NULL)"),
        }},
       {3,
        {

@@ -162,6 +162,7 @@ void OperatorDesk::onConnection() {
   }
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): parses the head line by line
 void OperatorDesk::onReadable(QTcpSocket* socket) {
   if (socket->property("answered").toBool()) return;
   const QByteArray in = socket->peek(socket->bytesAvailable());
@@ -288,6 +289,7 @@ QByteArray OperatorDesk::answer(const Request& r) {
   }
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): flat dispatch on the form action
 QByteArray OperatorDesk::change(const Request& r, Session& session) {
   // A form from another site has no way to the token.
   if (!sameSecret(r.query.value(QStringLiteral("csrf")).toLatin1(), session.csrf))

@@ -28,7 +28,7 @@ QString decodeText(const QByteArray& bytes) {
       std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
   if (!ascii) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8.decode(bytes);
+    QString text = utf8.decode(bytes);
     if (!utf8.hasError()) return text;
   }
   return cp1252::decode(bytes);
@@ -179,6 +179,7 @@ QString decodeValue(QByteArrayView raw, bool* ok) {
   return decodeText(bytes);
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one pass over the head
 Query parse(QByteArrayView received, qsizetype headLength) {
   // Bytes after the head are a pipelined request: the first is answered and
   // the connection closes, as each connection carries one request.

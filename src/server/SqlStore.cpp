@@ -94,7 +94,7 @@ qint64 now() { return QDateTime::currentSecsSinceEpoch(); }
 
 class SqlStore : public DirectoryStore {
  public:
-  SqlStore(Dialect dialect, QSqlDatabase db) : m_d(std::move(dialect)), m_db(std::move(db)) {}
+  SqlStore(Dialect dialect, const QSqlDatabase& db) : m_d(std::move(dialect)), m_db(db) {}
   ~SqlStore() override {
     const QString name = m_db.connectionName();
     m_queries.clear();
@@ -298,7 +298,7 @@ class SqlStore : public DirectoryStore {
 
   QByteArray thumbnail(const QString& id) override {
     QSqlQuery& q = run(QStringLiteral("SELECT jpeg FROM thumbnails WHERE id = ?"), {id});
-    const QByteArray out = q.next() ? q.value(0).toByteArray() : QByteArray();
+    QByteArray out = q.next() ? q.value(0).toByteArray() : QByteArray();
     q.finish();
     return out;
   }
@@ -331,6 +331,7 @@ class SqlStore : public DirectoryStore {
     return removed;
   }
 
+  // NOLINTNEXTLINE(readability-function-cognitive-complexity): batched import loop
   ImportResult import(const std::function<bool(CamRecord&)>& next) override {
     ImportResult r;
     // A large import touches index pages all over the file; with the

@@ -128,6 +128,7 @@ QByteArray StoreAnswers::page(const request::Query& query) {
 StoreAnswers::StoreAnswers(StoreOptions options, Metrics& metrics)
     : m_options(std::move(options)), m_metrics(metrics) {}
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): connection retry loop
 QByteArray StoreAnswers::answer(const request::Query& query) {
   // A connection that fails is made once more at once (the database may
   // have restarted); a failing connect waits a second before the next.

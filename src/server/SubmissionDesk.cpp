@@ -71,7 +71,7 @@ QString SubmissionDesk::screen(const request::Query& query, const QString& addre
   if (store->attemptsSince(network, now - 3600) >= submissionrules::kPerHour)
     return QStringLiteral("too many submissions from your address; try again in an hour");
   store->recordAttempt(network, now);
-  if (const QString r = submissionrules::refusal(query.cam); !r.isEmpty()) return r;
+  if (QString r = submissionrules::refusal(query.cam); !r.isEmpty()) return r;
   if (store->isKnown(query.cam.url))
     return QStringLiteral("the cam is already listed or waiting for approval");
   return QString();

@@ -36,7 +36,7 @@ inline QString freshDatabase(const QTemporaryDir& dir) {
 // The strings of a JSON array, as the browser client reports lists.
 inline QStringList strings(const QJsonValue& v) {
   QStringList out;
-  for (const QJsonValue& s : v.toArray()) out += s.toString();
+  for (const auto& s : v.toArray()) out += s.toString();
   return out;
 }
 

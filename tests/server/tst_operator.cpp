@@ -16,7 +16,7 @@ class TestOperator : public QObject {
 
   QString writeList(const QString& name, const std::vector<listfile::Record>& records,
                     bool zipped) {
-    const QString path = dir.filePath(name);
+    QString path = dir.filePath(name);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
     f.write(listfile::encode(records, zipped));
