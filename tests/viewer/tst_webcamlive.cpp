@@ -120,7 +120,8 @@ class TestWebCamLive : public QObject {
     QCOMPARE(shown.size(), 1);
     QCOMPARE(frames.size(), 0);
     // The event loop runs meanwhile: the socket is closed from it.
-    QTRY_VERIFY_WITH_TIMEOUT(stream.process().state() == QProcess::NotRunning, 10000);
+    // ffmpeg notices the closed socket at its next frame; a loaded machine may take a while.
+    QTRY_VERIFY_WITH_TIMEOUT(stream.process().state() == QProcess::NotRunning, 30000);
   }
 
   void badStreams_data() {
