@@ -19,6 +19,7 @@ extern "C" {
 
 #include "record/ExportFile.h"
 #include "record/GifWriter.h"
+#include "rtsp/YuvRange.h"
 
 namespace timelapse {
 
@@ -99,28 +100,10 @@ class JpegDecoder {
   FramePtr m_frame;
 };
 
-// The decoder's JPEG formats are the plain ones at full range; swscale wants it said so.
-AVPixelFormat plainFormat(AVPixelFormat format, bool* fullRange) {
-  *fullRange = true;
-  switch (format) {
-    case AV_PIX_FMT_YUVJ420P:
-      return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P:
-      return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P:
-      return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P:
-      return AV_PIX_FMT_YUV440P;
-    default:
-      *fullRange = false;
-      return format;
-  }
-}
-
 SwsContext* scaler(SwsContext* old, const AVFrame* in, int dw, int dh, AVPixelFormat out,
                    int flags) {
   bool fullRange = false;
-  const AVPixelFormat source = plainFormat(AVPixelFormat(in->format), &fullRange);
+  const AVPixelFormat source = rtsp::plainYuv(AVPixelFormat(in->format), &fullRange);
   SwsContext* sws = sws_getCachedContext(old, in->width, in->height, source, dw, dh, out, flags,
                                          nullptr, nullptr, nullptr);
   if (sws && fullRange) {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "rtsp/YuvRange.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -68,24 +70,6 @@ PixelFormat pixelFormatFor(QImage::Format format) {
   for (const PixelFormat& f : kFormats)
     if (f.qt == format) return f;
   return kFormats[0];
-}
-
-// The full-range YUV formats swscale calls deprecated, as plain YUV with the range.
-AVPixelFormat plainYuv(AVPixelFormat format, bool* fullRange) {
-  *fullRange = true;
-  switch (format) {
-    case AV_PIX_FMT_YUVJ420P:
-      return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_YUVJ422P:
-      return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_YUVJ444P:
-      return AV_PIX_FMT_YUV444P;
-    case AV_PIX_FMT_YUVJ440P:
-      return AV_PIX_FMT_YUV440P;
-    default:
-      *fullRange = false;
-      return format;
-  }
 }
 
 // swscale writes whole blocks of pixels, up to a few past a line's end; a
