@@ -1,10 +1,6 @@
 #include "alerts/GreyFrame.h"
 
-#include <csetjmp>
-#include <cstdio>
-
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
+#include "feed/JpegErrors.h"
 
 namespace {
 
@@ -30,31 +26,18 @@ int frameHeight(int width, int height) {
 constexpr int kSamples = 2;
 constexpr int kRowSamples = 1;
 
-struct ErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-[[noreturn]] void onError(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
-
-// Warnings are counted by the library; a damaged picture is refused after.
-void onMessage(j_common_ptr) {}
-
 // Every local the jump can cross lives here, outside the function that sets it.
 struct Decode {
   jpeg_decompress_struct info{};
-  ErrorManager errors{};
+  JpegErrors errors;
   std::vector<std::uint8_t> rows;
   int width = 0;
   int height = 0;
 };
 
 bool run(Decode& d, const QByteArray& encoded) {
-  d.info.err = jpeg_std_error(&d.errors.base);
-  d.errors.base.error_exit = onError;
-  d.errors.base.output_message = onMessage;
+  // Warnings are counted by the library; a damaged picture is refused after.
+  d.errors.attach(d.info);
   if (setjmp(d.errors.jump)) return false;
   jpeg_create_decompress(&d.info);
   jpeg_mem_src(&d.info, reinterpret_cast<const unsigned char*>(encoded.constData()),

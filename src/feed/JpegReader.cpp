@@ -3,11 +3,8 @@
 #include <QColorSpace>
 #include <QImageReader>
 #include <QPainter>
-#include <csetjmp>
-#include <cstdio>
 
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
+#include "feed/JpegErrors.h"
 
 namespace jpegreader {
 
@@ -20,30 +17,17 @@ bool fastFor(int quality) { return quality >= 0 && quality < 50; }
 // (each one passes over all coefficients), so a picture with more is refused.
 constexpr int kMaxScans = 1000;
 
-struct ErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-  bool refused = false;
-};
-
 // Called by libjpeg as it reads; the only place the scan count can be seen
 // before all scans have been paid for.
 void onProgress(j_common_ptr info) {
   if (!info->is_decompressor) return;
   const auto* d = reinterpret_cast<j_decompress_ptr>(info);
   if (d->input_scan_number > kMaxScans) {
-    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
-    errors->refused = true;
-    std::longjmp(errors->jump, 1);
+    JpegErrors& errors = JpegErrors::of(info);
+    errors.refused = true;
+    std::longjmp(errors.jump, 1);
   }
 }
-
-[[noreturn]] void onError(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
-}
-
-// Warnings (damaged data, a short file) are not errors: what decoded is shown.
-void onMessage(j_common_ptr) {}
 
 // The largest of JPEG's own reductions that still gives at least `wanted`.
 unsigned denominatorFor(const QSize& full, const QSize& wanted) {
@@ -67,7 +51,7 @@ void addComment(QImage& image, const QByteArray& comment) {
 // Every local the jump can cross lives here, outside the function that sets it.
 struct Decode {
   jpeg_decompress_struct info{};
-  ErrorManager errors{};
+  JpegErrors errors;
   jpeg_progress_mgr progress{};
   QImage image;
   QByteArray icc;
@@ -89,9 +73,8 @@ void readMarkers(Decode& d) {
 }
 
 bool run(Decode& d, const QByteArray& encoded, const QSize& fit, int quality, QSize& scaled) {
-  d.info.err = jpeg_std_error(&d.errors.base);
-  d.errors.base.error_exit = onError;
-  d.errors.base.output_message = onMessage;
+  // Warnings (damaged data, a short file) are not errors: what decoded is shown.
+  d.errors.attach(d.info);
   if (setjmp(d.errors.jump)) return false;
   jpeg_create_decompress(&d.info);
   d.progress.progress_monitor = onProgress;

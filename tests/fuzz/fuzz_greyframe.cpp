@@ -4,6 +4,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "FuzzCheck.h"
+#include "MutateBytes.h"
 #include "alerts/ChangeDetector.h"
 #include "alerts/GreyFrame.h"
 
@@ -46,25 +47,8 @@ const unsigned char kSeed[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  QByteArray jpeg(reinterpret_cast<const char*>(kSeed), sizeof kSeed);
-  while (in.remaining_bytes() > 2) {
-    const int at = in.ConsumeIntegralInRange<int>(0, int(jpeg.size()) - 1);
-    switch (in.ConsumeIntegralInRange(0, 3)) {
-      case 0:
-        jpeg[at] = char(in.ConsumeIntegral<uint8_t>());
-        break;
-      case 1:
-        jpeg.insert(at, char(in.ConsumeIntegral<uint8_t>()));
-        break;
-      case 2:
-        jpeg.remove(at, in.ConsumeIntegralInRange(1, 16));
-        break;
-      default:
-        jpeg.truncate(at + 1);
-        break;
-    }
-    if (jpeg.isEmpty()) break;
-  }
+  const QByteArray jpeg =
+      mutateBytes(in, QByteArray(reinterpret_cast<const char*>(kSeed), sizeof kSeed));
   const std::optional<GreyFrame> frame = GreyFrame::fromJpeg(jpeg);
   if (!frame) return 0;
   FUZZ_CHECK(frame->width == GreyFrame::kWidth);
