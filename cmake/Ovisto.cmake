@@ -33,7 +33,7 @@ set(OVISTO_LAYERS
     "keyring:common"
     "display:common"
     "camlist:common"
-    "record:feed rtsp net common"
+    "record:alerts feed rtsp net common"
     "alerts:feed net common"
     "viewer:feed alerts display camlist net common"
     "directory:camlist net common"

@@ -108,6 +108,36 @@ QByteArray AlertLog::lineOf(const Alert& alert) {
   return line;
 }
 
+std::optional<AlertLog::Entry> AlertLog::entryOf(QByteArrayView line) {
+  while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+  const QList<QByteArray> fields = line.toByteArray().split('\t');
+  if (fields.size() != 4) return std::nullopt;
+  Entry e;
+  e.when = QDateTime::fromString(QString::fromLatin1(fields[0]), Qt::ISODate);
+  e.camName = cp1252::decode(fields[1]);
+  bool known = false;
+  for (const Alert::Kind kind : {Alert::Kind::Change, Alert::Kind::Down, Alert::Kind::Back}) {
+    if (fields[2] == kindName(kind).toLatin1()) {
+      e.kind = kind;
+      known = true;
+    }
+  }
+  bool number = false;
+  e.score = fields[3].toDouble(&number);
+  if (!e.when.isValid() || !known || !number) return std::nullopt;
+  return e;
+}
+
+QList<AlertLog::Entry> AlertLog::entries() const {
+  QList<Entry> out;
+  QFile file(m_path);
+  if (!file.open(QIODevice::ReadOnly)) return out;
+  const QByteArray bytes = file.readAll();
+  for (const QByteArray& line : bytes.split('\n'))
+    if (const std::optional<Entry> e = entryOf(line)) out.append(*e);
+  return out;
+}
+
 atomicsave::Result AlertLog::append(const Alert& alert) {
   QByteArray bytes;
   QFile file(m_path);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QString>
+#include <optional>
 
 #include "alerts/Alert.h"
 #include "common/AtomicSave.h"
@@ -34,12 +36,24 @@ class AlertLog {
  public:
   static constexpr int kMaxLines = 10000;
 
+  // One line as read back.
+  struct Entry {
+    QDateTime when;
+    QString camName;
+    Alert::Kind kind = Alert::Kind::Change;
+    double score = 0;
+  };
+
   explicit AlertLog(const QString& path = {});
 
   atomicsave::Result append(const Alert& alert);
   QString path() const { return m_path; }
+  // Every line that reads whole, oldest first; lines that do not (cut short,
+  // edited by hand) are left out. Nothing when there is no log yet.
+  QList<Entry> entries() const;
 
   static QByteArray lineOf(const Alert& alert);
+  static std::optional<Entry> entryOf(QByteArrayView line);
 
  private:
   QString m_path;

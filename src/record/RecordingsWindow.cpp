@@ -9,12 +9,31 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "alerts/AlertFiles.h"
+#include "record/CamKey.h"
 #include "record/ExportPanel.h"
 #include "record/TimelineStrip.h"
 
 namespace {
 constexpr int kPlayTickMs = 40;
 const int kSpeeds[] = {1, 10, 100, 1000};
+
+// The day's alerts of the cam whose folder this is, in the cam's local time.
+// alerts.log names a cam as the list does; its folder starts with the
+// readable form of that name.
+QList<int> alertMarks(const QString& camFolder, QDate day) {
+  const QString folder = QFileInfo(camFolder).fileName();
+  const qsizetype dash = folder.lastIndexOf(u'-');
+  if (dash <= 0) return {};
+  const QString readable = folder.left(dash);
+  QList<int> marks;
+  for (const AlertLog::Entry& e : AlertLog().entries()) {
+    const QDateTime local = e.when.toLocalTime();
+    if (local.date() == day && camkey::readable(e.camName) == readable)
+      marks.append(local.time().msecsSinceStartOfDay());
+  }
+  return marks;
+}
 }  // namespace
 
 RecordingsWindow::RecordingsWindow(QString root, QWidget* parent)
@@ -107,6 +126,7 @@ void RecordingsWindow::openDay(const QString& camFolder, QDate day) {
   m_camFolder = camFolder;
   m_day = recordstore::dayIndex(camFolder, day);
   m_strip->setTimes(m_day.msOfDay);
+  m_strip->setMarks(alertMarks(camFolder, day));
   m_export->setDay(camFolder, day);
   QString status = m_day.size() ? QStringLiteral("%1 pictures").arg(m_day.size())
                                 : QStringLiteral("No pictures on this day");

@@ -21,6 +21,13 @@ void TimelineStrip::setTimes(QList<int> msOfDay) {
   update();
 }
 
+void TimelineStrip::setMarks(QList<int> msOfDay) {
+  m_marks = std::move(msOfDay);
+  update();
+}
+
+QColor TimelineStrip::markColor() { return {255, 150, 0}; }
+
 int TimelineStrip::xOf(int msOfDay) const {
   const int w = std::max(1, width());
   return std::clamp(int(qint64(msOfDay) * w / kDayMs), 0, w - 1);
@@ -111,6 +118,13 @@ void TimelineStrip::paintEvent(QPaintEvent*) {
   painter.setPen(palette().text().color());
   for (int x = 0; x < m_columns.size(); ++x)
     if (m_columns[x]) painter.drawLine(x, top + 4, x, bottom - 4);
+  // Above the ticks, so a mark stays visible on a busy stretch of the day.
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(markColor());
+  for (int ms : std::as_const(m_marks)) {
+    const int x = xOf(ms);
+    painter.drawPolygon(QPolygon({QPoint(x - 3, top), QPoint(x + 4, top), QPoint(x, top + 4)}));
+  }
   if (m_current >= 0) {
     painter.setPen(QPen(palette().highlight().color(), 2));
     const int x = xOf(m_times[m_current]);

@@ -4,7 +4,8 @@
 #include <QWidget>
 
 // One day as a strip: a tick for each picture at its time of day, gaps where
-// the cam was down, and a cursor on the current picture. Drag or click to
+// the cam was down, an orange mark above the ticks for each alert, and a
+// cursor on the current picture. Drag or click to
 // scrub; Left/Right step one picture, Page Up/Down a tenth of the day's
 // pictures, Home/End jump to the first and last.
 class TimelineStrip : public QWidget {
@@ -22,6 +23,14 @@ class TimelineStrip : public QWidget {
   int indexAt(int msOfDay) const;
   int timeOf(int index) const { return m_times.value(index); }
 
+  // The day's alerts, milliseconds since midnight, in any order.
+  void setMarks(QList<int> msOfDay);
+  QList<int> marks() const { return m_marks; }
+  // Where a time of day is drawn, in pixels from the left edge.
+  int xOf(int msOfDay) const;
+  // The colour marks are painted in, the same as an alerting tile's border.
+  static QColor markColor();
+
   QSize sizeHint() const override { return {600, 36}; }
 
  Q_SIGNALS:
@@ -38,11 +47,11 @@ class TimelineStrip : public QWidget {
 
  private:
   void placeTicks();
-  int xOf(int msOfDay) const;
   int msAt(int x) const;
   void scrubTo(int x);
 
   QList<int> m_times;
+  QList<int> m_marks;
   QList<quint16> m_columns;  // pictures per pixel column
   int m_current = -1;
 };

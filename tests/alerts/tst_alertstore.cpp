@@ -172,6 +172,36 @@ class TestAlertStore : public QObject {
     QCOMPARE(lines[9999], QByteArray("2026-06-01T12:00:00Z\tHarbour\tback\t0.000\r"));
   }
 
+  // What the log wrote reads back; a line cut short, with an unknown kind or
+  // a time that does not parse is left out.
+  void logReadsBack() {
+    AlertLog log;
+    QFile::remove(log.path());
+    QVERIFY(log.entries().isEmpty());
+    Alert a;
+    a.camName = QStringLiteral("Caf\u00e9 Harbour");
+    a.when = QDateTime(QDate(2026, 6, 1), QTime(12, 0, 20), Qt::UTC);
+    a.score = 0.25;
+    QVERIFY(log.append(a));
+    {
+      QFile f(log.path());
+      QVERIFY(f.open(QIODevice::Append));
+      f.write(
+          "2026-06-01T12:01:00Z\tHarbour\tchange\r\n"
+          "2026-06-01T12:02:00Z\tHarbour\tmoved\t0.100\r\n"
+          "yesterday\tHarbour\tdown\t0.000\r\n"
+          "2026-06-01T12:03:00+02:00\tHarbour\tdown\t0.000");
+    }
+    const QList<AlertLog::Entry> entries = log.entries();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].camName, a.camName);
+    QCOMPARE(entries[0].when, a.when);
+    QCOMPARE(entries[0].kind, Alert::Kind::Change);
+    QCOMPARE(entries[0].score, 0.25);
+    QCOMPARE(entries[1].when, QDateTime(QDate(2026, 6, 1), QTime(10, 3), Qt::UTC));
+    QCOMPARE(entries[1].kind, Alert::Kind::Down);
+  }
+
   void logStartsWhenMissing() {
     AlertLog log;
     Alert a;

@@ -1,5 +1,6 @@
 #include <QBuffer>
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
@@ -7,7 +8,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
+#include "alerts/AlertFiles.h"
+#include "common/ProgramDir.h"
 #include "record/RecordStore.h"
 #include "record/RecordingsWindow.h"
 #include "record/TimelineStrip.h"
@@ -81,6 +85,62 @@ class TestRecordingsWindow : public QObject {
     auto* view = window.findChild<QLabel*>(QStringLiteral("imgRecording"));
     QTRY_COMPARE(shown.last().first().toString(), recordstore::picturePath(m_cam, at(8, 9, 0)));
     QVERIFY(!view->pixmap().isNull());
+  }
+
+  // The lines of alerts.log for this cam on this day are marks on the strip,
+  // painted where their times fall; other cams, other days and lines that do
+  // not read are not.
+  void marksTheDaysAlerts() {
+    AlertLog log;
+    QFile::remove(log.path());
+    const auto add = [&log](const QString& cam, Alert::Kind kind, const QDateTime& when) {
+      Alert a;
+      a.camName = cam;
+      a.kind = kind;
+      a.when = when;
+      QVERIFY(log.append(a));
+    };
+    add(QStringLiteral("Harbour"), Alert::Kind::Change, at(8, 3, 30));
+    add(QStringLiteral("Harbour"), Alert::Kind::Down, at(10, 15, 0));
+    add(QStringLiteral("Harbour"), Alert::Kind::Change, at(9, 0, 0).addDays(-1));
+    add(QStringLiteral("Harbour West"), Alert::Kind::Change, at(9, 0, 0));
+    add(QStringLiteral("Lighthouse"), Alert::Kind::Change, at(9, 30, 0));
+    // The same moment written in UTC is still this day's 17:00 locally.
+    add(QStringLiteral("Harbour"), Alert::Kind::Back, at(17, 0, 0).toUTC());
+    {
+      QFile f(log.path());
+      QVERIFY(f.open(QIODevice::Append));
+      f.write("2026-12-19T12:00:00\tHarbour\r\n2026-12-19T13:00:00\tHarbour\tchange\r\n");
+    }
+
+    RecordingsWindow window(m_dir.path());
+    window.resize(1200, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* strip = window.findChild<TimelineStrip*>(QStringLiteral("tlDay"));
+    QVERIFY(strip);
+    QList<int> marks = strip->marks();
+    std::sort(marks.begin(), marks.end());
+    const auto ms = [](int h, int m, int s) { return ((h * 60 + m) * 60 + s) * 1000; };
+    QCOMPARE(marks, (QList<int>{ms(8, 3, 30), ms(10, 15, 0), ms(17, 0, 0)}));
+
+    const QImage painted = strip->grab().toImage();
+    const auto markAt = [&](int msOfDay) {
+      const int x = strip->xOf(msOfDay);
+      for (int y = 0; y < painted.height() / 2; ++y)
+        if (painted.pixelColor(x, y) == TimelineStrip::markColor()) return true;
+      return false;
+    };
+    QVERIFY(markAt(ms(10, 15, 0)));
+    QVERIFY(markAt(ms(17, 0, 0)));
+    QVERIFY(!markAt(ms(9, 30, 0)));
+    QVERIFY(!markAt(ms(20, 0, 0)));
+
+    // The day before has one alert of its own.
+    auto* days = window.findChild<QComboBox*>(QStringLiteral("cmbDay"));
+    days->setCurrentIndex(1);
+    QCOMPARE(strip->marks(), (QList<int>{ms(9, 0, 0)}));
+    QFile::remove(log.path());
   }
 
   void playsFast() {
