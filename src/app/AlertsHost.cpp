@@ -21,6 +21,7 @@ AlertsHost::AlertsHost(WebCam* cam, QMenu* optionsMenu, Session& session, TrayHo
       m_cam(cam),
       m_session(session),
       m_tray(tray),
+      m_messages(tray->icon()),
       // A cam not in the list is named by its address.
       m_nameOf([nameOf = std::move(nameOf)](const QString& url) {
         const QString name = nameOf(url);
@@ -29,6 +30,7 @@ AlertsHost::AlertsHost(WebCam* cam, QMenu* optionsMenu, Session& session, TrayHo
       m_window(window),
       m_center(new AlertCenter(new DesktopNotifier(QDBusConnection::sessionBus(), this), AlertLog(),
                                this)) {
+  setObjectName(QStringLiteral("alertsHost"));
   auto* item = new QAction(QStringLiteral("&Alerts for This Cam..."), optionsMenu);
   item->setObjectName(QStringLiteral("mnuOptAlerts"));
   optionsMenu->addAction(item);
@@ -72,7 +74,7 @@ void AlertsHost::mnuOptAlerts_Click() {
 }
 
 void AlertsHost::tellAlert(const Alert& alert) {
-  if (m_tray->icon()->showMessage(alert.camName, DesktopNotifier::bodyOf(alert))) return;
+  if (m_messages->showMessage(alert.camName, DesktopNotifier::bodyOf(alert))) return;
   tellStatus(alert.camName + QStringLiteral(": ") + DesktopNotifier::bodyOf(alert));
 }
 

@@ -7,6 +7,7 @@ class AlertCenter;
 class QMenu;
 class Session;
 class TrayHost;
+class TrayMessages;
 class WebCam;
 struct Alert;
 
@@ -20,6 +21,9 @@ class AlertsHost : public QObject {
              std::function<QString(const QString&)> nameOf, QWidget* window);
 
   AlertCenter* center() const { return m_center; }
+  // Where an alert goes that no desktop notification took: the tray icon's
+  // balloon unless set; with nowhere to show it, the status line.
+  void setTrayMessages(TrayMessages* messages) { m_messages = messages; }
   // The cams' settings from the run's settings.
   void load();
 
@@ -35,6 +39,7 @@ class AlertsHost : public QObject {
   WebCam* m_cam;
   Session& m_session;
   TrayHost* m_tray;
+  TrayMessages* m_messages;
   std::function<QString(const QString&)> m_nameOf;
   QWidget* m_window;
   AlertCenter* m_center;

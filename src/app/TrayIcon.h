@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 
+#include "app/TrayMessages.h"
+
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
@@ -11,7 +13,7 @@ class QTimer;
 // The icon in the notification area. A left click or a double click asks for
 // the main window; its context menu has Show and Exit. Wanted while no
 // notification area runs, it keeps looking and appears once one starts.
-class TrayIcon : public QObject {
+class TrayIcon : public QObject, public TrayMessages {
   Q_OBJECT
  public:
   explicit TrayIcon(QObject* parent = nullptr);
@@ -24,7 +26,7 @@ class TrayIcon : public QObject {
   bool isPresent() const { return m_present; }
 
   // A balloon from the icon; false when there is no icon to show it.
-  bool showMessage(const QString& title, const QString& text);
+  bool showMessage(const QString& title, const QString& text) override;
 
   // The icon's context menu ("mnuTray": "mnuTrayShow", "mnuTrayExit").
   QMenu* contextMenu() const { return m_menu.get(); }

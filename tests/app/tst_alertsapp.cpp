@@ -7,6 +7,8 @@
 
 #include "alerts/AlertCenter.h"
 #include "alerts/AlertDialog.h"
+#include "app/AlertsHost.h"
+#include "app/TrayMessages.h"
 #include "common/IniFile.h"
 #include "common/ProgramDir.h"
 #include "support/MainWindowTest.h"
@@ -14,6 +16,22 @@
 #include "support/NotificationService.h"
 #include "support/ScenePictures.h"
 #include "viewer/TextStrip.h"
+
+namespace {
+
+enum class Tray { Platform, Shows, Refuses };
+
+// A tray that notes what it was asked to show.
+struct RecordedTray : TrayMessages {
+  bool shows = true;
+  QList<std::pair<QString, QString>> asked;
+  bool showMessage(const QString& title, const QString& text) override {
+    asked.append({title, text});
+    return shows;
+  }
+};
+
+}  // namespace
 
 // The main window with change alerts on its viewer's cam, on a private
 // session bus whose notification service is the test's.
@@ -92,14 +110,31 @@ class TestAlertsApp : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(window->cam()->Url(), m_url, 10000);
   }
 
-  // No notification service on the bus, and no tray (the offscreen platform
-  // has none): the alert is told on the viewer's status line.
-  void noServiceAndNoTrayTellTheStatusLine() {
+  // No notification service on the bus: the alert goes to the tray's balloon,
+  // and with no tray (the offscreen platform has none, nor has a tray that
+  // cannot show messages) to the viewer's status line.
+  void noServiceTellsTheTrayElseTheStatusLine_data() {
+    QTest::addColumn<int>("tray");
+    QTest::newRow("the platform's own tray (none)") << int(Tray::Platform);
+    QTest::newRow("a tray that shows it") << int(Tray::Shows);
+    QTest::newRow("a tray that cannot") << int(Tray::Refuses);
+  }
+
+  void noServiceTellsTheTrayElseTheStatusLine() {
+    QFETCH(int, tray);
     QVERIFY(m_bus.setRegistered(false));
     const auto reRegister = qScopeGuard([this] { m_bus.setRegistered(true); });
     writeChangeOn();
+    // Made first, so it outlives the window that holds it.
+    RecordedTray recorded;
     std::unique_ptr<MainWindow> window;
     startMainWindow(window);
+    recorded.shows = Tray(tray) == Tray::Shows;
+    if (Tray(tray) != Tray::Platform) {
+      auto* host = window->findChild<AlertsHost*>(QStringLiteral("alertsHost"));
+      QVERIFY(host);
+      host->setTrayMessages(&recorded);
+    }
     QSignalSpy undelivered(window->alerts(), &AlertCenter::undelivered);
     // The status line as the window's own handler of the signal left it.
     QString told;
@@ -109,10 +144,18 @@ class TestAlertsApp : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(undelivered.size(), 1, 10000);
     const QString name = undelivered[0][0].value<Alert>().camName;
     QVERIFY(!name.isEmpty());
+    QVERIFY(m_bus.service.calls.isEmpty());
+    if (Tray(tray) != Tray::Platform) QCOMPARE(recorded.asked.size(), 1);
+    if (Tray(tray) == Tray::Shows) {
+      QCOMPARE(recorded.asked[0].first, name);
+      QVERIFY2(recorded.asked[0].second.startsWith(QStringLiteral("Change seen at ")),
+               qPrintable(recorded.asked[0].second));
+      QVERIFY2(!told.contains(QLatin1String("Change seen at ")), qPrintable(told));
+      return;
+    }
     QVERIFY2(told.startsWith(QStringLiteral("  ") + name + QStringLiteral(": Change seen at ")),
              qPrintable(told));
     QVERIFY(window->cam()->lbl->isVisible());
-    QVERIFY(m_bus.service.calls.isEmpty());
   }
 
   void alertsMenuStoresTheCamsSettings() {
