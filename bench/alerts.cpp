@@ -76,10 +76,17 @@ int alerts(const QStringList& args) {
   DesktopNotifier notifier;
   int delivered = 0;
   QObject::connect(&notifier, &DesktopNotifier::delivered, [&delivered] { ++delivered; });
+  // Telling an alert (the log, the scaled image, the bus call) happens once per
+  // alert, not per picture: it runs after the detection is timed, on its own.
+  qint64 notifyNs = 0;
   QObject::connect(&cam, &CamAlerts::alert, [&](const Alert& alert) {
     bench::out() << "alert " << QString::number(double(clock.elapsed()) / 1000.0, 'f', 3) << ' '
                  << QString::number(alert.score, 'f', 3) << Qt::endl;
-    notifier.notify(alert);
+    QTimer::singleShot(0, &notifier, [&notifier, &notifyNs, alert] {
+      const qint64 before = threadCpuNs();
+      notifier.notify(alert);
+      notifyNs += threadCpuNs() - before;
+    });
   });
 
   qint64 detectNs = 0;
@@ -127,6 +134,7 @@ int alerts(const QStringList& args) {
     return QString::number(pictures ? double(ns) / 1e6 / pictures : 0.0, 'f', 3);
   };
   bench::out() << "notifications " << delivered << Qt::endl;
+  bench::out() << "cpu-ms-notify " << QString::number(double(notifyNs) / 1e6, 'f', 3) << Qt::endl;
   bench::out() << "cpu-ms-per-picture-detect " << perPicture(detectNs) << Qt::endl;
   bench::out() << "cpu-ms-per-picture-decode " << perPicture(decodeNs) << Qt::endl;
   bench::out() << "cpu-ms-per-picture-reduce " << perPicture(reduceNs) << Qt::endl;

@@ -1,5 +1,8 @@
 #include "alerts/GreyFrame.h"
 
+#include <algorithm>
+#include <array>
+
 #include "feed/JpegErrors.h"
 
 namespace {
@@ -19,12 +22,6 @@ bool usableShape(int width, int height) {
 int frameHeight(int width, int height) {
   return std::max(1, int((qint64(height) * GreyFrame::kWidth + width / 2) / width));
 }
-
-// At most this many samples per cell, across and down: the cell's mean is
-// steady enough for the detector, and a large view costs little more than a
-// small one (reading the picture's memory is what costs, so few rows).
-constexpr int kSamples = 2;
-constexpr int kRowSamples = 1;
 
 // Every local the jump can cross lives here, outside the function that sets it.
 struct Decode {
@@ -130,42 +127,30 @@ std::optional<GreyFrame> GreyFrame::fromImage(const QImage& image) {
   out.width = kWidth;
   out.height = frameHeight(w, h);
   out.pixels.resize(std::size_t(out.width) * std::size_t(out.height));
-  // Sample positions inside each cell, the same for every row and column of cells.
-  const auto samples = [](int cell, int cells, int side, int* at, int most) {
-    const int from = int(qint64(cell) * side / cells);
-    const int to = std::max(from + 1, int(qint64(cell + 1) * side / cells));
-    const int n = std::min(most, to - from);
-    for (int i = 0; i < n; ++i) at[i] = from + int((qint64(2 * i + 1) * (to - from)) / (2 * n));
-    return n;
-  };
-  std::vector<int> columns(std::size_t(out.width) * kSamples);
-  std::vector<int> columnCount(std::size_t(out.width));
-  for (int x = 0; x < out.width; ++x)
-    columnCount[std::size_t(x)] =
-        samples(x, out.width, w, &columns[std::size_t(x) * kSamples], kSamples);
-  int rows[kRowSamples];
-  for (int y = 0; y < out.height; ++y) {
-    const int rowCount = samples(y, out.height, h, rows, kRowSamples);
-    for (int x = 0; x < out.width; ++x) {
-      const int* cols = &columns[std::size_t(x) * kSamples];
-      const int colCount = columnCount[std::size_t(x)];
-      int sum = 0;
-      for (int r = 0; r < rowCount; ++r) {
-        const uchar* line = source.constScanLine(rows[r]);
-        for (int c = 0; c < colCount; ++c) {
-          if (grey) {
-            sum += line[cols[c]] << 8;
-          } else {
-            const QRgb px = reinterpret_cast<const QRgb*>(line)[cols[c]];
-            // JPEG's own luma weights, so both ways give the same frame.
-            sum += 77 * qRed(px) + 150 * qGreen(px) + 29 * qBlue(px);
-          }
-        }
+  // One pixel at the centre of each output pixel's box, on every other row:
+  // the detector averages the 8 x 8 of a cell, which takes out the noise a box
+  // filter would, and reading the picture's memory is what costs, so each row
+  // read (all its cache lines) serves two rows of the frame.
+  std::array<int, kWidth> columns{};
+  for (int x = 0; x < kWidth; ++x)
+    columns[std::size_t(x)] = int(qint64(2 * x + 1) * w / (2 * kWidth));
+  const std::size_t stride = std::size_t(out.width);
+  for (int y = 0; y < out.height; y += 2) {
+    const int rows = std::min(2, out.height - y);
+    const int row = int((qint64(2 * y + rows) * h) / (2 * out.height));
+    const uchar* line = source.constScanLine(row);
+    std::uint8_t* to = out.pixels.data() + std::size_t(y) * stride;
+    if (grey) {
+      for (int x = 0; x < kWidth; ++x) to[x] = line[columns[std::size_t(x)]];
+    } else {
+      const auto* pixels = reinterpret_cast<const QRgb*>(line);
+      for (int x = 0; x < kWidth; ++x) {
+        const QRgb px = pixels[columns[std::size_t(x)]];
+        // JPEG's own luma weights, so both ways give the same frame.
+        to[x] = std::uint8_t((77 * qRed(px) + 150 * qGreen(px) + 29 * qBlue(px) + 128) >> 8);
       }
-      const int count = rowCount * colCount * 256;
-      out.pixels[std::size_t(y) * std::size_t(out.width) + std::size_t(x)] =
-          std::uint8_t(std::min(255, (sum + count / 2) / count));
     }
+    if (rows == 2) std::copy_n(to, stride, to + stride);
   }
   return out;
 }

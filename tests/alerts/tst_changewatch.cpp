@@ -174,9 +174,9 @@ class TestChangeWatch : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  // Each sequence twice: from the bytes alone (a cam nobody views), and from
-  // the picture as a view's feed decoded it, fitted to 400 x 300 the way the
-  // viewer asks for it.
+  // Each sequence three times: from the bytes alone (a cam nobody views), and
+  // from the picture as a view's feed decoded it, fitted to 400 x 300 the way
+  // the viewer asks for it, and at full size for a view larger than the picture.
   void sequence_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QSize>("viewFit");
@@ -186,6 +186,8 @@ class TestChangeWatch : public QObject {
       QTest::newRow(qPrintable(name + QStringLiteral(", bytes"))) << name << QSize();
       QTest::newRow(qPrintable(name + QStringLiteral(", view's picture")))
           << name << QSize(400, 300);
+      QTest::newRow(qPrintable(name + QStringLiteral(", full-size picture")))
+          << name << QSize(4000, 3000);
     }
   }
 
