@@ -117,16 +117,19 @@ void ChangeDetector::updateWatched() {
 }
 
 std::vector<float> ChangeDetector::cellMeans(const GreyFrame& frame) const {
-  std::vector<float> means(std::size_t(m_columns) * std::size_t(m_rows));
-  for (int r = 0; r < m_rows; ++r) {
+  // Row by row, so the frame is read once in order.
+  std::vector<int> sums(std::size_t(m_columns) * std::size_t(m_rows));
+  for (int y = 0; y < m_rows * kCell; ++y) {
+    const std::uint8_t* row = frame.pixels.data() + std::size_t(y) * std::size_t(frame.width);
+    int* cellSums = sums.data() + std::size_t(y / kCell) * std::size_t(m_columns);
     for (int c = 0; c < m_columns; ++c) {
       int sum = 0;
-      for (int y = r * kCell; y < (r + 1) * kCell; ++y)
-        for (int x = c * kCell; x < (c + 1) * kCell; ++x) sum += frame.at(x, y);
-      means[std::size_t(r) * std::size_t(m_columns) + std::size_t(c)] =
-          float(sum) / float(kCell * kCell);
+      for (int x = 0; x < kCell; ++x) sum += row[c * kCell + x];
+      cellSums[c] += sum;
     }
   }
+  std::vector<float> means(sums.size());
+  for (std::size_t i = 0; i < sums.size(); ++i) means[i] = float(sums[i]) / float(kCell * kCell);
   return means;
 }
 
