@@ -18,9 +18,9 @@ namespace {
 constexpr int kPlayTickMs = 40;
 const int kSpeeds[] = {1, 10, 100, 1000};
 
-// The day's alerts of the cam whose folder this is, in the cam's local time.
-// alerts.log names a cam as the list does; its folder starts with the
-// readable form of that name.
+// The day's alerts of the cam whose folder this is, in local time as the
+// pictures are filed. alerts.log names a cam as the list does; its folder
+// starts with the readable form of that name.
 QList<int> alertMarks(const QString& camFolder, QDate day) {
   const QString folder = QFileInfo(camFolder).fileName();
   const qsizetype dash = folder.lastIndexOf(u'-');
