@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "alerts/AlertFiles.h"
+#include "common/ProgramDir.h"
 #include "record/CamKey.h"
 #include "record/ExportPanel.h"
 #include "record/TimelineStrip.h"
@@ -89,7 +90,19 @@ RecordingsWindow::RecordingsWindow(QString root, QWidget* parent)
   connect(&m_playTimer, &QTimer::timeout, this, &RecordingsWindow::playTick);
   connect(m_export, &ExportPanel::done, m_status, &QLabel::setText);
   m_playTimer.setInterval(kPlayTickMs);
+  m_programFolder.addPath(programdir::path());
+  connect(&m_programFolder, &QFileSystemWatcher::directoryChanged, this,
+          &RecordingsWindow::programFolderChanged);
   reload();
+}
+
+void RecordingsWindow::showMarks() {
+  m_logStamp = QFileInfo(AlertLog().path()).lastModified();
+  m_strip->setMarks(m_camFolder.isEmpty() ? QList<int>() : alertMarks(m_camFolder, m_day.day));
+}
+
+void RecordingsWindow::programFolderChanged() {
+  if (QFileInfo(AlertLog().path()).lastModified() != m_logStamp) showMarks();
 }
 
 void RecordingsWindow::reload() {
@@ -126,7 +139,7 @@ void RecordingsWindow::openDay(const QString& camFolder, QDate day) {
   m_camFolder = camFolder;
   m_day = recordstore::dayIndex(camFolder, day);
   m_strip->setTimes(m_day.msOfDay);
-  m_strip->setMarks(alertMarks(camFolder, day));
+  showMarks();
   m_export->setDay(camFolder, day);
   QString status = m_day.size() ? QStringLiteral("%1 pictures").arg(m_day.size())
                                 : QStringLiteral("No pictures on this day");

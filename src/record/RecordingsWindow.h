@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFileSystemWatcher>
 #include <QList>
 #include <QTimer>
 #include <QWidget>
@@ -45,6 +46,10 @@ class RecordingsWindow : public QWidget {
   void onLoaded(const QString& path, const QImage& image);
   void togglePlay();
   void playTick();
+  // Marks the alerts alerts.log holds for the day shown; on a change of the
+  // program folder only when the log itself changed.
+  void showMarks();
+  void programFolderChanged();
 
   QString m_root;
   QString m_camFolder;
@@ -62,4 +67,7 @@ class RecordingsWindow : public QWidget {
   QTimer m_playTimer;
   QElapsedTimer m_playClock;
   qint64 m_playStartMs = 0;  // time of day where playing began
+  // Alerts logged while the window is open are marked at once.
+  QFileSystemWatcher m_programFolder;
+  QDateTime m_logStamp;
 };

@@ -140,6 +140,9 @@ class TestRecordingsWindow : public QObject {
     auto* days = window.findChild<QComboBox*>(QStringLiteral("cmbDay"));
     days->setCurrentIndex(1);
     QCOMPARE(strip->marks(), (QList<int>{ms(9, 0, 0)}));
+    // An alert logged while the window is open is marked at once.
+    add(QStringLiteral("Harbour"), Alert::Kind::Change, at(23, 0, 0).addDays(-1));
+    QTRY_COMPARE_WITH_TIMEOUT(strip->marks(), (QList<int>{ms(9, 0, 0), ms(23, 0, 0)}), 10000);
     QFile::remove(log.path());
   }
 
