@@ -14,6 +14,10 @@ depends=$(field Depends)
 for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libgif7; do
   [[ ", $depends," == *", $lib ("* ]] || fail "Depends lacks $lib: $depends"
 done
+# Opened on first use, so not seen in the binary, but needed all the same.
+for lib in libavformat libavcodec libswscale libavutil; do
+  [[ ", $depends," =~ ", "$lib[0-9]+[,\ ] ]] || fail "Depends lacks $lib: $depends"
+done
 echo "ok: Depends: $depends"
 dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I"
 
