@@ -20,6 +20,15 @@ for lib in libavformat libavcodec libswscale libavutil; do
 done
 echo "ok: Depends: $depends"
 dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I"
+# Debian's own checker has nothing to say about the copyright file (a notice with its year, a
+# text for every licence).
+# Other tags remain (a native package without a changelog), so it does not fail on them itself.
+lintian --fail-on none --tag-display-limit 0 "$deb" >"$SCRATCH/lintian.log" 2>&1 ||
+  fail "lintian did not run: $(cat "$SCRATCH/lintian.log")"
+if grep -i copyright "$SCRATCH/lintian.log"; then
+  fail "lintian on the copyright file"
+fi
+echo "ok: lintian on the copyright file"
 
 dpkg-deb -c "$deb" | awk '{print $6}' >"$SCRATCH/contents"
 for f in ./usr/bin/ovisto ./usr/share/applications/org.ovisto.Ovisto.desktop \
