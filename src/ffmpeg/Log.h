@@ -2,5 +2,6 @@
 
 #include <QLoggingCategory>
 
-// Messages from src/ffmpeg: "ovisto.ffmpeg" (loading FFmpeg's libraries on first use).
+// Messages from src/ffmpeg: "ovisto.ffmpeg", loading FFmpeg's libraries on first use
+// (QT_LOGGING_RULES="ovisto.ffmpeg.debug=true" adds a line for each library loaded).
 Q_DECLARE_LOGGING_CATEGORY(lcFfmpeg)
