@@ -17,12 +17,30 @@ import time
 ovisto, bench = sys.argv[1], sys.argv[2]
 runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
 
-read_fd, write_fd = os.pipe()
-xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24",
-                         "-nolisten", "tcp"], pass_fds=[write_fd], stderr=subprocess.DEVNULL)
-os.close(write_fd)
-display = ":" + os.read(read_fd, 32).decode().strip()
-os.close(read_fd)
+
+
+def start_xvfb():
+    """A private Xvfb and its display, once it answers. Xvfb servers started at the same
+    moment by others can pick the same display number and one of them then exits: that
+    one is started again."""
+    for _ in range(10):
+        read_fd, write_fd = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                   "1920x1080x24", "-nolisten", "tcp"],
+                                  pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = os.read(read_fd, 32).decode().strip()
+        os.close(read_fd)
+        if number and subprocess.run(["xwininfo", "-display", ":" + number, "-root"],
+                                     capture_output=True).returncode == 0 \
+                and server.poll() is None:
+            return server, ":" + number
+        server.kill()
+        server.wait()
+    raise SystemExit("Xvfb did not start")
+
+
+xvfb, display = start_xvfb()
 
 home = tempfile.mkdtemp(prefix="ovisto-startup-")
 env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", OVISTO_HOME=home,
