@@ -17,12 +17,30 @@ import time
 ovisto, bench = sys.argv[1], sys.argv[2]
 runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
 
-read_fd, write_fd = os.pipe()
-xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24",
-                         "-nolisten", "tcp"], pass_fds=[write_fd], stderr=subprocess.DEVNULL)
-os.close(write_fd)
-display = ":" + os.read(read_fd, 32).decode().strip()
-os.close(read_fd)
+
+
+def start_xvfb():
+    """A private Xvfb and its display, once it answers. Xvfb servers started at the same
+    moment by others can pick the same display number and one of them then exits: that
+    one is started again."""
+    for _ in range(10):
+        read_fd, write_fd = os.pipe()
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                   "1920x1080x24", "-nolisten", "tcp"],
+                                  pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = os.read(read_fd, 32).decode().strip()
+        os.close(read_fd)
+        if number and subprocess.run(["xwininfo", "-display", ":" + number, "-root"],
+                                     capture_output=True).returncode == 0 \
+                and server.poll() is None:
+            return server, ":" + number
+        server.kill()
+        server.wait()
+    raise SystemExit("Xvfb did not start")
+
+
+xvfb, display = start_xvfb()
 
 home = tempfile.mkdtemp(prefix="ovisto-startup-")
 env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", OVISTO_HOME=home,
@@ -50,6 +68,19 @@ def viewable(title):
     return False
 
 
+def usage(pid):
+    """CPU milliseconds (user + system, in clock ticks) and resident kB of pid so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = int(fields[11]) + int(fields[12])
+    rss = 0
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                rss = int(line.split()[1])
+    return ticks * 1000 / os.sysconf("SC_CLK_TCK"), rss
+
+
 def start(command, title, wrap=()):
     began = time.monotonic()
     proc = subprocess.Popen(list(wrap) + command, env=env, stdout=subprocess.DEVNULL,
@@ -59,9 +90,10 @@ def start(command, title, wrap=()):
             raise SystemExit("%s did not show a window" % command[0])
         time.sleep(0.002)
     shown = time.monotonic() - began
+    cpu, rss = usage(proc.pid)
     proc.kill()  # nothing of the shutdown belongs to the start
     proc.wait()
-    return shown * 1000
+    return shown * 1000, cpu, rss
 
 
 try:
@@ -71,10 +103,15 @@ try:
     for _ in range(runs):
         minimal.append(start([bench, "minimal-window"], "Minimal"))
         program.append(start([ovisto], "Ovisto"))
-    m, o = statistics.median(minimal), statistics.median(program)
+    m, o = (statistics.median(r[0] for r in minimal), statistics.median(r[0] for r in program))
     print("minimal-window-ms %.1f" % m)
     print("ovisto-window-ms %.1f" % o)
     print("ratio %.2f" % (o / m))
+    # Less swayed by a loaded machine than the wall clock.
+    print("minimal-cpu-ms %.0f" % statistics.median(r[1] for r in minimal))
+    print("ovisto-cpu-ms %.0f" % statistics.median(r[1] for r in program))
+    print("minimal-rss-kb %d" % statistics.median(r[2] for r in minimal))
+    print("ovisto-rss-kb %d" % statistics.median(r[2] for r in program))
 
     trace = os.path.join(home, "strace.log")
     start([ovisto], "Ovisto", wrap=("strace", "-f", "-e", "trace=openat", "-o", trace))

@@ -62,5 +62,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${OVISTO_WEBSITE})
 # Library dependencies are read from the binary (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# and FFmpeg's, which it opens on first use (src/ffmpeg).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${OVISTO_FFMPEG_PACKAGES}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, xdg-utils")
 include(CPack)

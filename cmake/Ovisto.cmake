@@ -28,6 +28,7 @@
 set(OVISTO_LAYERS
     "common:"
     "net:common"
+    "ffmpeg:"
     "rtsp:common"
     "feed:rtsp net common"
     "keyring:common"

@@ -40,14 +40,18 @@ void TrayHost::updateToolTip() {
                              : QString());
 }
 
+bool TrayHost::minimisesToTray() const { return m_tick->isChecked() && m_icon->isPresent(); }
+
 bool TrayHost::eventFilter(QObject* watched, QEvent* event) {
   if (watched != m_window || event->type() != QEvent::WindowStateChange || !m_window->isMinimized())
     return false;
   // Without an icon to bring it back, the window would be lost: minimise as usual.
-  if (!m_tick->isChecked() || !m_icon->isPresent()) return false;
-  // Leave the minimise to finish before hiding; shown again it comes back normal.
+  if (!minimisesToTray()) return false;
+  // Leave the minimise to finish before hiding; shown again it comes back normal. One minimise
+  // can bring two state changes (ours and the platform's), so by the time this runs the window
+  // may have been shown again, the icon removed and the window minimised anew: asked again.
   QTimer::singleShot(0, m_window, [this] {
-    if (!m_window->isMinimized()) return;
+    if (!m_window->isMinimized() || !minimisesToTray()) return;
     m_window->hide();
     m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
   });

@@ -29,6 +29,8 @@ class TrayHost : public QObject {
 
  private:
   void updateToolTip();
+  // Minimising hides the window only while an icon can bring it back.
+  bool minimisesToTray() const;
 
   QWidget* m_window;
   QAction* m_tick;

@@ -397,11 +397,8 @@ class TestMainWindow : public QObject {
   }
 
   void minimiseGoesToTheTray() {
-    TrayIcon::overrideAvailability(true);
-    m_window->Form_Load(std::nullopt);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_window->setWindowState(Qt::WindowMinimized);
+    minimiseWithATray();
+    if (QTest::currentTestFailed()) return;
     QTRY_VERIFY(!m_window->isVisible());
     QVERIFY(!m_window->isMinimized());
     Q_EMIT m_window->tray()->showWindowRequested();
@@ -410,6 +407,18 @@ class TestMainWindow : public QObject {
     action("mnuViewTray")->trigger();
     QVERIFY(!m_window->tray()->isShown());
     m_window->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    QVERIFY(m_window->isVisible());
+  }
+
+  // The icon removed right after a minimise, before the window went to the tray: the window
+  // stays minimised, where the task bar can bring it back, not hidden with nothing to show it.
+  void trayUntickedDuringTheMinimiseKeepsTheWindow() {
+    minimiseWithATray();
+    if (QTest::currentTestFailed()) return;
+    action("mnuViewTray")->trigger();
+    QVERIFY(!m_window->tray()->isShown());
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     QVERIFY(m_window->isVisible());
   }
@@ -1043,6 +1052,15 @@ class TestMainWindow : public QObject {
   }
 
  private:
+  // Loaded and shown with a notification area, then minimised.
+  void minimiseWithATray() {
+    TrayIcon::overrideAvailability(true);
+    m_window->Form_Load(std::nullopt);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->setWindowState(Qt::WindowMinimized);
+  }
+
   QAction* action(const char* name) { return menuAction(*m_window, name); }
   QMenu* menu(const char* name) {
     return m_window->menuBar()->findChild<QMenu*>(QString::fromLatin1(name));

@@ -14,8 +14,21 @@ depends=$(field Depends)
 for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libgif7; do
   [[ ", $depends," == *", $lib ("* ]] || fail "Depends lacks $lib: $depends"
 done
+# Opened on first use, so not seen in the binary, but needed all the same.
+for lib in libavformat libavcodec libswscale libavutil; do
+  [[ ", $depends," =~ ", "$lib[0-9]+[,\ ] ]] || fail "Depends lacks $lib: $depends"
+done
 echo "ok: Depends: $depends"
 dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I"
+# Debian's own checker has nothing to say about the copyright file (a notice with its year, a
+# text for every licence).
+# Other tags remain (a native package without a changelog), so it does not fail on them itself.
+lintian --fail-on none --tag-display-limit 0 "$deb" >"$SCRATCH/lintian.log" 2>&1 ||
+  fail "lintian did not run: $(cat "$SCRATCH/lintian.log")"
+if grep -i copyright "$SCRATCH/lintian.log"; then
+  fail "lintian on the copyright file"
+fi
+echo "ok: lintian on the copyright file"
 
 dpkg-deb -c "$deb" | awk '{print $6}' >"$SCRATCH/contents"
 for f in ./usr/bin/ovisto ./usr/share/applications/org.ovisto.Ovisto.desktop \
