@@ -249,6 +249,8 @@ void CamFeed::onStillDecoded() {
   m_lastBody = out.encoded;
   finishWell();
   Q_EMIT picture(out);
+  // The picture this one replaced is gone from the view by now.
+  decoderpool::releaseFreed(*m_pool);
 }
 
 void CamFeed::onLiveFrame(const QImage& image, const QByteArray& encoded, bool sample,

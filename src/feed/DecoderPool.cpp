@@ -2,6 +2,11 @@
 
 #include <QThread>
 #include <QThreadPool>
+#include <atomic>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace decoderpool {
 
@@ -13,6 +18,19 @@ QThreadPool& shared() {
   }();
   Q_UNUSED(sized);
   return pool;
+}
+
+void releaseFreed(QThreadPool& pool) {
+#ifdef __GLIBC__
+  static std::atomic<bool> queued{false};
+  if (queued.exchange(true)) return;
+  pool.start([] {
+    queued = false;
+    malloc_trim(0);
+  });
+#else
+  Q_UNUSED(pool);
+#endif
 }
 
 }  // namespace decoderpool
