@@ -18,8 +18,14 @@ CamFeed::CamFeed(QThreadPool* decoders, QObject* parent)
       m_rtsp(new rtsp::Stream(this)),
       m_live(new LiveFeed(this)),
       m_pool(decoders ? decoders : &decoderpool::shared()),
-      m_tick(new QTimer(this)) {
+      m_tick(new QTimer(this)),
+      m_release(new QTimer(this)) {
   m_tick->setInterval(1000);
+  // Stills in quick succession (fetches back to back) reuse what the last
+  // one freed; one a second later has no use for it kept.
+  m_release->setSingleShot(true);
+  m_release->setInterval(200);
+  connect(m_release, &QTimer::timeout, this, [this] { decoderpool::releaseFreed(*m_pool); });
   connect(m_tick, &QTimer::timeout, this, &CamFeed::tick);
 
   connect(m_fetch, &CamFetch::statusText, this, &CamFeed::statusText);
@@ -249,8 +255,7 @@ void CamFeed::onStillDecoded() {
   m_lastBody = out.encoded;
   finishWell();
   Q_EMIT picture(out);
-  // The picture this one replaced is gone from the view by now.
-  decoderpool::releaseFreed(*m_pool);
+  m_release->start();
 }
 
 void CamFeed::onLiveFrame(const QImage& image, const QByteArray& encoded, bool sample,

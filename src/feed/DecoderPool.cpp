@@ -4,6 +4,8 @@
 #include <QThreadPool>
 #include <atomic>
 
+#include "feed/PictureBuffers.h"
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -21,16 +23,15 @@ QThreadPool& shared() {
 }
 
 void releaseFreed(QThreadPool& pool) {
-#ifdef __GLIBC__
   static std::atomic<bool> queued{false};
   if (queued.exchange(true)) return;
   pool.start([] {
     queued = false;
+    PictureBuffers::shared().releaseIdle();
+#ifdef __GLIBC__
     malloc_trim(0);
-  });
-#else
-  Q_UNUSED(pool);
 #endif
+  });
 }
 
 }  // namespace decoderpool

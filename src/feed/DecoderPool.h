@@ -9,10 +9,10 @@ namespace decoderpool {
 // the user-interface thread.
 QThreadPool& shared();
 
-// Hands the memory freed by finished decodes back to the system, on `pool`.
-// The allocator keeps a decoder thread's freed pictures for reuse (megabytes
-// per thread at a still a second); a still's memory is not wanted again soon.
-// Calls while one is queued are folded into it.
+// Hands the memory that finished decodes freed back to the system, on `pool`:
+// the picture buffers kept for reuse, and what the allocator keeps of each
+// decoder thread's own (megabytes per thread). Calls while one is queued are
+// folded into it.
 void releaseFreed(QThreadPool& pool);
 
 }  // namespace decoderpool

@@ -9,6 +9,8 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
+#include "feed/PictureBuffers.h"
+
 namespace jpegreader {
 
 namespace {
@@ -127,7 +129,8 @@ bool run(Decode& d, const QByteArray& encoded, const QSize& fit, int quality, QS
     return false;
   jpeg_start_decompress(&d.info);
 
-  d.image = QImage(int(d.info.output_width), int(d.info.output_height), QImage::Format_RGB32);
+  d.image = PictureBuffers::shared().image(
+      QSize(int(d.info.output_width), int(d.info.output_height)), QImage::Format_RGB32);
   if (d.image.isNull()) return false;
   while (d.info.output_scanline < d.info.output_height) {
     JSAMPROW row = d.image.scanLine(int(d.info.output_scanline));
@@ -153,7 +156,7 @@ QImage finish(const QImage& decoded, const QSize& scaled, int quality) {
   if (fastFor(quality)) return decoded.scaled(scaled, Qt::IgnoreAspectRatio);
   if (decoded.width() >= 2 * scaled.width() || decoded.height() >= 2 * scaled.height())
     return decoded.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  QImage out(scaled, decoded.format());
+  QImage out = PictureBuffers::shared().image(scaled, decoded.format());
   out.setDotsPerMeterX(decoded.dotsPerMeterX());
   out.setDotsPerMeterY(decoded.dotsPerMeterY());
   for (const QString& key : decoded.textKeys()) out.setText(key, decoded.text(key));
