@@ -1,8 +1,10 @@
 #include "feed/DecoderPool.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <limits>
 
 #include "feed/PictureBuffers.h"
 
@@ -11,6 +13,13 @@
 #endif
 
 namespace decoderpool {
+
+namespace {
+
+// A viewer refreshing every second still gives back after each picture.
+constexpr qint64 kLeastApartMs = 750;
+
+}  // namespace
 
 QThreadPool& shared() {
   static QThreadPool pool;
@@ -23,8 +32,18 @@ QThreadPool& shared() {
 }
 
 void releaseFreed(QThreadPool& pool) {
+  // Many feeds (a wall) would each ask for it: once in a while is enough there,
+  // and walking the allocator's lists over and over costs them CPU.
+  static std::atomic<qint64> lastMs{std::numeric_limits<qint64>::min() / 2};
   static std::atomic<bool> queued{false};
-  if (queued.exchange(true)) return;
+  static const QElapsedTimer clock = [] {
+    QElapsedTimer started;
+    started.start();
+    return started;
+  }();
+  const qint64 now = clock.elapsed();
+  if (now - lastMs.load() < kLeastApartMs || queued.exchange(true)) return;
+  lastMs = now;
   pool.start([] {
     queued = false;
     PictureBuffers::shared().releaseIdle();

@@ -11,8 +11,8 @@ QThreadPool& shared();
 
 // Hands the memory that finished decodes freed back to the system, on `pool`:
 // the picture buffers kept for reuse, and what the allocator keeps of each
-// decoder thread's own (megabytes per thread). Calls while one is queued are
-// folded into it.
+// decoder thread's own (megabytes per thread). Calls while one is queued, or
+// within 750 ms of the last, are dropped.
 void releaseFreed(QThreadPool& pool);
 
 }  // namespace decoderpool
