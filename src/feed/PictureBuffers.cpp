@@ -12,6 +12,8 @@ namespace {
 constexpr std::size_t kSmallest = 256 * 1024;
 // Enough for a live stream's frames in flight and a still's two sizes.
 constexpr std::size_t kMostKept = 4;
+// Larger pictures (a full-size 12-megapixel decode) are rare: not worth holding.
+constexpr std::size_t kMostKeptBytes = 32 * 1024 * 1024;
 // The pixels start a cache line into the mapping, after its header.
 constexpr std::size_t kHeader = 64;
 
@@ -70,16 +72,20 @@ void PictureBuffers::giveBack(void* info) {
 }
 
 void PictureBuffers::keep(Block* block) {
-  Block* dropped = nullptr;
+  std::vector<Block*> dropped;
   {
     const std::lock_guard<std::mutex> lock(m_lock);
     m_idle.push_back(block);
-    if (m_idle.size() > kMostKept) {
-      dropped = m_idle.front();
+    // The oldest go first, until both limits hold.
+    std::size_t bytes = 0;
+    for (const Block* b : m_idle) bytes += b->capacity();
+    while (!m_idle.empty() && (m_idle.size() > kMostKept || bytes > kMostKeptBytes)) {
+      bytes -= m_idle.front()->capacity();
+      dropped.push_back(m_idle.front());
       m_idle.erase(m_idle.begin());
     }
   }
-  if (dropped) munmap(dropped, dropped->bytes);
+  for (Block* b : dropped) munmap(b, b->bytes);
 }
 
 void PictureBuffers::releaseIdle() {

@@ -8,9 +8,9 @@
 
 // Pixel memory for decoded pictures. A buffer a picture no longer uses is kept
 // for the next decode (a live stream's frames, fetches back to back), so the
-// same pages serve again instead of being freed and faulted in anew; what is
-// kept goes back to the system at releaseIdle(). Small pictures use the
-// ordinary allocator. Safe to use from any thread; outlives its pictures.
+// same pages serve again instead of being freed and faulted in anew. At most
+// four buffers and 32 MiB are kept; they go back to the system at releaseIdle(). Small pictures use
+// the ordinary allocator. Safe to use from any thread; outlives its pictures.
 class PictureBuffers {
  public:
   PictureBuffers() = default;

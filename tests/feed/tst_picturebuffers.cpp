@@ -96,6 +96,21 @@ class TestPictureBuffers : public QObject {
     QCOMPARE(buffers.idleBytes(), std::size_t(4 * 2'000'000));
   }
 
+  void atMost32MiBAreKept() {
+    PictureBuffers buffers;
+    // 4000 x 3000 RGB32: 48,000,000 bytes, more than is ever kept.
+    { const QImage full = buffers.image(QSize(4000, 3000), QImage::Format_RGB32); }
+    QCOMPARE(buffers.idleBytes(), std::size_t(0));
+    // 2048 x 1024 RGB32 is 8 MiB, 2048 x 1152 is 9 MiB: the four make 33 MiB.
+    {
+      std::vector<QImage> images;
+      for (int i = 0; i < 3; ++i)
+        images.push_back(buffers.image(QSize(2048, 1024), QImage::Format_RGB32));
+      images.push_back(buffers.image(QSize(2048, 1152), QImage::Format_RGB32));
+    }
+    QCOMPARE(buffers.idleBytes(), std::size_t((8 + 8 + 9) * 1024 * 1024));
+  }
+
   void imagesGoOnAnyThread() {
     PictureBuffers buffers;
     std::atomic<int> wrong{0};
