@@ -89,6 +89,7 @@ class TestPictureBuffers : public QObject {
     PictureBuffers buffers;
     {
       std::vector<QImage> images;
+      images.reserve(7);
       for (int i = 0; i < 6; ++i)
         images.push_back(buffers.image(QSize(1000, 500), QImage::Format_RGB32));
       images.push_back(buffers.image(QSize(200, 200), QImage::Format_RGB32));
@@ -104,6 +105,7 @@ class TestPictureBuffers : public QObject {
     // 2048 x 1024 RGB32 is 8 MiB, 2048 x 1152 is 9 MiB: the four make 33 MiB.
     {
       std::vector<QImage> images;
+      images.reserve(4);
       for (int i = 0; i < 3; ++i)
         images.push_back(buffers.image(QSize(2048, 1024), QImage::Format_RGB32));
       images.push_back(buffers.image(QSize(2048, 1152), QImage::Format_RGB32));
@@ -115,6 +117,7 @@ class TestPictureBuffers : public QObject {
     PictureBuffers buffers;
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
+    threads.reserve(4);
     for (int t = 0; t < 4; ++t) {
       threads.emplace_back([&buffers, &wrong, t] {
         for (int i = 0; i < 200; ++i) {
