@@ -25,7 +25,9 @@ CamFeed::CamFeed(QThreadPool* decoders, QObject* parent)
   // one freed; one a second later has no use for it kept.
   m_release->setSingleShot(true);
   m_release->setInterval(200);
-  connect(m_release, &QTimer::timeout, this, [this] { decoderpool::releaseFreed(*m_pool); });
+  connect(m_release, &QTimer::timeout, this, [this] {
+    if (!decoderpool::releaseFreed(*m_pool)) m_release->start();
+  });
   connect(m_tick, &QTimer::timeout, this, &CamFeed::tick);
 
   connect(m_fetch, &CamFetch::statusText, this, &CamFeed::statusText);
@@ -254,6 +256,7 @@ void CamFeed::onStillDecoded() {
   if (out.encoded == m_lastBody) out.encoded = m_lastBody;
   m_lastBody = out.encoded;
   finishWell();
+  decoderpool::stillShown();
   Q_EMIT picture(out);
   m_release->start();
 }

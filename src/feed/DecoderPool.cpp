@@ -18,6 +18,21 @@ namespace {
 
 // A viewer refreshing every second still gives back after each picture.
 constexpr qint64 kLeastApartMs = 750;
+// A still shown this recently, by any feed, asks again itself later.
+constexpr qint64 kQuietMs = 150;
+
+qint64 nowMs() {
+  static const QElapsedTimer clock = [] {
+    QElapsedTimer started;
+    started.start();
+    return started;
+  }();
+  return clock.elapsed();
+}
+
+std::atomic<qint64> lastStillMs{std::numeric_limits<qint64>::min() / 2};
+std::atomic<qint64> lastReleaseMs{std::numeric_limits<qint64>::min() / 2};
+std::atomic<bool> queued{false};
 
 }  // namespace
 
@@ -31,19 +46,17 @@ QThreadPool& shared() {
   return pool;
 }
 
-void releaseFreed(QThreadPool& pool) {
-  // Many feeds (a wall) would each ask for it: once in a while is enough there,
-  // and walking the allocator's lists over and over costs them CPU.
-  static std::atomic<qint64> lastMs{std::numeric_limits<qint64>::min() / 2};
-  static std::atomic<bool> queued{false};
-  static const QElapsedTimer clock = [] {
-    QElapsedTimer started;
-    started.start();
-    return started;
-  }();
-  const qint64 now = clock.elapsed();
-  if (now - lastMs.load() < kLeastApartMs || queued.exchange(true)) return;
-  lastMs = now;
+void stillShown() { lastStillMs = nowMs(); }
+
+bool releaseFreed(QThreadPool& pool) {
+  // Many feeds (a wall) would each ask for it: while stills keep coming their
+  // memory is reused anyway, and walking the allocator's lists over and over
+  // costs them CPU.
+  const qint64 now = nowMs();
+  if (now - lastStillMs.load() < kQuietMs || now - lastReleaseMs.load() < kLeastApartMs)
+    return false;
+  if (queued.exchange(true)) return true;
+  lastReleaseMs = now;
   pool.start([] {
     queued = false;
     PictureBuffers::shared().releaseIdle();
@@ -51,6 +64,7 @@ void releaseFreed(QThreadPool& pool) {
     malloc_trim(0);
 #endif
   });
+  return true;
 }
 
 }  // namespace decoderpool
