@@ -74,6 +74,9 @@ for _ in $(seq "$SECONDS_"); do
   ((f > peak_feh)) && peak_feh=$f
   sum_ovisto=$((sum_ovisto + o)) sum_feh=$((sum_feh + f))
 done
+# What the window's memory is made of at the end, and the share of the
+# libraries only FFmpeg's libraries load (what loading them on first use saves).
+python3 "$(dirname "$0")/rss_share.py" "$ovisto" ovisto
 echo "ovisto-fetches $(grep -v feh "$work/access.log" | grep -c 1920x1080 || true)"
 echo "feh-fetches $(grep -c feh "$work/access.log" || true)"
 python3 - "$idle" "$sum_ovisto" "$sum_feh" "$peak_ovisto" "$peak_feh" "$SECONDS_" <<'PY'

@@ -18,8 +18,16 @@ CamFeed::CamFeed(QThreadPool* decoders, QObject* parent)
       m_rtsp(new rtsp::Stream(this)),
       m_live(new LiveFeed(this)),
       m_pool(decoders ? decoders : &decoderpool::shared()),
-      m_tick(new QTimer(this)) {
+      m_tick(new QTimer(this)),
+      m_release(new QTimer(this)) {
   m_tick->setInterval(1000);
+  // Stills in quick succession (fetches back to back) reuse what the last
+  // one freed; one a second later has no use for it kept.
+  m_release->setSingleShot(true);
+  m_release->setInterval(200);
+  connect(m_release, &QTimer::timeout, this, [this] {
+    if (!decoderpool::releaseFreed(*m_pool)) m_release->start();
+  });
   connect(m_tick, &QTimer::timeout, this, &CamFeed::tick);
 
   connect(m_fetch, &CamFetch::statusText, this, &CamFeed::statusText);
@@ -248,7 +256,9 @@ void CamFeed::onStillDecoded() {
   if (out.encoded == m_lastBody) out.encoded = m_lastBody;
   m_lastBody = out.encoded;
   finishWell();
+  decoderpool::stillShown();
   Q_EMIT picture(out);
+  m_release->start();
 }
 
 void CamFeed::onLiveFrame(const QImage& image, const QByteArray& encoded, bool sample,

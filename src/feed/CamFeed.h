@@ -195,6 +195,8 @@ class CamFeed : public QObject {
   LiveFeed* m_live;
   QThreadPool* m_pool;
   QTimer* m_tick;
+  // Gives a still's freed decode memory back once no other still follows soon.
+  QTimer* m_release;
   std::function<QImage(const QImage&)> m_thumbnailer;
   int m_quality = -1;
   RefreshCountdown m_countdown;

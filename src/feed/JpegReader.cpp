@@ -6,6 +6,8 @@
 
 #include "feed/JpegErrors.h"
 
+#include "feed/PictureBuffers.h"
+
 namespace jpegreader {
 
 namespace {
@@ -110,7 +112,8 @@ bool run(Decode& d, const QByteArray& encoded, const QSize& fit, int quality, QS
     return false;
   jpeg_start_decompress(&d.info);
 
-  d.image = QImage(int(d.info.output_width), int(d.info.output_height), QImage::Format_RGB32);
+  d.image = PictureBuffers::shared().image(
+      QSize(int(d.info.output_width), int(d.info.output_height)), QImage::Format_RGB32);
   if (d.image.isNull()) return false;
   while (d.info.output_scanline < d.info.output_height) {
     JSAMPROW row = d.image.scanLine(int(d.info.output_scanline));
@@ -136,7 +139,7 @@ QImage finish(const QImage& decoded, const QSize& scaled, int quality) {
   if (fastFor(quality)) return decoded.scaled(scaled, Qt::IgnoreAspectRatio);
   if (decoded.width() >= 2 * scaled.width() || decoded.height() >= 2 * scaled.height())
     return decoded.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  QImage out(scaled, decoded.format());
+  QImage out = PictureBuffers::shared().image(scaled, decoded.format());
   out.setDotsPerMeterX(decoded.dotsPerMeterX());
   out.setDotsPerMeterY(decoded.dotsPerMeterY());
   for (const QString& key : decoded.textKeys()) out.setText(key, decoded.text(key));

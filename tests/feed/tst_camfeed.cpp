@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "feed/CamFeed.h"
+#include "feed/PictureBuffers.h"
 #include "support/TestHttpServer.h"
 
 Q_DECLARE_METATYPE(FeedPicture)
@@ -81,6 +82,20 @@ class TestCamFeed : public QObject {
     QCOMPARE(qRgb(qRed(picture.image.pixel(200, 150)) > 200 ? 255 : 0, 0, 0), qRgb(255, 0, 0));
     QVERIFY(!feed->fetching());
     QCOMPARE(feed->state(), CamFeed::State::Idle);
+  }
+
+  // What a still's decode freed (the picture before its final scaling) is
+  // kept for the next decode, and given back once no other still follows.
+  void aStillsFreedMemoryIsGivenBack() {
+    serve(jpegOf({1600, 1200}, Qt::red));
+    // JPEG's 1/2 gives 800 x 600 (1,920,000 bytes in RGB32), then scaled to fit.
+    feed->setFit({500, 375});
+    QSignalSpy pictures(feed, &CamFeed::picture);
+    feed->refreshNow();
+    QVERIFY(pictures.wait(10000));
+    QCOMPARE(pictures.first().first().value<FeedPicture>().image.size(), QSize(500, 375));
+    QVERIFY(PictureBuffers::shared().idleBytes() >= std::size_t(1'920'000));
+    QTRY_COMPARE_WITH_TIMEOUT(PictureBuffers::shared().idleBytes(), std::size_t(0), 10000);
   }
 
   // New Images Only: the same body again is no new picture; off, it is one.
