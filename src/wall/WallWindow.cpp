@@ -189,8 +189,9 @@ void WallWindow::resizeEvent(QResizeEvent* event) {
 
 void WallWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (!event->spontaneous()) startAll();
+  // Known before the streams open, so they open as they are to play.
   updateShown();
+  if (!event->spontaneous()) startAll();
 }
 
 void WallWindow::hideEvent(QHideEvent* event) {
