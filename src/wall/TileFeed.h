@@ -49,7 +49,8 @@ class TileFeed : public QObject {
   // The feed itself, for whoever takes its pictures too (a recording).
   const CamFeed& camFeed() const { return m_feed; }
 
-  // Fetches now, and from then on after each period.
+  // Fetches now, and from then on after each period; a stream plays on
+  // until stop().
   void start();
   // Stops everything; nothing more is reported.
   void stop();
