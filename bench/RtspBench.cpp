@@ -1,16 +1,15 @@
 #include "RtspBench.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
-#include <memory>
-#include <vector>
 
 #include "Bench.h"
 #include "common/LagMeter.h"
-#include "display/ImageView.h"
-#include "rtsp/RtspStream.h"
+#include "wall/TileFeed.h"
+#include "wall/WallGrid.h"
+#include "wall/WallTile.h"
+#include "wall/WallWindow.h"
 
 namespace rtspbench {
 
@@ -18,43 +17,42 @@ using bench::cpuNs;
 using bench::fixed;
 
 int wall(const QString& url, int tiles, int seconds, const QSize& size) {
-  struct Tile {
-    ImageView view;
-    rtsp::Stream stream;
-    int frames = 0;
+  // The wall window as the program shows it: each tile's feed and view, the
+  // host's turns, decoding at the tile's size.
+  WallWindow window;
+  window.setPeriod(30);
+  const QSize grid = wallgrid::shape(tiles);
+  window.resize(grid.width() * size.width() + (grid.width() - 1) * WallWindow::kGap,
+                grid.height() * size.height() + (grid.height() - 1) * WallWindow::kGap);
+  window.show();
+
+  const auto playing = [&window] {
+    const QList<WallTile*> all = window.tiles();
+    return std::all_of(all.cbegin(), all.cend(),
+                       [](const WallTile* t) { return t->feed()->refreshes() > 0; });
   };
-  std::vector<std::unique_ptr<Tile>> wall;
-  for (int i = 0; i < tiles; ++i) {
-    auto tile = std::make_unique<Tile>();
-    tile->view.resize(size);
-    tile->view.show();
-    Tile* t = tile.get();
-    QObject::connect(&t->stream, &rtsp::Stream::frame, &t->view, [t](const QImage& image) {
-      t->view.setFrame(image);
-      ++t->frames;
+  const auto waitForPictures = [&playing] {
+    QEventLoop ready;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (playing()) ready.quit();
     });
-    wall.push_back(std::move(tile));
-  }
-
-  LagMeter lag;
-
-  rtsp::Source source;
-  source.url = url;
-  source.fit = size;  // decoded straight to the tile's size
-  for (auto& tile : wall) tile->stream.open(source);
+    poll.start(20);
+    QTimer::singleShot(20000, &ready, &QEventLoop::quit);
+    ready.exec();
+  };
+  // One tile first: GStreamer's server can fall over when several clients set
+  // up its shared stream before it has been made once.
+  window.addCam({QStringLiteral("Tile 1"), url});
+  waitForPictures();
+  for (int i = 1; i < tiles; ++i) window.addCam({QStringLiteral("Tile %1").arg(i + 1), url});
   // The run starts once every tile shows a picture.
-  QEventLoop ready;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (std::all_of(wall.begin(), wall.end(), [](const auto& t) { return t->frames > 0; }))
-      ready.quit();
-  });
-  poll.start(20);
-  QTimer::singleShot(20000, &ready, &QEventLoop::quit);
-  ready.exec();
-  poll.stop();
+  waitForPictures();
+  const bool started = playing();
 
-  for (auto& tile : wall) tile->frames = 0;
+  QList<int> before;
+  for (const WallTile* tile : window.tiles()) before.append(tile->feed()->refreshes());
+  LagMeter lag;
   QEventLoop loop;
   QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
   const qint64 cpuBefore = cpuNs();
@@ -65,17 +63,24 @@ int wall(const QString& url, int tiles, int seconds, const QSize& size) {
 
   int total = 0;
   int fewest = std::numeric_limits<int>::max();
-  for (const auto& tile : wall) {
-    total += tile->frames;
-    fewest = std::min(fewest, tile->frames);
+  for (qsizetype i = 0; i < window.tiles().size(); ++i) {
+    const int frames = window.tiles().at(i)->feed()->refreshes() - before.at(i);
+    total += frames;
+    fewest = std::min(fewest, frames);
   }
+  const QSize tile = window.tiles().first()->feed()->picture().size();
+  const double rss = bench::rssMb();
+  window.hide();  // ends the streams
   bench::out() << "fetches " << tiles << Qt::endl;
   bench::out() << "cpu-ms-per-tile-refresh " << fixed(total ? cpu / 1e6 / total : 0) << Qt::endl;
   bench::out() << "min-refreshes-per-tile " << fewest << Qt::endl;
   bench::out() << "max-lag-ms " << bench::ms(lag.maxLagNs()) << Qt::endl;
-  bench::out() << "rss " << fixed(bench::rssMb(), 1) << Qt::endl;
+  bench::out() << "rss " << fixed(rss, 1) << Qt::endl;
+  // Beyond the figures above: the slowest tile's rate, and the size decoded to.
   bench::out() << "min-fps-per-tile " << fixed(double(fewest) / seconds) << Qt::endl;
-  return 0;
+  bench::out() << "tile-picture " << tile.width() << "x" << tile.height() << Qt::endl;
+  if (!started) bench::out() << "not-every-tile-played" << Qt::endl;
+  return started ? 0 : 1;
 }
 
 }  // namespace rtspbench

@@ -3,8 +3,7 @@
 #include <QSize>
 #include <QString>
 
-// wall for rtsp:// fields: the stream core into picture views (live goes
-// through the real viewer).
+// wall for rtsp:// fields: the real wall window, its tiles playing live.
 namespace rtspbench {
 
 int wall(const QString& url, int tiles, int seconds, const QSize& size);

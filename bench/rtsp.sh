@@ -39,7 +39,15 @@ print('ffmpeg-frames', f); print('ffmpeg-cpu-ms-per-frame %.3f' % ((u+s)*1000/ma
   rm -f "$TIMES" "$TIMES.progress"
 }
 
-export QT_QPA_PLATFORM=offscreen
+# One screen large enough for a 4 x 4 wall of 480 x 270 tiles: the wall takes
+# tiles off every screen as hidden, and offscreen's own screen is 800 x 600.
+SCREEN=$(mktemp --suffix=.json)
+trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done; rm -f "$SCREEN"' EXIT
+cat > "$SCREEN" <<'JSON'
+{"screens": [{"name": "bench", "x": 0, "y": 0, "width": 3840, "height": 2160,
+  "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
+JSON
+export QT_QPA_PLATFORM="offscreen:configfile=$SCREEN"
 for case in "640x480 25" "1920x1080 30"; do
   set -- $case
   echo "== live $1 at $2 fps"

@@ -35,6 +35,7 @@
 #include "common/BuildInfo.h"
 #include "common/Dialogs.h"
 #include "common/ProgramDir.h"
+#include "common/StreamPrefs.h"
 #include "net/CamUrl.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
@@ -106,6 +107,10 @@ MainWindow::MainWindow(QWidget* parent)
   m_wall = new WallHost(this, m_cam, m_session.settings(),
                         [this](const QString& url) { return camName(camurl::normalizeUrl(url)); });
   connect(m_wall, &WallHost::openInViewer, this, &MainWindow::openFromWall);
+  // A cam's stream settings are kept with the rest of pref.ini and written with it.
+  m_cList->setStreamSettings(&m_session.settings());
+  m_cam->setUdpFor(
+      [this](const QString& url) { return StreamPrefs::read(m_session.settings(), url).udp; });
 
   connect(m_cList, &CamListWidget::Click, this, &MainWindow::cList_Click);
   connect(m_cList, &CamListWidget::AddFavorite, this, &MainWindow::cList_AddFavorite);

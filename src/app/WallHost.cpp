@@ -23,6 +23,7 @@ WallWindow* WallHost::make() {
   Q_EMIT made(m_wall);
   m_wall->setPeriod(p.period.value_or(m_viewer->RefreshPeriod()));
   m_wall->setNewOnly(m_viewer->NewOnly());
+  m_wall->setStreamPrefs([this](const QString& url) { return StreamPrefs::read(m_stored, url); });
   m_wall->setCams(p.cams);
   // Where it was, else centred on the main window; on a screen either way.
   QRect place = p.geometry.value_or(QRect(QPoint(), m_wall->size()));

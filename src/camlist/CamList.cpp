@@ -256,6 +256,7 @@ void CamList::mnuEdit_Click() {
   const CamNode* n = selectedNode();
   if (!n || !n->isCam()) return;
   CamPropertiesDialog dialog(*this, this);
+  dialog.setStreamSettings(m_streams);
   FillParent(dialog.cmbCat);
   const CamEntry cam = CamEntry::fromUrlField(n->key);
   dialog.setCam(n->text + QStringLiteral(" Properties"), n->parent->text, n->text, cam.Url,

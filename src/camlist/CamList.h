@@ -9,6 +9,7 @@
 #include "common/AtomicSave.h"
 
 class CamTreeModel;
+class IniFile;
 class QComboBox;
 class QMenu;
 class QKeyEvent;
@@ -45,6 +46,9 @@ class CamList : public QWidget {
   void FillParent(QComboBox* cmb) const;
   // Name, URL field, category; a duplicate URL field is refused with a message.
   void AddCam(const QString& t, const QString& u, const QString& p);
+  // The settings the properties dialog keeps a cam's stream settings in
+  // (pref.ini as read at start, written at the end).
+  void setStreamSettings(IniFile* settings) { m_streams = settings; }
 
   // Replaces the selected cam by the edited one; when the edited one cannot
   // be added, the old cam is put back where it was.
@@ -102,4 +106,5 @@ class CamList : public QWidget {
   QString m_readProblem;  // set while loading: the names, told later
   QStringList m_expandedBeforeReset;
   QString m_selectedBeforeReset;
+  IniFile* m_streams = nullptr;
 };

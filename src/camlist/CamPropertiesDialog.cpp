@@ -1,5 +1,6 @@
 #include "camlist/CamPropertiesDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
 #include <QGridLayout>
@@ -14,6 +15,7 @@
 #include "common/Dialogs.h"
 #include "common/PasswordStore.h"
 #include "common/StreamField.h"
+#include "common/StreamPrefs.h"
 #include "common/UserInfo.h"
 
 CamPropertiesDialog::CamPropertiesDialog(CamList& list, QWidget* parent)
@@ -46,6 +48,13 @@ CamPropertiesDialog::CamPropertiesDialog(CamList& list, QWidget* parent)
   txtExtra->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtExtra->setTabChangesFocus(true);
   txtExtra->setLineWrapMode(QPlainTextEdit::NoWrap);
+  txtSubUrl = new QLineEdit(this);
+  txtSubUrl->setObjectName(QStringLiteral("txtSubUrl"));
+  txtSubUrl->setToolTip(tr("A second, smaller stream of this cam, played on the wall"));
+  chkUdp = new QCheckBox(tr("Stream over UDP"), this);
+  chkUdp->setObjectName(QStringLiteral("chkUdp"));
+  chkUdp->setToolTip(tr("RTSP: receive the video over UDP instead of the RTSP connection"));
+  setStreamSettings(nullptr);
   cmdGo = new QPushButton(tr("Update"), this);
   cmdGo->setObjectName(QStringLiteral("cmdGo"));
   cmdGo->setDefault(true);
@@ -62,7 +71,8 @@ CamPropertiesDialog::CamPropertiesDialog(CamList& list, QWidget* parent)
   };
   const Row rows[] = {{0, tr("Catagory: "), cmbCat},      {1, tr("Name: "), txtName},
                       {2, tr("Url: "), txtUrl},           {4, tr("User: "), txtUser},
-                      {5, tr("Password: "), txtPassword}, {3, tr("Extra: "), txtExtra}};
+                      {5, tr("Password: "), txtPassword}, {3, tr("Extra: "), txtExtra},
+                      {6, tr("Wall: "), txtSubUrl},       {7, QString(), chkUdp}};
   int line = 0;
   for (const Row& r : rows) {
     auto* label = new QLabel(r.caption, this);
@@ -79,7 +89,7 @@ CamPropertiesDialog::CamPropertiesDialog(CamList& list, QWidget* parent)
   buttons->addWidget(cmdCan);
   grid->addLayout(buttons, line, 0, 1, 2);
   grid->setColumnMinimumWidth(1, 193);
-  grid->setRowStretch(line - 1, 1);
+  grid->setRowStretch(line - 3, 1);
   resize(271, 265);
 
   setTabOrder(cmbCat, txtName);
@@ -87,7 +97,9 @@ CamPropertiesDialog::CamPropertiesDialog(CamList& list, QWidget* parent)
   setTabOrder(txtUrl, txtUser);
   setTabOrder(txtUser, txtPassword);
   setTabOrder(txtPassword, txtExtra);
-  setTabOrder(txtExtra, cmdGo);
+  setTabOrder(txtExtra, txtSubUrl);
+  setTabOrder(txtSubUrl, chkUdp);
+  setTabOrder(chkUdp, cmdGo);
   setTabOrder(cmdGo, cmdCan);
 
   connect(cmdGo, &QPushButton::clicked, this, &CamPropertiesDialog::cmdGo_Click);
@@ -108,6 +120,16 @@ void CamPropertiesDialog::setCam(const QString& caption, const QString& category
   QString shown = extra;
   shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   txtExtra->setPlainText(shown);
+  m_field = camlist::makeUrlField(url, extra);
+  const StreamPrefs prefs = m_streams ? StreamPrefs::read(*m_streams, m_field) : StreamPrefs();
+  txtSubUrl->setText(prefs.sub);
+  chkUdp->setChecked(prefs.udp);
+}
+
+void CamPropertiesDialog::setStreamSettings(IniFile* settings) {
+  m_streams = settings;
+  txtSubUrl->setEnabled(settings);
+  chkUdp->setEnabled(settings);
 }
 
 QString CamPropertiesDialog::extraText() const {
@@ -133,8 +155,15 @@ void CamPropertiesDialog::cmdGo_Click() {
                                 streamfield::extraHeaderTitle(), Dialogs::Icon::Information);
     return;
   }
-  m_list.UpdateSelected(txtName->text(), camlist::makeUrlField(urlText(), extraText()),
-                        cmbCat->currentText());
+  const QString field = camlist::makeUrlField(urlText(), extraText());
+  if (m_streams) {
+    // The settings follow the cam to its new field; a password typed into
+    // the sub-stream's address goes to the keyring, as for the cam's own.
+    const QString sub = Passwords::instance().takeFrom(txtSubUrl->text().trimmed(), true);
+    if (field != m_field) StreamPrefs::write(*m_streams, m_field, {});
+    StreamPrefs::write(*m_streams, field, {sub, chkUdp->isChecked()});
+  }
+  m_list.UpdateSelected(txtName->text(), field, cmbCat->currentText());
   accept();
 }
 

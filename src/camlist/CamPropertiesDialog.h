@@ -3,6 +3,8 @@
 #include <QDialog>
 
 class CamList;
+class IniFile;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -17,6 +19,9 @@ class CamPropertiesDialog final : public QDialog {
 
   void setCam(const QString& caption, const QString& category, const QString& name,
               const QString& url, const QString& extra);
+  // Where the cam's stream settings (sub-stream, UDP) are kept; without it the
+  // boxes for them are disabled. Call before setCam().
+  void setStreamSettings(IniFile* settings);
 
   QComboBox* cmbCat = nullptr;
   QLineEdit* txtName = nullptr;
@@ -24,6 +29,9 @@ class CamPropertiesDialog final : public QDialog {
   QLineEdit* txtUser = nullptr;
   QLineEdit* txtPassword = nullptr;  // empty: the stored password stays
   QPlainTextEdit* txtExtra = nullptr;
+  // A second, smaller stream of the cam, played on the wall.
+  QLineEdit* txtSubUrl = nullptr;
+  QCheckBox* chkUdp = nullptr;
   QPushButton* cmdGo = nullptr;
   QPushButton* cmdCan = nullptr;
 
@@ -38,4 +46,6 @@ class CamPropertiesDialog final : public QDialog {
   QString urlText() const;
 
   CamList& m_list;
+  IniFile* m_streams = nullptr;
+  QString m_field;  // the URL field the cam had when the dialog opened
 };

@@ -70,8 +70,25 @@ class CamFeed : public QObject {
   bool newOnly() const { return m_newOnly; }
   void setNewOnly(bool value) { m_newOnly = value; }
   // The size stills and frames are decoded to, in device pixels; invalid: full size.
-  void setFit(QSize fit) { m_fit = fit; }
+  // A stream playing is rescaled at once.
+  void setFit(QSize fit);
   QSize fit() const { return m_fit; }
+  // An RTSP stream: decode key frames only (nothing watches it closely), at
+  // once for a stream playing.
+  void setKeyFramesOnly(bool on);
+  bool keyFramesOnly() const { return m_keyFramesOnly; }
+  // An RTSP stream: RTP over UDP instead of interleaved, from the next open on.
+  void setUdp(bool on) { m_udp = on; }
+  bool udp() const { return m_udp; }
+  // Says, for the URL field about to be opened, whether its cam asks for UDP
+  // (a cam's own setting); setUdp() holds for every field.
+  void setUdpFor(std::function<bool(const QString& urlField)> lookup) {
+    m_udpFor = std::move(lookup);
+  }
+  // An RTSP stream: let the decoder work at a fraction of the size where the
+  // codec can, still covering the fit, from the next open on. For views whose
+  // size does not grow much (wall tiles).
+  void setLowres(bool on) { m_lowres = on; }
   // As FrameDecoder::setQuality.
   void setQuality(int quality);
   // Makes a still's thumbnail on the decoding thread; it must be safe there.
@@ -182,6 +199,10 @@ class CamFeed : public QObject {
   CamFetch* m_fetch;
   rtsp::Stream* m_rtsp;
   bool m_rtspLive = false;  // the stream plays while watching
+  bool m_keyFramesOnly = false;
+  bool m_udp = false;
+  bool m_lowres = false;
+  std::function<bool(const QString&)> m_udpFor;
   // The login of the stream being opened: a password, from the store or the
   // user, goes to the demuxer only.
   struct RtspLogin {

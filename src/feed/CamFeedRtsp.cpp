@@ -41,6 +41,16 @@ FetchError::Kind kindOf(rtsp::Failure failure) {
 
 }  // namespace
 
+void CamFeed::setFit(QSize fit) {
+  m_fit = fit;
+  m_rtsp->setFit(fit);
+}
+
+void CamFeed::setKeyFramesOnly(bool on) {
+  m_keyFramesOnly = on;
+  m_rtsp->setKeyFramesOnly(on);
+}
+
 double CamFeed::liveFps() const { return m_rtspLive ? m_rtsp->fps() : m_live->fps(); }
 
 QString CamFeed::rtspAddress() const {
@@ -73,6 +83,9 @@ void CamFeed::openRtsp(const QString& password) {
   source.url = rtspAddress();
   source.password = password;
   source.fit = m_fit;
+  source.udp = m_udp || (m_udpFor && m_udpFor(m_fetchUrl));
+  source.keyFramesOnly = m_keyFramesOnly;
+  source.lowres = m_lowres;
   // The first picture always comes as a sample: without a watch it is the one.
   source.samplePeriodMs = period() * 1000;
   m_rtspLogin.sent = !password.isEmpty();

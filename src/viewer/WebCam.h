@@ -101,6 +101,10 @@ class WebCam : public QWidget {
   const LiveFeed& liveFeed() const { return m_feed->live(); }
   // The cam's pictures over time, as this view shows them.
   const CamFeed& feed() const { return *m_feed; }
+  // Whether a cam's stream goes over UDP (its stored setting).
+  void setUdpFor(std::function<bool(const QString& urlField)> lookup) {
+    m_feed->setUdpFor(std::move(lookup));
+  }
   // A message of the viewer's own on the status line, kept there like an error.
   void showNotice(const QString& text);
 

@@ -8,14 +8,16 @@ constexpr int kTileQuality = 40;
 
 TileFeed::TileFeed(const QString& name, const QString& urlField, HostLimiter& limiter,
                    QThreadPool* decoders, QObject* parent)
-    : QObject(parent), m_name(name), m_limiter(limiter), m_feed(decoders) {
-  const QString url = camurl::normalizeUrl(urlField);
-  m_host = CamUrl::parse(url).host;
-  m_feed.setUrlField(url);
+    : QObject(parent),
+      m_name(name),
+      m_url(camurl::normalizeUrl(urlField)),
+      m_limiter(limiter),
+      m_feed(decoders) {
+  setSubStream({});
   m_feed.countdown().setPeriod(30);
   // Tiles are small: the fast DCT does not show there, and costs less.
   m_feed.setQuality(kTileQuality);
-  m_feed.setStreaming(false);
+  m_feed.setLowres(true);
   m_feed.setLastModifiedLookup([this](const QString&) { return m_lastModified; });
   // The ticket is stored before the fetch can end, even at once.
   m_feed.setFetchGate([this](const CamFeed::Go& go) {
@@ -33,6 +35,10 @@ TileFeed::TileFeed(const QString& name, const QString& urlField, HostLimiter& li
       Q_EMIT changed();
     }
   });
+  // A stream that plays has opened: its turn goes to the next tile of its host.
+  connect(&m_feed, &CamFeed::stateChanged, this, [this](CamFeed::State state) {
+    if (state == CamFeed::State::Live) releaseTicket();
+  });
   connect(&m_feed, &CamFeed::picture, this, &TileFeed::onPicture);
   connect(&m_feed, &CamFeed::unchanged, this, [this] { m_phase = tilestatus::Phase::Live; });
   connect(&m_feed, &CamFeed::failed, this, &TileFeed::onFailed);
@@ -40,6 +46,12 @@ TileFeed::TileFeed(const QString& name, const QString& urlField, HostLimiter& li
 }
 
 TileFeed::~TileFeed() { stop(); }
+
+void TileFeed::setSubStream(const QString& urlField) {
+  const QString played = urlField.isEmpty() ? m_url : camurl::normalizeUrl(urlField);
+  m_host = CamUrl::parse(played).host;
+  m_feed.setUrlField(played);
+}
 
 void TileFeed::setPeriod(int seconds) { m_feed.countdown().setPeriod(std::max(1, seconds)); }
 
@@ -67,9 +79,11 @@ void TileFeed::onPicture(const FeedPicture& picture) {
   m_lastModified = picture.lastModified;
   m_picture = picture.image;
   m_sincePicture.start();
-  m_phase = tilestatus::Phase::Live;
   ++m_refreshes;
-  Q_EMIT changed();
+  // The texts of a tile playing stay as they are from frame to frame.
+  const bool same = picture.live && m_phase == tilestatus::Phase::Live;
+  m_phase = tilestatus::Phase::Live;
+  if (!same) Q_EMIT changed();
   Q_EMIT refreshed();
 }
 

@@ -14,7 +14,10 @@
 class QThreadPool;
 
 // What keeps one wall tile fed, with no widget: the cam's feed at the tile's
-// size, each fetch waiting for its host's turn. It holds only the latest picture.
+// size, each fetch waiting for its host's turn. A stream (RTSP or multipart)
+// plays live while the tile is started; its opening waits for a turn as a
+// fetch does, and gives the turn back once it plays. It holds only the latest
+// picture.
 class TileFeed : public QObject {
   Q_OBJECT
  public:
@@ -24,7 +27,17 @@ class TileFeed : public QObject {
   ~TileFeed() override;
 
   QString name() const { return m_name; }
-  QString url() const { return m_feed.urlField(); }
+  // The cam's own URL field, whatever the tile plays.
+  QString url() const { return m_url; }
+  // A second, smaller stream of the cam the tile plays instead (empty: the
+  // cam's own field), and RTP over UDP for an RTSP stream; from the next start.
+  void setSubStream(const QString& urlField);
+  QString played() const { return m_feed.urlField(); }
+  void setUdp(bool on) { m_feed.setUdp(on); }
+  // Nothing watches the tile (off screen, minimised): a stream decodes its key
+  // frames only until it shows again.
+  void setHidden(bool hidden) { m_feed.setKeyFramesOnly(hidden); }
+  bool hidden() const { return m_feed.keyFramesOnly(); }
 
   void setPeriod(int seconds);
   int period() const { return m_feed.period(); }
@@ -36,7 +49,8 @@ class TileFeed : public QObject {
   // The feed itself, for whoever takes its pictures too (a recording).
   const CamFeed& camFeed() const { return m_feed; }
 
-  // Fetches now, and from then on after each period.
+  // Fetches now, and from then on after each period; a stream plays on
+  // until stop().
   void start();
   // Stops everything; nothing more is reported.
   void stop();
@@ -69,6 +83,7 @@ class TileFeed : public QObject {
   void releaseTicket();
 
   QString m_name;
+  QString m_url;
   QString m_host;
   HostLimiter& m_limiter;
   CamFeed m_feed;

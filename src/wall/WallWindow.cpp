@@ -3,10 +3,13 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 #include "alerts/AlertCenter.h"
 #include "camlist/CamDrag.h"
@@ -74,6 +77,11 @@ WallTile* WallWindow::makeTile(const WallCam& cam) {
   auto* feed = new TileFeed(cam.name, cam.url, m_limiter, &m_decoders);
   feed->setPeriod(m_period);
   feed->setNewOnly(m_newOnly);
+  if (m_streamPrefs) {
+    const StreamPrefs prefs = m_streamPrefs(feed->url());
+    feed->setSubStream(prefs.sub);
+    feed->setUdp(prefs.udp);
+  }
   auto* tile = new WallTile(feed, this);
   connect(tile, &WallTile::removeRequested, this, [this, tile] { removeTile(tile); });
   connect(tile, &WallTile::openRequested, this,
@@ -149,6 +157,19 @@ void WallWindow::reflow() {
   m_hint->setVisible(m_tiles.isEmpty());
   const QList<QRect> cells = wallgrid::cells(int(m_tiles.size()), size(), kGap);
   for (qsizetype i = 0; i < m_tiles.size(); ++i) m_tiles[i]->setGeometry(cells[i]);
+  updateShown();
+}
+
+void WallWindow::updateShown() {
+  const bool seen = isVisible() && !isMinimized();
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  for (WallTile* tile : std::as_const(m_tiles)) {
+    const QRect at(tile->mapToGlobal(QPoint()), tile->size());
+    const bool onScreen = std::any_of(screens.cbegin(), screens.cend(), [&at](const QScreen* s) {
+      return s->geometry().intersects(at);
+    });
+    tile->feed()->setHidden(!seen || !onScreen);
+  }
 }
 
 void WallWindow::startAll() {
@@ -168,12 +189,26 @@ void WallWindow::resizeEvent(QResizeEvent* event) {
 
 void WallWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Known before the streams open, so they open as they are to play.
+  updateShown();
   if (!event->spontaneous()) startAll();
 }
 
 void WallWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (!event->spontaneous()) stopAll();
+  // Minimised by the desktop: the tiles go on, with little decoding.
+  for (WallTile* tile : std::as_const(m_tiles)) tile->feed()->setHidden(true);
+}
+
+void WallWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) updateShown();
+}
+
+void WallWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  updateShown();
 }
 
 void WallWindow::contextMenuEvent(QContextMenuEvent* event) {

@@ -4,7 +4,9 @@
 #include <QPointer>
 #include <QThreadPool>
 #include <QWidget>
+#include <functional>
 
+#include "common/StreamPrefs.h"
 #include "wall/HostLimiter.h"
 #include "wall/WallPrefs.h"
 
@@ -47,6 +49,11 @@ class WallWindow : public QWidget {
   void toggleFullScreen();
 
   HostLimiter& limiter() { return m_limiter; }
+  // What a cam plays on the wall beyond its URL field (a sub-stream, UDP), for
+  // the tiles made from then on.
+  void setStreamPrefs(std::function<StreamPrefs(const QString& url)> lookup) {
+    m_streamPrefs = std::move(lookup);
+  }
 
   // The wall's refresh periods, offered on its background.
   RefreshMenu* mnuWallPeriod = nullptr;
@@ -61,6 +68,8 @@ class WallWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -71,6 +80,8 @@ class WallWindow : public QWidget {
   void reflow();
   void startAll();
   void stopAll();
+  // Tiles no one can see (a minimised wall, off every screen) decode less.
+  void updateShown();
 
   HostLimiter m_limiter;
   QPointer<AlertCenter> m_alerts;
@@ -82,6 +93,7 @@ class WallWindow : public QWidget {
   QTimer* m_clock;  // redraws ages and countdowns once a second
   QAction* m_full;
   QAction* m_leaveFull;
+  std::function<StreamPrefs(const QString&)> m_streamPrefs;
   int m_period = 30;
   bool m_newOnly = true;
 };

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
@@ -15,8 +16,10 @@
 #include "camlist/CamPropertiesDialog.h"
 #include "camlist/CamTreeModel.h"
 #include "camlist/DefaultCams.h"
+#include "common/IniFile.h"
 #include "common/PasswordStore.h"
 #include "common/ProgramDir.h"
+#include "common/StreamPrefs.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {
@@ -618,6 +621,45 @@ class TestCamList : public QObject {
     QVERIFY(list.store().find(key));
     QVERIFY(list.store().find(QStringLiteral("Cities")));  // the old category stays
     QVERIFY(dialogs.calls.isEmpty());
+  }
+
+  // The sub-stream and UDP are kept in the settings given, follow the cam to
+  // a new URL field, and keep no password.
+  void streamSettingsFollowTheCam() {
+    writeFile(listPath(), kTwoCams);
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    list.select(list.store().find(QStringLiteral("http://b/1.jpg")));
+    // Without settings there is nowhere to keep them.
+    QVERIFY(editSelected(list, [](CamPropertiesDialog& d) {
+      QVERIFY(!d.findChild<QLineEdit*>(QStringLiteral("txtSubUrl"))->isEnabled());
+      QVERIFY(!d.findChild<QCheckBox*>(QStringLiteral("chkUdp"))->isEnabled());
+    }));
+    IniFile ini(QByteArray("[STREAMS]\r\nhttp://b/1.jpg=udp,rtsp://b/sub\r\n"));
+    list.setStreamSettings(&ini);
+    QVERIFY(editSelected(list, [](CamPropertiesDialog& d) {
+      auto* sub = d.findChild<QLineEdit*>(QStringLiteral("txtSubUrl"));
+      auto* udp = d.findChild<QCheckBox*>(QStringLiteral("chkUdp"));
+      QCOMPARE(sub->text(), QStringLiteral("rtsp://b/sub"));
+      QVERIFY(udp->isChecked());
+      d.findChild<QLineEdit*>(QStringLiteral("txtUrl"))->setText(QStringLiteral("rtsp://b/a=1"));
+      sub->setText(QStringLiteral("rtsp://joe:secret@b/small"));
+      d.findChild<QPushButton*>(QStringLiteral("cmdGo"))->click();
+    }));
+    QVERIFY(list.store().find(QStringLiteral("rtsp://b/a=1")));
+    QCOMPARE(ini.toBytes(), QByteArray("[STREAMS]\r\nhttp://b/1.jpg=\r\n"
+                                       "rtsp://b/a%3D1=udp,rtsp://joe@b/small\r\n"));
+    list.select(list.store().find(QStringLiteral("rtsp://b/a=1")));
+    QVERIFY(editSelected(list, [](CamPropertiesDialog& d) {
+      QCOMPARE(d.findChild<QLineEdit*>(QStringLiteral("txtSubUrl"))->text(),
+               QStringLiteral("rtsp://joe@b/small"));
+      d.findChild<QLineEdit*>(QStringLiteral("txtSubUrl"))->clear();
+      d.findChild<QCheckBox*>(QStringLiteral("chkUdp"))->setChecked(false);
+      d.findChild<QPushButton*>(QStringLiteral("cmdGo"))->click();
+    }));
+    QVERIFY(StreamPrefs::read(ini, QStringLiteral("rtsp://b/a=1")).isEmpty());
+    QVERIFY(!ini.toBytes().contains("secret"));
   }
 
   void typedCategoryIsTakenAsTyped_data() {

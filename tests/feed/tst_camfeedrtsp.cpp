@@ -85,6 +85,35 @@ class TestCamFeedRtsp : public QObject {
     QVERIFY(!feed.isLive());
   }
 
+  // The cam's own UDP setting is asked for the field being opened (the server
+  // takes UDP only), and a new fit rescales the stream playing.
+  void udpOfTheCamAndNewFitWhilePlaying() {
+    QString why;
+    auto peer = RtspPeer::start(QStringLiteral("h264"), {"--udp-only"}, &why);
+    QVERIFY2(peer, qPrintable(why));
+    CamFeed feed;
+    QStringList asked;
+    feed.setUdpFor([&](const QString& field) {
+      asked.append(field);
+      return field == peer->url();
+    });
+    feed.setUrlField(peer->url());
+    feed.setFit(QSize(160, 160));
+    QList<QSize> sizes;
+    connect(&feed, &CamFeed::picture, this, [&](const FeedPicture& p) {
+      if (!p.sample) sizes.append(p.image.size());
+    });
+    feed.start();
+    feed.refreshNow();
+    QTRY_VERIFY_WITH_TIMEOUT(sizes.size() >= 10, 20000);
+    QCOMPARE(asked, QStringList{peer->url()});
+    QCOMPARE(sizes.last(), QSize(160, 120));
+    feed.setFit(QSize(80, 80));
+    QTRY_VERIFY_WITH_TIMEOUT(sizes.last() == QSize(80, 60), 20000);
+    QVERIFY(feed.isLive());
+    feed.stop();
+  }
+
   // A failure is the feed's own error, and while watching it waits its back-off.
   void failsWithTheFeedsError() {
     auto peer = startPeer(QStringLiteral("unknown"));

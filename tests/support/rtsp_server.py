@@ -7,7 +7,7 @@ the broken ones are small socket servers that misbehave on purpose. Each prints
 
   rtsp_server.py h264|h265|mjpeg|unknown [--size WxH] [--rate N]
                  [--user U --password P] [--drop-every MS] [--frames N]
-                 [--pattern smpte|ball|...]
+                 [--pattern smpte|ball|...] [--udp-only]
   rtsp_server.py silent|endless-describe|garbage-sdp|login-loop
 """
 
@@ -51,6 +51,11 @@ def serve_gstreamer(args):
     factory = GstRtspServer.RTSPMediaFactory()
     factory.set_launch(launch)
     factory.set_shared(True)
+    if args.udp_only:
+        gi.require_version("GstRtsp", "1.0")
+        from gi.repository import GstRtsp
+
+        factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP)
     if args.user:
         auth = GstRtspServer.RTSPAuth()
         token = GstRtspServer.RTSPToken()
@@ -162,6 +167,7 @@ def main():
     parser.add_argument("--drop-every", type=int, default=0)
     parser.add_argument("--frames", type=int, default=0)
     parser.add_argument("--pattern", default="smpte")
+    parser.add_argument("--udp-only", action="store_true")
     args = parser.parse_args()
     if args.kind in ("h264", "h265", "mjpeg", "unknown"):
         serve_gstreamer(args)

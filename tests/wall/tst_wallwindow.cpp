@@ -286,7 +286,7 @@ class TestWallWindow : public QObject {
       QCOMPARE(feed(wall, i)->phase(), tilestatus::Phase::Live);
     }
     QVERIFY2(most >= 1 && most <= 4, qPrintable(QString::number(most)));
-    // Each stream ends with its picture and gives its turn back.
+    // Each stream gives its turn back once it plays.
     QTRY_COMPARE(wall.limiter().running("127.0.0.1"), 0);
     QCOMPARE(wall.limiter().waiting("127.0.0.1"), 0);
   }
