@@ -179,7 +179,52 @@ QString decodeValue(QByteArrayView raw, bool* ok) {
   return decodeText(bytes);
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): one pass over the head
+namespace {
+
+// The headers after the request line; false for a broken line or a body.
+bool readHeaders(const QList<QByteArray>& lines, QByteArray& realIp) {
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    QByteArrayView line = lines[i];
+    if (!cleanLine(line)) return false;
+    line.chop(1);
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0) return false;
+    const QByteArrayView name = line.first(colon);
+    const QByteArrayView value = line.sliced(colon + 1);
+    if (announcesBody(name, value)) return false;
+    if (name.compare("x-real-ip", Qt::CaseInsensitive) == 0) realIp = value.trimmed().toByteArray();
+  }
+  return true;
+}
+
+QString thumbnailId(QByteArrayView path) {
+  if (!path.startsWith("/thumb/") || !path.endsWith(".jpg")) return {};
+  const QString id = QString::fromLatin1(path.sliced(7, path.size() - 11));
+  return thumbnail::isId(id) ? id : QString();
+}
+
+// What a path with its parameters asks for.
+Query route(QByteArrayView path, const QList<Param>& params) {
+  if (path == "/ovisto/index.cgi") return directoryQuery(params);
+  if ((path == "/ovisto/" || path == "/ovisto") && !params.isEmpty()) return submission(params);
+  if (path == "/") return page(params);
+  if (!params.isEmpty()) return notFound();
+  Query q;
+  if (const QString id = thumbnailId(path); !id.isEmpty()) {
+    q.kind = Kind::Thumbnail;
+    q.text = id;
+  } else if (path == "/healthz") {
+    q.kind = Kind::Health;
+  } else if (path == "/metrics") {
+    q.kind = Kind::Metrics;
+  } else {
+    q = notFound();
+  }
+  return q;
+}
+
+}  // namespace
+
 Query parse(QByteArrayView received, qsizetype headLength) {
   // Bytes after the head are a pipelined request: the first is answered and
   // the connection closes, as each connection carries one request.
@@ -194,17 +239,7 @@ Query parse(QByteArrayView received, qsizetype headLength) {
   if (parts.size() != 3 || parts[0] != "GET" || !parts[2].startsWith("HTTP/1.")) return bad();
 
   QByteArray realIp;
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    QByteArrayView line = lines[i];
-    if (!cleanLine(line)) return bad();
-    line.chop(1);
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0) return bad();
-    const QByteArrayView name = line.first(colon);
-    const QByteArrayView value = line.sliced(colon + 1);
-    if (announcesBody(name, value)) return bad();
-    if (name.compare("x-real-ip", Qt::CaseInsensitive) == 0) realIp = value.trimmed().toByteArray();
-  }
+  if (!readHeaders(lines, realIp)) return bad();
 
   const QByteArrayView target = originForm(parts[1]);
   if (!target.startsWith('/')) return bad();
@@ -213,23 +248,7 @@ Query parse(QByteArrayView received, qsizetype headLength) {
   QList<Param> params;
   if (!splitQuery(mark < 0 ? QByteArrayView() : target.sliced(mark + 1), params)) return bad();
 
-  Query q;
-  if (path == "/ovisto/index.cgi")
-    q = directoryQuery(params);
-  else if ((path == "/ovisto/" || path == "/ovisto") && !params.isEmpty())
-    q = submission(params);
-  else if (path == "/")
-    q = page(params);
-  else if (path.startsWith("/thumb/") && path.endsWith(".jpg") && params.isEmpty() &&
-           thumbnail::isId(QString::fromLatin1(path.sliced(7, path.size() - 11)))) {
-    q.kind = Kind::Thumbnail;
-    q.text = QString::fromLatin1(path.sliced(7, path.size() - 11));
-  } else if (path == "/healthz" && params.isEmpty())
-    q.kind = Kind::Health;
-  else if (path == "/metrics" && params.isEmpty())
-    q.kind = Kind::Metrics;
-  else
-    q = notFound();
+  Query q = route(path, params);
   q.realIp = realIp;
   return q;
 }
