@@ -77,6 +77,8 @@ class StoreAnswers {
 
  private:
   QByteArray page(const request::Query& query);
+  // The reply from an open connection; throws StoreError.
+  QByteArray fromStore(const request::Query& query);
   StoreOptions m_options;
   std::unique_ptr<DirectoryStore> m_store;
   Metrics& m_metrics;
