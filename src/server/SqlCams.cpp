@@ -17,8 +17,9 @@ const QString kChannel = QStringLiteral("ovisto_directory");
 constexpr qint64 kOptimizeAfter = 10000;
 constexpr int kImportBatch = 200;
 constexpr int kColumns = 6;  // bound per imported cam
-// The newest cams a PostgreSQL search walks in approval order.
-constexpr qint64 kFirstWindow = 4096;
+// The newest cams a PostgreSQL search walks in approval order: enough for
+// the limit of a word in one cam of ten.
+constexpr qint64 kFirstWindow = 16384;
 
 }  // namespace
 
