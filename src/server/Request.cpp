@@ -26,11 +26,10 @@ Query notFound() {
 QString decodeText(const QByteArray& bytes) {
   const bool ascii =
       std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
-  if (!ascii) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) return text;
-  }
+  if (ascii) return QString::fromLatin1(bytes);  // the same in both
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(bytes);
+  if (!utf8.hasError()) return text;
   return cp1252::decode(bytes);
 }
 
@@ -42,10 +41,11 @@ int hexValue(char c) {
 }
 
 // No directory text holds a control character; a NUL would reach the
-// database and end the text early there.
+// database and end the text early there. Unicode's control characters are
+// exactly C0, DEL and C1.
 bool hasControl(const QString& text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) {
-    return c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control;
+    return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
   });
 }
 
@@ -156,13 +156,15 @@ ScanResult scan(QByteArrayView received) {
 }
 
 QString decodeValue(QByteArrayView raw, bool* ok) {
-  QByteArray bytes;
-  bytes.reserve(raw.size());
+  // Written in place: a long query would otherwise grow the bytes a
+  // character at a time.
+  QByteArray bytes(raw.size(), Qt::Uninitialized);
+  char* out = bytes.data();
   *ok = true;
   for (qsizetype i = 0; i < raw.size(); ++i) {
     const char c = raw[i];
     if (c == '+') {
-      bytes += ' ';
+      *out++ = ' ';
     } else if (c == '%') {
       const int hi = i + 2 < raw.size() ? hexValue(raw[i + 1]) : -1;
       const int lo = hi >= 0 ? hexValue(raw[i + 2]) : -1;
@@ -170,12 +172,13 @@ QString decodeValue(QByteArrayView raw, bool* ok) {
         *ok = false;
         return QString();
       }
-      bytes += char(hi * 16 + lo);
+      *out++ = char(hi * 16 + lo);
       i += 2;
     } else {
-      bytes += c;
+      *out++ = c;
     }
   }
+  bytes.truncate(out - bytes.constData());
   return decodeText(bytes);
 }
 
