@@ -15,15 +15,20 @@ QByteArray StoreReplyCache::find(const QString& key, quint64 generation) {
 }
 
 void StoreReplyCache::keep(const QString& key, quint64 generation, const QByteArray& reply) {
+  // Besides its bytes an entry holds a hash node, two headers and the
+  // allocator's rounding: for the many small replies of one-match searches
+  // that is more than the bytes (about 550 bytes an entry, measured).
+  constexpr qsizetype kEntryOverhead = 320;
+  const qsizetype cost = reply.size() + key.size() * 2 + kEntryOverhead;
   std::lock_guard lock(m_mutex);
   if (generation < m_generation) return;  // made from older data
-  if (generation != m_generation || m_bytes + reply.size() > m_maxBytes) {
+  if (generation != m_generation || m_bytes + cost > m_maxBytes) {
     m_replies.clear();
     m_bytes = 0;
     m_generation = generation;
   }
-  if (reply.size() > m_maxBytes) return;
-  m_bytes += reply.size() + key.size() * 2;
+  if (cost > m_maxBytes) return;
+  m_bytes += cost;
   m_replies.insert(key, reply);
 }
 
