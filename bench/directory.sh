@@ -4,12 +4,13 @@
 # both closing the connection after each reply (nginx's keep-alive off). Then
 # searches, each for a word of its own (with nginx's p99 for the static reply
 # beside it, for scale), searches for common words, categories while other
-# connections send 1,000-word queries, and categories while 10,000 senders
-# submit cams whose server never answers; the serve process's memory
+# connections send 1,000-word queries, and categories while exactly 10,000
+# senders submit cams whose server never answers; the serve process's memory
 # throughout, and a minute after the flood.
 #   BUILD_DIR  build folder (default build/)     CAMS     cams (default 1000000)
 #   THREADS    wrk threads (default 8)           CONNS    wrk connections (default 128)
 #   SECONDS_EACH  length of each run (default 10)
+#   FLOOD      submissions in the flood (default 10000)
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BIN=${BUILD_DIR:-$ROOT/build}/bin/ovisto-directory
@@ -17,6 +18,7 @@ CAMS=${CAMS:-1000000}
 THREADS=${THREADS:-8}
 CONNS=${CONNS:-128}
 DURATION=${SECONDS_EACH:-10}
+FLOOD=${FLOOD:-10000}
 for tool in wrk nginx curl; do
   command -v "$tool" >/dev/null || { echo "bench/directory.sh: $tool is missing" >&2; exit 2; }
 done
@@ -147,18 +149,33 @@ request = function()
   return wrk.format("GET", "/ovisto/index.cgi?q=" .. table.concat(w, "+"))
 end
 LUA
-# Every submission from an address of its own, to the tarpit.
-cat >"$work/flood.lua" <<LUA
-local threads = 0
-setup = function(thread) thread:set("first", threads * 100000); threads = threads + 1 end
-init = function(args) n = first end
-request = function()
-  n = n + 1
-  local a = string.format("10.%d.%d.%d", (n // 65536) % 256, (n // 256) % 256, n % 256)
-  return wrk.format("GET", "/ovisto/?n=Flood&c=General&a=http://127.0.0.1:$tarpit/" .. n .. ".jpg",
-    {["X-Real-IP"] = a})
-end
-LUA
+# Exactly FLOOD submissions over 32 connections, each from an address (and a
+# /24) of its own, each for a cam on the tarpit; prints how long they took and the count
+# of each reply status.
+cat >"$work/flood.py" <<'PY'
+import asyncio, collections, sys, time
+port, tarpit, total = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+statuses = collections.Counter()
+sent = 0
+async def sender():
+    global sent
+    while sent < total:
+        n = sent = sent + 1
+        a = "10.%d.%d.1" % ((n >> 8) & 255, n & 255)
+        r, w = await asyncio.open_connection("127.0.0.1", port)
+        w.write(("GET /ovisto/?n=Flood&c=General&a=http://127.0.0.1:%d/%d.jpg HTTP/1.1\r\n"
+                 "Host: 127.0.0.1\r\nX-Real-IP: %s\r\n\r\n" % (tarpit, n, a)).encode())
+        reply = await r.read()
+        w.close()
+        statuses[reply.split(b" ", 2)[1].decode() if reply.startswith(b"HTTP/") else "none"] += 1
+async def main():
+    start = time.monotonic()
+    await asyncio.gather(*(sender() for _ in range(32)))
+    print("flood-seconds %.1f" % (time.monotonic() - start))
+    for status, count in sorted(statuses.items()):
+        print("flood-status-%s %d" % (status, count))
+asyncio.run(main())
+PY
 
 rps() {  # port
   wrk -t"$THREADS" -c"$CONNS" -d"${DURATION}s" -s "$work/rps.lua" "http://127.0.0.1:$1$path" |
@@ -185,14 +202,17 @@ abused_p99=$(wrk -t4 -c32 -d"${DURATION}s" -s "$work/latency.lua" "http://127.0.
   awk '/^p99 /{print $2}')
 wait "$long_pid"
 
-# Categories while 10,000 senders submit cams that never answer.
-wrk -t4 -c32 -d"$((DURATION + 2))s" -s "$work/flood.lua" "http://127.0.0.1:$port/" >/dev/null &
-flood_pid=$!
-sleep 1
-flood_p99=$(wrk -t4 -c32 -d"${DURATION}s" -s "$work/latency.lua" "http://127.0.0.1:$port$path" |
-  awk '/^p99 /{print $2}')
+# Categories while FLOOD submissions, each from a sender of its own, ask for
+# cams that never answer. The category run starts first and lasts
+# SECONDS_EACH; flood-seconds tells whether the flood covered it.
+wrk -t4 -c32 -d"${DURATION}s" -s "$work/latency.lua" "http://127.0.0.1:$port$path" \
+  >"$work/flood-category.out" &
+category_pid=$!
+sleep 0.5
+python3 "$work/flood.py" "$port" "$tarpit" "$FLOOD" >"$work/flood.out"
 flood_rss=$(vmrss)
-wait "$flood_pid"
+wait "$category_pid"
+flood_p99=$(awk '/^p99 /{print $2}' "$work/flood-category.out")
 peak_rss=$(awk '/^VmHWM:/{printf "%.1f", $2 / 1024}' "/proc/$serve_pid/status")
 sleep 60
 after_rss=$(vmrss)
@@ -241,6 +261,7 @@ echo "serve-rss $rss"
 echo "common-search-p99-ms $common_p99"
 echo "category-p99-ms-under-long-queries $abused_p99"
 echo "category-p99-ms-under-flood $flood_p99"
+cat "$work/flood.out"
 echo "rss-under-flood $flood_rss"
 echo "rss-peak $peak_rss"
 echo "rss-a-minute-after $after_rss"

@@ -12,6 +12,7 @@
 #include "server/PictureCheck.h"
 #include "server/Responder.h"
 #include "server/SubmissionDesk.h"
+#include "server/ThreadPriority.h"
 
 namespace {
 
@@ -72,6 +73,9 @@ bool DirectoryServer::start(QString* error) {
     }
   }
   for (auto& w : m_workers) w->start();
+  // This thread runs the picture checks, the submissions and the operator's
+  // page; the serving threads, started above, keep their priority.
+  threadpriority::background(nullptr);
   m_tick.start(m_store->backend() == QLatin1String("sqlite") ? 250 : 1000);
   return true;
 }

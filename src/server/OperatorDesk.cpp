@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 #include "server/DirectoryStore.h"
 #include "server/ModerationPage.h"
@@ -162,65 +163,77 @@ void OperatorDesk::onConnection() {
   }
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): parses the head line by line
 void OperatorDesk::onReadable(QTcpSocket* socket) {
   if (socket->property("answered").toBool()) return;
-  const QByteArray in = socket->peek(socket->bytesAvailable());
-  const auto send = [socket](const QByteArray& bytes) {
-    socket->setProperty("answered", true);
-    socket->write(bytes);
-    socket->disconnectFromHost();
-  };
+  const std::optional<QByteArray> out = replyTo(socket->peek(socket->bytesAvailable()));
+  if (!out) return;  // the rest is still on its way
+  socket->setProperty("answered", true);
+  socket->write(*out);
+  socket->disconnectFromHost();
+}
+
+namespace {
+
+// A bare LF would leave the head without its end: refused at once.
+bool hasBareLf(const QByteArray& in, qsizetype headEnd) {
+  for (qsizetype i = in.indexOf('\n'); i >= 0 && (headEnd < 0 || i < headEnd);
+       i = in.indexOf('\n', i + 1))
+    if (i == 0 || in[i - 1] != '\r') return true;
+  return false;
+}
+
+// Drops the line's CR; false when it had none or holds a control character.
+bool takeLine(QByteArray& line) {
+  if (!line.endsWith('\r')) return false;
+  line.chop(1);
+  return std::none_of(line.begin(), line.end(),
+                      [](char c) { return (uchar(c) < 0x20 && c != '\t') || c == 0x7f; });
+}
+
+}  // namespace
+
+std::optional<QByteArray> OperatorDesk::replyTo(const QByteArray& in) {
   const qsizetype end = in.indexOf("\r\n\r\n");
-  // A bare LF would leave the head without its end: refused at once.
-  for (qsizetype i = in.indexOf('\n'); i >= 0 && (end < 0 || i < end); i = in.indexOf('\n', i + 1))
-    if (i == 0 || in[i - 1] != '\r') return send(refusal(400, QStringLiteral("Bad request")));
+  if (hasBareLf(in, end)) return refusal(400, QStringLiteral("Bad request"));
   if (end < 0) {
-    if (in.size() > kMaxRequest) send(refusal(413, QStringLiteral("Request too long")));
-    return;
+    if (in.size() > kMaxRequest) return refusal(413, QStringLiteral("Request too long"));
+    return std::nullopt;
   }
-  QList<QByteArray> lines = in.left(end + 2).split('\n');
-  lines.removeLast();  // after the last CRLF
   Request r;
   qsizetype length = 0;
-  bool bad = false;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    QByteArray line = lines[i];
-    if (!line.endsWith('\r')) bad = true;
-    line.chop(1);
-    for (const char c : line)
-      if ((uchar(c) < 0x20 && c != '\t') || c == 0x7f) bad = true;
-    if (i == 0) {
-      const QList<QByteArray> parts = line.split(' ');
-      if (parts.size() != 3 || !parts[2].startsWith("HTTP/1.")) bad = true;
-      r.method = parts.value(0);
-      const QByteArray target = parts.value(1);
-      const qsizetype q = target.indexOf('?');
-      r.path = q < 0 ? target : target.left(q);
-      if (q >= 0 && !readPairs(QByteArrayView(target).sliced(q + 1), &r.query)) bad = true;
-      continue;
-    }
+  if (!readHead(in.left(end + 2), r, length)) return refusal(400, QStringLiteral("Bad request"));
+  const qsizetype whole = end + 4 + length;
+  if (whole > kMaxRequest) return refusal(413, QStringLiteral("Request too long"));
+  if (in.size() < whole) return std::nullopt;  // the form is still on its way
+  if (r.method == "POST" && !readPairs(QByteArrayView(in).sliced(end + 4, length), &r.query))
+    return refusal(400, QStringLiteral("Bad request"));
+  return answer(r);
+}
+
+bool OperatorDesk::readHead(const QByteArray& head, Request& r, qsizetype& length) {
+  QList<QByteArray> lines = head.split('\n');
+  lines.removeLast();  // after the last CRLF
+  if (lines.isEmpty() || !takeLine(lines.first())) return false;
+  const QList<QByteArray> parts = lines.first().split(' ');
+  if (parts.size() != 3 || !parts[2].startsWith("HTTP/1.")) return false;
+  r.method = parts[0];
+  const QByteArray& target = parts[1];
+  const qsizetype q = target.indexOf('?');
+  r.path = q < 0 ? target : target.left(q);
+  if (q >= 0 && !readPairs(QByteArrayView(target).sliced(q + 1), &r.query)) return false;
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    QByteArray& line = lines[i];
     const qsizetype colon = line.indexOf(':');
-    if (colon <= 0) {
-      bad = true;
-      continue;
-    }
+    if (!takeLine(line) || colon <= 0) return false;
     const QByteArray name = line.left(colon).trimmed().toLower();
     const QByteArray value = line.mid(colon + 1).trimmed();
     if (name == "cookie") r.cookie = value;
-    if (name == "content-length") {
-      bool ok = false;
-      length = value.toLongLong(&ok);
-      if (!ok || length < 0) bad = true;
-    }
+    if (name != "content-length") continue;
+    bool ok = false;
+    length = value.toLongLong(&ok);
+    if (!ok || length < 0) return false;
   }
-  if (bad) return send(refusal(400, QStringLiteral("Bad request")));
-  const qsizetype whole = end + 4 + length;
-  if (whole > kMaxRequest) return send(refusal(413, QStringLiteral("Request too long")));
-  if (in.size() < whole) return;  // the form is still on its way
-  if (r.method == "POST" && !readPairs(QByteArrayView(in).sliced(end + 4, length), &r.query))
-    return send(refusal(400, QStringLiteral("Bad request")));
-  send(answer(r));
+  return true;
 }
 
 OperatorDesk::Session* OperatorDesk::sessionOf(const Request& r) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class DirectoryStore;
 class QTcpServer;
@@ -48,6 +49,10 @@ class OperatorDesk : public QObject {
 
   void onConnection();
   void onReadable(QTcpSocket* socket);
+  // The reply to the bytes come so far; nothing while more are to come.
+  std::optional<QByteArray> replyTo(const QByteArray& in);
+  // The request line and headers; false when one is broken.
+  static bool readHead(const QByteArray& head, Request& r, qsizetype& length);
   QByteArray answer(const Request& r);
   QByteArray change(const Request& r, Session& session);
   QByteArray login(const Request& r);

@@ -26,11 +26,10 @@ Query notFound() {
 QString decodeText(const QByteArray& bytes) {
   const bool ascii =
       std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
-  if (!ascii) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) return text;
-  }
+  if (ascii) return QString::fromLatin1(bytes);  // the same in both
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(bytes);
+  if (!utf8.hasError()) return text;
   return cp1252::decode(bytes);
 }
 
@@ -42,10 +41,11 @@ int hexValue(char c) {
 }
 
 // No directory text holds a control character; a NUL would reach the
-// database and end the text early there.
+// database and end the text early there. Unicode's control characters are
+// exactly C0, DEL and C1.
 bool hasControl(const QString& text) {
   return std::any_of(text.begin(), text.end(), [](QChar c) {
-    return c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control;
+    return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
   });
 }
 
@@ -156,13 +156,15 @@ ScanResult scan(QByteArrayView received) {
 }
 
 QString decodeValue(QByteArrayView raw, bool* ok) {
-  QByteArray bytes;
-  bytes.reserve(raw.size());
+  // Written in place: a long query would otherwise grow the bytes a
+  // character at a time.
+  QByteArray bytes(raw.size(), Qt::Uninitialized);
+  char* out = bytes.data();
   *ok = true;
   for (qsizetype i = 0; i < raw.size(); ++i) {
     const char c = raw[i];
     if (c == '+') {
-      bytes += ' ';
+      *out++ = ' ';
     } else if (c == '%') {
       const int hi = i + 2 < raw.size() ? hexValue(raw[i + 1]) : -1;
       const int lo = hi >= 0 ? hexValue(raw[i + 2]) : -1;
@@ -170,16 +172,62 @@ QString decodeValue(QByteArrayView raw, bool* ok) {
         *ok = false;
         return QString();
       }
-      bytes += char(hi * 16 + lo);
+      *out++ = char(hi * 16 + lo);
       i += 2;
     } else {
-      bytes += c;
+      *out++ = c;
     }
   }
+  bytes.truncate(out - bytes.constData());
   return decodeText(bytes);
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): one pass over the head
+namespace {
+
+// The headers after the request line; false for a broken line or a body.
+bool readHeaders(const QList<QByteArray>& lines, QByteArray& realIp) {
+  for (qsizetype i = 1; i < lines.size(); ++i) {
+    QByteArrayView line = lines[i];
+    if (!cleanLine(line)) return false;
+    line.chop(1);
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0) return false;
+    const QByteArrayView name = line.first(colon);
+    const QByteArrayView value = line.sliced(colon + 1);
+    if (announcesBody(name, value)) return false;
+    if (name.compare("x-real-ip", Qt::CaseInsensitive) == 0) realIp = value.trimmed().toByteArray();
+  }
+  return true;
+}
+
+QString thumbnailId(QByteArrayView path) {
+  if (!path.startsWith("/thumb/") || !path.endsWith(".jpg")) return {};
+  const QString id = QString::fromLatin1(path.sliced(7, path.size() - 11));
+  return thumbnail::isId(id) ? id : QString();
+}
+
+// What a path with its parameters asks for.
+Query route(QByteArrayView path, const QList<Param>& params) {
+  if (path == "/ovisto/index.cgi") return directoryQuery(params);
+  if ((path == "/ovisto/" || path == "/ovisto") && !params.isEmpty()) return submission(params);
+  if (path == "/") return page(params);
+  if (!params.isEmpty()) return notFound();
+  Query q;
+  if (const QString id = thumbnailId(path); !id.isEmpty()) {
+    q.kind = Kind::Thumbnail;
+    q.text = id;
+  } else if (path == "/healthz") {
+    q.kind = Kind::Health;
+  } else if (path == "/metrics") {
+    q.kind = Kind::Metrics;
+  } else {
+    q = notFound();
+  }
+  return q;
+}
+
+}  // namespace
+
 Query parse(QByteArrayView received, qsizetype headLength) {
   // Bytes after the head are a pipelined request: the first is answered and
   // the connection closes, as each connection carries one request.
@@ -194,17 +242,7 @@ Query parse(QByteArrayView received, qsizetype headLength) {
   if (parts.size() != 3 || parts[0] != "GET" || !parts[2].startsWith("HTTP/1.")) return bad();
 
   QByteArray realIp;
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    QByteArrayView line = lines[i];
-    if (!cleanLine(line)) return bad();
-    line.chop(1);
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0) return bad();
-    const QByteArrayView name = line.first(colon);
-    const QByteArrayView value = line.sliced(colon + 1);
-    if (announcesBody(name, value)) return bad();
-    if (name.compare("x-real-ip", Qt::CaseInsensitive) == 0) realIp = value.trimmed().toByteArray();
-  }
+  if (!readHeaders(lines, realIp)) return bad();
 
   const QByteArrayView target = originForm(parts[1]);
   if (!target.startsWith('/')) return bad();
@@ -213,23 +251,7 @@ Query parse(QByteArrayView received, qsizetype headLength) {
   QList<Param> params;
   if (!splitQuery(mark < 0 ? QByteArrayView() : target.sliced(mark + 1), params)) return bad();
 
-  Query q;
-  if (path == "/ovisto/index.cgi")
-    q = directoryQuery(params);
-  else if ((path == "/ovisto/" || path == "/ovisto") && !params.isEmpty())
-    q = submission(params);
-  else if (path == "/")
-    q = page(params);
-  else if (path.startsWith("/thumb/") && path.endsWith(".jpg") && params.isEmpty() &&
-           thumbnail::isId(QString::fromLatin1(path.sliced(7, path.size() - 11)))) {
-    q.kind = Kind::Thumbnail;
-    q.text = QString::fromLatin1(path.sliced(7, path.size() - 11));
-  } else if (path == "/healthz" && params.isEmpty())
-    q.kind = Kind::Health;
-  else if (path == "/metrics" && params.isEmpty())
-    q.kind = Kind::Metrics;
-  else
-    q = notFound();
+  Query q = route(path, params);
   q.realIp = realIp;
   return q;
 }

@@ -2,8 +2,11 @@
 
 namespace searchwords {
 
-QStringList split(const QString& text) {
-  QStringList words;
+namespace {
+
+// Calls take(word) for each word in order, lower-cased, until it returns false.
+template <typename F>
+void eachWord(const QString& text, F take) {
   const QChar* d = text.constData();
   const qsizetype n = text.size();
   qsizetype start = -1;
@@ -11,20 +14,31 @@ QStringList split(const QString& text) {
     const bool inWord = i < n && d[i].isLetterOrNumber();
     if (inWord && start < 0) start = i;
     if (!inWord && start >= 0) {
-      words += QStringView(d + start, i - start).toString().toLower();
+      if (!take(QStringView(d + start, i - start).toString().toLower())) return;
       start = -1;
     }
   }
+}
+
+}  // namespace
+
+QStringList split(const QString& text) {
+  QStringList words;
+  eachWord(text, [&](QString w) {
+    words += std::move(w);
+    return true;
+  });
   return words;
 }
 
+// Stops at the last word kept: a query of a thousand words costs no more
+// than its first few.
 QStringList queryWords(const QString& text) {
   QStringList words;
-  for (const QString& w : split(text)) {
-    if (w.size() < kMinWordLength || words.contains(w)) continue;
-    words += w;
-    if (words.size() == kMaxQueryWords) break;
-  }
+  eachWord(text, [&](QString w) {
+    if (w.size() >= kMinWordLength && !words.contains(w)) words += std::move(w);
+    return words.size() < kMaxQueryWords;
+  });
   words.sort();
   return words;
 }

@@ -5,6 +5,7 @@
 #include "server/BrowsePage.h"
 #include "server/Reply.h"
 #include "server/SearchWords.h"
+#include "server/ThreadPriority.h"
 #include "server/Thumbnail.h"
 
 QByteArray StoreReplyCache::find(const QString& key, quint64 generation) {
@@ -14,15 +15,20 @@ QByteArray StoreReplyCache::find(const QString& key, quint64 generation) {
 }
 
 void StoreReplyCache::keep(const QString& key, quint64 generation, const QByteArray& reply) {
+  // Besides its bytes an entry holds a hash node, two headers and the
+  // allocator's rounding: for the many small replies of one-match searches
+  // that is more than the bytes (about 550 bytes an entry, measured).
+  constexpr qsizetype kEntryOverhead = 320;
+  const qsizetype cost = reply.size() + key.size() * 2 + kEntryOverhead;
   std::lock_guard lock(m_mutex);
   if (generation < m_generation) return;  // made from older data
-  if (generation != m_generation || m_bytes + reply.size() > m_maxBytes) {
+  if (generation != m_generation || m_bytes + cost > m_maxBytes) {
     m_replies.clear();
     m_bytes = 0;
     m_generation = generation;
   }
-  if (reply.size() > m_maxBytes) return;
-  m_bytes += reply.size() + key.size() * 2;
+  if (cost > m_maxBytes) return;
+  m_bytes += cost;
   m_replies.insert(key, reply);
 }
 
@@ -80,6 +86,7 @@ qsizetype StorePool::queued() const {
 }
 
 void StorePool::run(int index) {
+  threadpriority::background("ovisto-store");
   StoreOptions options = m_options;
   options.connectionName = QStringLiteral("%1-pool-%2").arg(options.connectionName).arg(index);
   // The connection is made, used and closed on this thread.
@@ -128,7 +135,29 @@ QByteArray StoreAnswers::page(const request::Query& query) {
 StoreAnswers::StoreAnswers(StoreOptions options, Metrics& metrics)
     : m_options(std::move(options)), m_metrics(metrics) {}
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): connection retry loop
+QByteArray StoreAnswers::fromStore(const request::Query& query) {
+  using Kind = request::Query::Kind;
+  switch (query.kind) {
+    case Kind::Health:
+      if (!m_store->alive()) throw StoreError(QString());
+      return reply::text(200, "ok");
+    case Kind::Page:
+      return page(query);
+    case Kind::Thumbnail: {
+      const QByteArray jpeg = m_store->thumbnail(query.text);
+      if (jpeg.isEmpty()) return reply::text(404, "Not found");
+      QByteArray out = reply::http(200, jpeg, "image/jpeg");
+      // The id follows the address, and a cam keeps its picture.
+      out.insert(out.indexOf("\r\n") + 2, "Cache-Control: public, max-age=86400\r\n");
+      return out;
+    }
+    case Kind::Category:
+      return reply::cams(m_store->category(query.category, reply::kMaxCams));
+    default:
+      return reply::cams(m_store->search(searchwords::queryWords(query.text), reply::kMaxCams));
+  }
+}
+
 QByteArray StoreAnswers::answer(const request::Query& query) {
   // A connection that fails is made once more at once (the database may
   // have restarted); a failing connect waits a second before the next.
@@ -138,20 +167,7 @@ QByteArray StoreAnswers::answer(const request::Query& query) {
     const bool had = m_store != nullptr;
     try {
       if (!m_store) m_store = openStore(m_options);
-      if (query.kind == request::Query::Kind::Health)
-        return m_store->alive() ? reply::text(200, "ok") : throw StoreError(QString());
-      if (query.kind == request::Query::Kind::Page) return page(query);
-      if (query.kind == request::Query::Kind::Thumbnail) {
-        const QByteArray jpeg = m_store->thumbnail(query.text);
-        if (jpeg.isEmpty()) return reply::text(404, "Not found");
-        QByteArray out = reply::http(200, jpeg, "image/jpeg");
-        // The id follows the address, and a cam keeps its picture.
-        out.insert(out.indexOf("\r\n") + 2, "Cache-Control: public, max-age=86400\r\n");
-        return out;
-      }
-      if (query.kind == request::Query::Kind::Category)
-        return reply::cams(m_store->category(query.category, reply::kMaxCams));
-      return reply::cams(m_store->search(searchwords::queryWords(query.text), reply::kMaxCams));
+      return fromStore(query);
     } catch (const StoreError&) {
       m_metrics.storeErrors.fetch_add(1, std::memory_order_relaxed);
       m_store.reset();

@@ -15,10 +15,11 @@
 #include "server/Request.h"
 
 // Replies made from the database, kept until the published cams change.
-// Bounded: past its limit it starts again empty.
+// Bounded by the memory its entries take: past its limit it starts again
+// empty.
 class StoreReplyCache {
  public:
-  explicit StoreReplyCache(qsizetype maxBytes = 64 << 20) : m_maxBytes(maxBytes) {}
+  explicit StoreReplyCache(qsizetype maxBytes = 32 << 20) : m_maxBytes(maxBytes) {}
   // Empty when nothing is held for the key at this generation.
   QByteArray find(const QString& key, quint64 generation);
   void keep(const QString& key, quint64 generation, const QByteArray& reply);
@@ -77,6 +78,8 @@ class StoreAnswers {
 
  private:
   QByteArray page(const request::Query& query);
+  // The reply from an open connection; throws StoreError.
+  QByteArray fromStore(const request::Query& query);
   StoreOptions m_options;
   std::unique_ptr<DirectoryStore> m_store;
   Metrics& m_metrics;

@@ -105,6 +105,43 @@ class TestStore : public QObject {
     QCOMPARE(names(store->search({"lake"}, 3)), QStringList({"Lake 29", "Lake 28", "Lake 27"}));
   }
 
+  // Enough cams that a search must look past the newest tens of thousands:
+  // the replies are the newest matches whether a word is in every cam, in
+  // some, only in the oldest, or never together with another.
+  void searchManyCams() {
+    constexpr int kMany = 40000;
+    CamRecords many;
+    for (int i = 0; i < kMany; ++i) {
+      QString name = QString("Cam%1 every").arg(i);
+      if (i % 10 == 0) name += " tenth";
+      if (i % 20 == 0) name += " twentieth";
+      if (i % 97 == 0) name += " sparse";
+      if (i < 50) name += " old";
+      name += i % 2 == 0 ? " red" : " blue";
+      many.append({"General", name, QString("http://many.example/%1.jpg").arg(i)});
+    }
+    QCOMPARE(importAll(*store, many).added, kMany);
+    const struct {
+      const char* text;
+      int every;  // cam i matches when i % every == 0; 0 for none
+      int below;  // and i < below
+    } cases[] = {
+        {"every", 1, kMany},      {"tenth", 10, kMany},         {"red tenth", 10, kMany},
+        {"twentieth", 20, kMany}, {"sparse", 97, kMany},        {"old", 1, 50},
+        {"red blue", 0, 0},       {"red twentieth", 20, kMany},
+    };
+    for (const auto& c : cases) {
+      QStringList expected;
+      for (int i = kMany - 1; i >= 0 && c.every > 0 && expected.size() < 1000; --i)
+        if (i % c.every == 0 && i < c.below) expected += many[i].name;
+      const QStringList found = names(store->search(searchwords::split(c.text), 1000));
+      QVERIFY2(found == expected, c.text);
+    }
+    // The store still answers its ordinary queries in order afterwards.
+    QCOMPARE(names(store->category("General", 2)),
+             QStringList({many[kMany - 1].name, many[kMany - 2].name}));
+  }
+
   void importCountsDuplicatesAndSkipsWhatRepliesCannotCarry() {
     const qint64 before = store->publishedVersion();
     const ImportResult r =

@@ -58,6 +58,19 @@ class TestStorePool : public QObject {
 
   // A database that cannot be reached gets one connection attempt a second,
   // not one per request.
+  // The bound counts what entries take in memory, not only their bytes:
+  // a 64 KiB cache holds far fewer than 1,000 small replies.
+  void theReplyCacheCountsEachEntrysCost() {
+    StoreReplyCache cache(64 * 1024);
+    for (int i = 0; i < 1000; ++i) cache.keep(QString("q:w%1").arg(i), 1, "0123456789");
+    QVERIFY(cache.find("q:w0", 1).isEmpty());         // dropped when the cache started again
+    QCOMPARE(cache.find("q:w999", 1), "0123456789");  // kept since
+    QVERIFY(cache.find("q:w999", 2).isEmpty());       // the data changed
+    StoreReplyCache roomy(1024 * 1024);
+    for (int i = 0; i < 1000; ++i) roomy.keep(QString("q:w%1").arg(i), 1, "0123456789");
+    QCOMPARE(roomy.find("q:w0", 1), "0123456789");
+  }
+
   void aFailingDatabaseIsNotAskedOverAndOver() {
     Metrics metrics;
     StoreAnswers answers({"sqlite:/nonexistent/x.db", "answers", false, false}, metrics);
