@@ -1,5 +1,7 @@
 #include "record/Recorder.h"
 
+#include <time.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +14,26 @@
 #include "record/RecordStore.h"
 
 namespace {
+
+std::chrono::nanoseconds threadCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// Adds the calling thread's CPU time from here to the end of the scope to a tally.
+template <typename Tally>
+class CpuMeter {
+ public:
+  explicit CpuMeter(Tally& tally) : m_tally(tally), m_start(threadCpu()) {}
+  ~CpuMeter() { m_tally += (threadCpu() - m_start).count(); }
+  CpuMeter(const CpuMeter&) = delete;
+  CpuMeter& operator=(const CpuMeter&) = delete;
+
+ private:
+  Tally& m_tally;
+  std::chrono::nanoseconds m_start;
+};
 
 bool isDiskFull(int code) { return code == ENOSPC || code == EDQUOT; }
 
@@ -48,7 +70,10 @@ QString Recorder::stateText(State state, const QString& folder) {
   return {};
 }
 
-void Recorder::notNew() { ++m_skipped; }
+void Recorder::notNew() {
+  const CpuMeter meter(m_callerCpu);
+  ++m_skipped;
+}
 
 QString Recorder::freePath(const QString& camFolder, QDateTime when) {
   QString path = recordstore::picturePath(camFolder, when);
@@ -59,10 +84,11 @@ QString Recorder::freePath(const QString& camFolder, QDateTime when) {
   return path;
 }
 
-void Recorder::picture(const QByteArray& bytes, const QDateTime& when) {
+bool Recorder::picture(const QByteArray& bytes, const QDateTime& when) {
+  const CpuMeter meter(m_callerCpu);
   if (bytes.isEmpty() || bytes == m_last) {
     ++m_skipped;
-    return;
+    return true;
   }
   // A fetch every period arrives a little early or late; a twentieth of the
   // period (at most half a second) of slack keeps one picture per period.
@@ -70,22 +96,29 @@ void Recorder::picture(const QByteArray& bytes, const QDateTime& when) {
   if (m_period.count() > 0 && m_lastTime.isValid() && when >= m_lastTime &&
       m_lastTime.msecsTo(when) < m_period.count() - slack) {
     ++m_skipped;
-    return;
+    return false;
   }
   const Write job{bytes, when};
   m_last = bytes;
   m_lastTime = when;
   if (!m_background) {
     finish(write(job));
-    return;
+    return true;
   }
   // The recorder waits for its writer when it goes, so the job may use it;
   // the outcome is queued to the recorder's thread.
   m_writer.start([this, job] {
+    const CpuMeter writing(m_writerCpu);
     const Written done = write(job);
     QMetaObject::invokeMethod(
-        this, [this, done] { finish(done); }, Qt::QueuedConnection);
+        this,
+        [this, done] {
+          const CpuMeter meter(m_callerCpu);
+          finish(done);
+        },
+        Qt::QueuedConnection);
   });
+  return true;
 }
 
 Recorder::Written Recorder::write(const Write& job) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <atomic>
 #include <chrono>
 
 class RecordBudget;
@@ -44,8 +45,11 @@ class Recorder : public QObject {
   void setPeriod(std::chrono::milliseconds period) { m_period = period; }
   std::chrono::milliseconds period() const { return m_period; }
 
-  // A fetch ended with these bytes at time when.
-  void picture(const QByteArray& bytes, const QDateTime& when);
+  // A fetch ended with these bytes at time when. False when a new picture
+  // came too soon after the last one kept and was held back: the next fetch
+  // must ask for it in full again (not with If-Modified-Since), so that it
+  // is kept once its period has passed.
+  bool picture(const QByteArray& bytes, const QDateTime& when);
   // A fetch ended with a 304: nothing new.
   void notNew();
 
@@ -54,6 +58,17 @@ class Recorder : public QObject {
   QString failure() const { return m_failure; }
   int kept() const { return m_kept; }
   int skipped() const { return m_skipped; }
+
+  // The CPU time recording has cost so far, for the benchmark: on the
+  // caller's thread (picture(), notNew() and taking in each write's outcome)
+  // and on the writer's.
+  struct CpuTime {
+    std::chrono::nanoseconds caller{0};
+    std::chrono::nanoseconds writer{0};
+  };
+  CpuTime cpuTime() const {
+    return {std::chrono::nanoseconds(m_callerCpu), std::chrono::nanoseconds(m_writerCpu.load())};
+  }
 
   // "Recording paused: disk full" and the like; empty while recording.
   static QString stateText(State state, const QString& folder = QString());
@@ -93,6 +108,8 @@ class Recorder : public QObject {
   int m_kept = 0;
   int m_skipped = 0;
   bool m_background = false;
+  qint64 m_callerCpu = 0;              // nanoseconds
+  std::atomic<qint64> m_writerCpu{0};  // nanoseconds
   // Last, so that it is gone, its writes done, before what they report to.
   QThreadPool m_writer;
 };
