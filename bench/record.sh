@@ -30,7 +30,8 @@ mkdir -p "$OVISTO_HOME" "$work/www" "$work/frames"
 # Sixty different pictures, one for each second of a minute.
 ffmpeg -hide_banner -loglevel error -f lavfi -i "testsrc2=size=$SIZE:rate=1" -frames:v 60 \
   -q:v 3 "$work/frames/%02d.jpg"
-cp "$work/frames/01.jpg" "$work/www/cam.jpg"
+# The first change puts 01 in place, so the cam starts with another picture.
+cp "$work/frames/60.jpg" "$work/www/cam.jpg"
 
 # shellcheck source=bench/nginx.sh
 . "$(dirname "$0")/nginx.sh"

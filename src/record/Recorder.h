@@ -7,6 +7,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <chrono>
+#include <optional>
 
 class RecordBudget;
 
@@ -39,7 +40,7 @@ class Recorder : public QObject {
   void waitForWrites();
 
   QString camFolder() const { return m_camFolder; }
-  QString camKey() const;
+  QString camKey() const { return m_camKey; }
 
   // At most one picture every period; zero keeps every new picture.
   void setPeriod(std::chrono::milliseconds period) { m_period = period; }
@@ -91,20 +92,22 @@ class Recorder : public QObject {
     QString error;
   };
   // Runs on the writer's thread (or the caller's): it touches only the file
-  // system and m_cleanedDay, which nothing else uses.
+  // system, m_cleanedDay and m_madeFolder, which nothing else uses.
   Written write(const Write& job);
   void finish(const Written& done);
   // The path for when, one millisecond on while that name is taken.
   static QString freePath(const QString& camFolder, QDateTime when);
 
   QString m_camFolder;
+  QString m_camKey;
   RecordBudget* m_budget;
   std::chrono::milliseconds m_period{0};
   State m_state = State::Recording;
   QString m_failure;
   QByteArray m_last;
-  QDateTime m_lastTime;
-  QDate m_cleanedDay;  // the writer's own
+  std::optional<qint64> m_lastTime;  // of the last picture kept, ms since the epoch
+  QDate m_cleanedDay;                // the writer's own
+  QString m_madeFolder;              // the writer's own: the day folder known to be there
   int m_kept = 0;
   int m_skipped = 0;
   bool m_background = false;

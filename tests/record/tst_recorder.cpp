@@ -185,6 +185,19 @@ class TestRecorder : public QObject {
     QCOMPARE(recorder.kept(), 4);
   }
 
+  // The cam's folder removed by hand while recording: made again at once.
+  void removedFolderIsMadeAgain() {
+    const QString cam = m_root + QStringLiteral("/Cam-00000000");
+    Recorder recorder(cam, nullptr);
+    QSignalSpy states(&recorder, &Recorder::stateChanged);
+    QVERIFY(recorder.picture("one", at("2026-12-19T12:00:00.000")));
+    QVERIFY(QDir(cam).removeRecursively());
+    QVERIFY(recorder.picture("two", at("2026-12-19T12:00:01.000")));
+    QCOMPARE(recorder.kept(), 2);
+    QCOMPARE(states.size(), 0);
+    QCOMPARE(filesUnder(cam), QStringList(QStringLiteral("2026-12-19/120001-000.jpg")));
+  }
+
   void sameMillisecondKeepsBoth() {
     const QString cam = m_root + QStringLiteral("/Cam-00000000");
     Recorder recorder(cam, nullptr);
