@@ -100,7 +100,7 @@ class WidgetDialogs final : public Dialogs {
   }
 
   QString folder(QWidget* parent, const QString& title, const QString& startDir) override {
-    const QString chosen = QFileDialog::getExistingDirectory(parent, title, startIn(startDir));
+    QString chosen = QFileDialog::getExistingDirectory(parent, title, startIn(startDir));
     if (!chosen.isEmpty()) Dialogs::setLastFolder(chosen);
     return chosen;
   }

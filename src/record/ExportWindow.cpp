@@ -20,6 +20,7 @@ ExportWindow::ExportWindow(const QList<timelapse::Picture>& pictures, const QStr
   m_panel->setPictures(pictures, source);
   m_status->setObjectName(QStringLiteral("lblExportStatus"));
   m_status->setWordWrap(true);
+  m_status->setTextFormat(Qt::PlainText);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("cmdClose"));
   connect(buttons, &QDialogButtonBox::rejected, this, &ExportWindow::reject);
@@ -28,8 +29,5 @@ ExportWindow::ExportWindow(const QList<timelapse::Picture>& pictures, const QStr
   column->addWidget(m_panel);
   column->addWidget(m_status);
   column->addWidget(buttons);
-  connect(m_panel, &ExportPanel::done, this, [this](const QString& text) {
-    m_status->setText(text);
-    Q_EMIT done(text);
-  });
+  connect(m_panel, &ExportPanel::done, m_status, &QLabel::setText);
 }

@@ -20,10 +20,6 @@ class ExportWindow : public QDialog {
 
   ExportPanel* panel() const { return m_panel; }
 
- Q_SIGNALS:
-  // The outcome's line, as the status label shows it.
-  void done(const QString& text);
-
  private:
   ExportPanel* m_panel;
   QLabel* m_status;
