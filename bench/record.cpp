@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 #include "Bench.h"
 #include "net/CamFetch.h"
@@ -22,8 +24,11 @@ qint64 threadCpuNs() {
   return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-// Fetches the cam every P seconds with CamFetch and hands each outcome to the
-// real recorder (with its budget), timing the recorder alone.
+// Fetches the cam twice every P seconds with CamFetch and hands each outcome
+// to the real recorder (with its budget), timing the recorder alone. Fetching
+// at the period itself would be in step with a cam that changes every period:
+// a fetch landing just before a change gets the old picture again, and the
+// new one is replaced before the next fetch.
 int record(const QStringList& args) {
   const QString usage = QStringLiteral("usage: record URLFIELD --period P --seconds S --dir DIR");
   if (args.isEmpty()) return bench::badArgs(usage);
@@ -54,28 +59,25 @@ int record(const QStringList& args) {
   CamFetch fetch;
   QString lastModified;
   QByteArray lastPicture;
-  qint64 recordNs = 0, fetchNs = 0, fetchStart = 0;
+  qint64 fetchNs = 0, fetchStart = 0;
   int fetches = 0;
   QObject::connect(
       &fetch, &CamFetch::picture,
       [&](const QByteArray& bytes, const QString&, const QString&, const QString& modified) {
         fetchNs += threadCpuNs() - fetchStart;
-        lastModified = modified;
         lastPicture = bytes;
-        const qint64 t0 = threadCpuNs();
-        recorder.picture(bytes, QDateTime::currentDateTime());
-        recordNs += threadCpuNs() - t0;
+        // As the program does: a picture held back for its period is asked for again.
+        if (recorder.picture(bytes, QDateTime::currentDateTime())) lastModified = modified;
         fetchStart = threadCpuNs();
       });
   QObject::connect(&fetch, &CamFetch::notModified, [&] {
     fetchNs += threadCpuNs() - fetchStart;
-    const qint64 t0 = threadCpuNs();
     recorder.notNew();
-    recordNs += threadCpuNs() - t0;
     fetchStart = threadCpuNs();
   });
   QTimer tick;
-  tick.setInterval(int(period * 1000));
+  tick.setTimerType(Qt::PreciseTimer);
+  tick.setInterval(std::max(1, int(period * 500)));
   const auto start = [&] {
     if (fetch.isRunning()) return;
     CamFetch::Request request;
@@ -101,8 +103,15 @@ int record(const QStringList& args) {
   const int kept = recorder.kept();
   bench::out() << "kept " << kept << Qt::endl;
   bench::out() << "skipped " << recorder.skipped() << Qt::endl;
-  bench::out() << "cpu-ms-per-picture " << (kept ? bench::ms(recordNs / kept) : QStringLiteral("0"))
-               << Qt::endl;
+  bench::out() << "fetches " << fetches << Qt::endl;
+  // Per picture kept: every thread's share (the calls, the writer's write and
+  // sync, taking in its outcome), then the user-interface thread's alone.
+  const Recorder::CpuTime cpu = recorder.cpuTime();
+  const auto perPicture = [kept](std::chrono::nanoseconds ns) {
+    return kept ? bench::ms(ns.count() / kept) : QStringLiteral("0");
+  };
+  bench::out() << "cpu-ms-per-picture " << perPicture(cpu.caller + cpu.writer) << Qt::endl;
+  bench::out() << "cpu-ms-per-picture-ui " << perPicture(cpu.caller) << Qt::endl;
   bench::out() << "rss " << QString::number(bench::rssMb(), 'f', 1) << Qt::endl;
   // For the ratio to a fetch: the fetch's own CPU time on this thread.
   bench::out() << "cpu-ms-per-fetch "

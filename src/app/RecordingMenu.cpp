@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include "app/Session.h"
+#include "app/VideoExport.h"
 #include "camlist/CamList.h"
 #include "camlist/CamStore.h"
 #include "camlist/CamTreeModel.h"
@@ -18,7 +19,11 @@
 
 RecordingMenu::RecordingMenu(CamList* camList, QMenu* optionsMenu, Session& session,
                              QWidget* window)
-    : QObject(window), m_camList(camList), m_window(window), m_session(session) {
+    : QObject(window),
+      m_camList(camList),
+      m_window(window),
+      m_session(session),
+      m_video(new VideoExport(optionsMenu, window)) {
   QMenu* tree = camList->menu();
   m_record = new QAction(QStringLiteral("Record"), tree);
   m_record->setObjectName(QStringLiteral("mnuRecord"));
@@ -44,6 +49,7 @@ RecordingMenu::RecordingMenu(CamList* camList, QMenu* optionsMenu, Session& sess
   settings->setObjectName(QStringLiteral("mnuOptRecordSettings"));
   optionsMenu->insertAction(items.size() > 1 ? items[1] : nullptr, settings);
   connect(settings, &QAction::triggered, this, &RecordingMenu::mnuOptRecordSettings_Click);
+  optionsMenu->insertAction(items.size() > 1 ? items[1] : nullptr, m_video->movieAction());
 }
 
 void RecordingMenu::load() { m_service.apply(RecordList::read(m_session.settings())); }
@@ -61,6 +67,7 @@ void RecordingMenu::showState(const QString& url) {
 
 void RecordingMenu::setViewer(WebCam* viewer) {
   m_viewer = viewer;
+  m_video->setViewer(viewer);
   m_service.share(&viewer->feed());
   // Record in the menu of the toolbar's Timer button, for the cam in view.
   QMenu* menu = viewer->mnuTmr;

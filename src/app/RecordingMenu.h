@@ -11,12 +11,14 @@ class QMenu;
 class QWidget;
 class RecordingsWindow;
 class Session;
+class VideoExport;
 class WallTile;
 class WebCam;
 
 // Recording as the main window offers it: "Record" in the cam tree's menu,
 // "Recordings..." in the Options menu, and the recorded cams kept in
-// pref.ini's RECORD section (written at each change, read at start-up).
+// pref.ini's RECORD section (written at each change, read at start-up). The
+// video export of the history and of movie files comes with it.
 class RecordingMenu : public QObject {
   Q_OBJECT
 
@@ -51,4 +53,5 @@ class RecordingMenu : public QObject {
   QAction* m_record;
   RecordingService m_service;
   QPointer<RecordingsWindow> m_recordings;
+  VideoExport* m_video;
 };

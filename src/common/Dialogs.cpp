@@ -99,6 +99,12 @@ class WidgetDialogs final : public Dialogs {
     return {remembered(path), int(entries.indexOf(chosen))};
   }
 
+  QString folder(QWidget* parent, const QString& title, const QString& startDir) override {
+    QString chosen = QFileDialog::getExistingDirectory(parent, title, startIn(startDir));
+    if (!chosen.isEmpty()) Dialogs::setLastFolder(chosen);
+    return chosen;
+  }
+
  private:
   static QString startIn(const QString& startDir) {
     return startDir.isEmpty() ? Dialogs::lastFolder() : startDir;
@@ -151,6 +157,8 @@ void Dialogs::setInstance(Dialogs* dialogs) { g_override = dialogs; }
 int Dialogs::choice(QWidget*, const QString&, const QString&, Icon, const QStringList&) {
   return -1;
 }
+
+QString Dialogs::folder(QWidget*, const QString&, const QString&) { return {}; }
 
 Dialogs::SaveChoice Dialogs::saveFileAs(QWidget* parent, const QString& title,
                                         const QString& filter, const QString& startDir,

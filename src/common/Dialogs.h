@@ -36,6 +36,11 @@ class Dialogs {
   virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter,
                            const QString& startDir = QString()) = 0;
 
+  // Picks an existing folder; an empty result means the user cancelled (or,
+  // where no dialog can be shown, that none was picked).
+  virtual QString folder(QWidget* parent, const QString& title,
+                         const QString& startDir = QString());
+
   // The process-wide instance; the real dialogs unless a test installs others.
   static Dialogs& instance();
   // Takes no ownership; nullptr restores the real dialogs.

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <algorithm>
 
 #include "common/Dialogs.h"
 
@@ -46,13 +47,17 @@ ExportPanel::ExportPanel(QWidget* parent) : QWidget(parent) {
   m_left->setObjectName(QStringLiteral("lblLeft"));
   m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
   m_cancel->setObjectName(QStringLiteral("cmdCancel"));
-  for (QWidget* w : {static_cast<QWidget*>(new QLabel(QStringLiteral("From"), this)),
-                     static_cast<QWidget*>(m_from),
-                     static_cast<QWidget*>(new QLabel(QStringLiteral("to"), this)),
-                     static_cast<QWidget*>(m_to), static_cast<QWidget*>(m_fps),
-                     static_cast<QWidget*>(m_speedUp), static_cast<QWidget*>(m_stamp),
-                     static_cast<QWidget*>(m_export), static_cast<QWidget*>(m_bar),
-                     static_cast<QWidget*>(m_left), static_cast<QWidget*>(m_cancel)})
+  m_range = new QWidget(this);
+  auto* range = new QHBoxLayout(m_range);
+  range->setContentsMargins(0, 0, 0, 0);
+  range->addWidget(new QLabel(QStringLiteral("From"), m_range));
+  range->addWidget(m_from);
+  range->addWidget(new QLabel(QStringLiteral("to"), m_range));
+  range->addWidget(m_to);
+  for (QWidget* w : {m_range, static_cast<QWidget*>(m_fps), static_cast<QWidget*>(m_speedUp),
+                     static_cast<QWidget*>(m_stamp), static_cast<QWidget*>(m_export),
+                     static_cast<QWidget*>(m_bar), static_cast<QWidget*>(m_left),
+                     static_cast<QWidget*>(m_cancel)})
     row->addWidget(w);
   m_bar->hide();
   m_left->hide();
@@ -66,11 +71,31 @@ ExportPanel::ExportPanel(QWidget* parent) : QWidget(parent) {
 void ExportPanel::setDay(const QString& camFolder, QDate day) {
   m_camFolder = camFolder;
   m_day = day;
+  m_pictures.clear();
+  m_range->show();
   m_export->setEnabled(!camFolder.isEmpty() && day.isValid() && !m_job.isRunning());
 }
 
+void ExportPanel::setPictures(const QList<timelapse::Picture>& pictures, const QString& source) {
+  m_camFolder.clear();
+  m_day = {};
+  m_pictures = pictures;
+  m_source = source;
+  m_range->hide();
+  const bool timed = !pictures.isEmpty() &&
+                     std::all_of(pictures.cbegin(), pictures.cend(),
+                                 [](const timelapse::Picture& p) { return p.time.isValid(); });
+  m_speedUp->setVisible(timed);
+  m_stamp->setVisible(timed);
+  if (!timed) {
+    m_speedUp->setValue(0);
+    m_stamp->setChecked(false);
+  }
+  m_export->setEnabled(!pictures.isEmpty() && !m_job.isRunning());
+}
+
 void ExportPanel::startExport() {
-  if (m_job.isRunning() || m_camFolder.isEmpty()) return;
+  if (m_job.isRunning() || (m_camFolder.isEmpty() && m_pictures.isEmpty())) return;
   const Dialogs::SaveChoice choice =
       Dialogs::instance().saveFileAs(this, QStringLiteral("Export"), QString::fromLatin1(kFilter));
   if (choice.path.isEmpty()) return;
@@ -80,11 +105,16 @@ void ExportPanel::startExport() {
   options.fps = m_fps->value();
   options.speedUp = m_speedUp->value();
   options.timeStamp = m_stamp->isChecked();
-  options.from = QDateTime(m_day, m_from->time());
-  options.to = QDateTime(m_day, m_to->time().addMSecs(999));
-  const timelapse::Pictures pictures = timelapse::collect(m_camFolder, options.from, options.to);
+  timelapse::Pictures pictures;
+  if (m_camFolder.isEmpty()) {
+    pictures.list = m_pictures;
+  } else {
+    options.from = QDateTime(m_day, m_from->time());
+    options.to = QDateTime(m_day, m_to->time().addMSecs(999));
+    pictures = timelapse::collect(m_camFolder, options.from, options.to);
+  }
   if (pictures.list.isEmpty()) {
-    Q_EMIT done(timelapse::errorText({timelapse::Error::NoPictures}, m_camFolder, m_out));
+    Q_EMIT done(timelapse::errorText({timelapse::Error::NoPictures}, source(), m_out));
     return;
   }
   m_export->setEnabled(false);
@@ -108,7 +138,7 @@ void ExportPanel::onFinished(const timelapse::Result& result) {
   m_cancel->hide();
   m_export->setEnabled(true);
   if (!result.ok()) {
-    Q_EMIT done(timelapse::errorText(result, m_camFolder, m_out));
+    Q_EMIT done(timelapse::errorText(result, source(), m_out));
     return;
   }
   QString text = QStringLiteral("Exported %1 frames to %2")

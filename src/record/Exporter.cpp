@@ -336,9 +336,16 @@ class GifSink final : public Sink {
   qint64 m_count = 0;
 };
 
-QByteArray readWhole(const QString& path) {
-  QFile f(path);
+QByteArray readWhole(const Picture& picture) {
+  if (!picture.bytes.isEmpty()) return picture.bytes;
+  QFile f(picture.path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A picture a speed-up repeats is the same entry: the same file, or the same
+// shared bytes.
+bool samePicture(const Picture& a, const Picture& b) {
+  return a.path == b.path && a.bytes.constData() == b.bytes.constData();
 }
 
 // Up to eight pictures spread over the export, as RGB, for the GIF's palette.
@@ -346,7 +353,7 @@ QList<QImage> paletteSamples(const QList<Picture>& frames, JpegDecoder& decoder)
   QList<QImage> out;
   const qsizetype step = std::max<qsizetype>(1, frames.size() / 8);
   for (qsizetype i = 0; i < frames.size() && out.size() < 8; i += step) {
-    const AVFrame* in = decoder.decode(readWhole(frames[i].path));
+    const AVFrame* in = decoder.decode(readWhole(frames[i]));
     if (!in) continue;
     const int w = std::min(in->width, 320);
     const int h = std::max(1, in->height * w / in->width);
@@ -380,7 +387,7 @@ struct Drawing {
 // that cannot be read leaves *readable false.
 Result drawPicture(const Picture& picture, const Drawing& d, FramePtr& frame,
                    std::unique_ptr<Fitter>& fitter, bool* readable) {
-  const AVFrame* in = d.decoder.decode(readWhole(picture.path));
+  const AVFrame* in = d.decoder.decode(readWhole(picture));
   if (!in) {
     *readable = false;
     return {};
@@ -410,13 +417,14 @@ Result writeFrames(const QList<Picture>& frames, const Drawing& d, FramePtr& fra
                    const ProgressFn& progress, const std::atomic<bool>* cancel) {
   Result result;
   std::unique_ptr<Fitter> fitter;
-  QString shown;  // the path in frame, so a picture repeated by a speed-up is decoded once
+  // The picture in frame, so one repeated by a speed-up is decoded once.
+  const Picture* shown = nullptr;
   for (qsizetype i = 0; i < frames.size(); ++i) {
     if (cancel && cancel->load()) return {Error::Cancelled, {}};
     bool readable = true;
-    if (frames[i].path != shown || !frame) {
+    if (!shown || !frame || !samePicture(frames[i], *shown)) {
       if (Result r = drawPicture(frames[i], d, frame, fitter, &readable); !r.ok()) return r;
-      if (readable) shown = frames[i].path;
+      if (readable) shown = &frames[i];
     }
     if (!readable)
       ++result.skipped;

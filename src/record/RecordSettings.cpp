@@ -3,7 +3,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -31,8 +33,15 @@ RecordSettings::RecordSettings(const RecordList& list, QWidget* parent)
   m_gigabytes->setSuffix(QStringLiteral(" GB"));
   m_gigabytes->setValue(list.gigabytes);
 
+  auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);
+  browse->setObjectName(QStringLiteral("cmdRecordBrowse"));
+  connect(browse, &QPushButton::clicked, this, &RecordSettings::browse);
+  auto* folderRow = new QHBoxLayout;
+  folderRow->addWidget(m_folder, 1);
+  folderRow->addWidget(browse);
+
   auto* form = new QFormLayout(this);
-  form->addRow(QStringLiteral("&Folder:"), m_folder);
+  form->addRow(QStringLiteral("&Folder:"), folderRow);
   form->addRow(QStringLiteral("Keep at &most:"), m_days);
   form->addRow(QStringLiteral("&And at most:"), m_gigabytes);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -49,6 +58,20 @@ RecordList RecordSettings::result() const {
   out.days = m_days->value();
   out.gigabytes = m_gigabytes->value();
   return out;
+}
+
+void RecordSettings::browse() {
+  // It opens where recordings go now, or as near to it as exists.
+  QString start = result().folder;
+  if (start.isEmpty()) start = recordstore::defaultRoot();
+  while (!start.isEmpty() && !QFileInfo(start).isDir()) {
+    const QString up = QFileInfo(start).path();
+    if (up == start) break;
+    start = up;
+  }
+  const QString chosen =
+      Dialogs::instance().folder(this, QStringLiteral("Recordings Folder"), start);
+  if (!chosen.isEmpty()) m_folder->setText(QDir::toNativeSeparators(chosen));
 }
 
 void RecordSettings::accept() {

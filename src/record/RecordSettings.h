@@ -9,7 +9,8 @@ class QLineEdit;
 class QSpinBox;
 
 // Where recordings go and how long they are kept: the folder (empty: the
-// program directory's), the days and the gigabytes for all cams together.
+// program directory's, Browse picks it), the days and the gigabytes for all
+// cams together.
 class RecordSettings : public QDialog {
   Q_OBJECT
 
@@ -22,6 +23,8 @@ class RecordSettings : public QDialog {
   void accept() override;
 
  private:
+  void browse();
+
   RecordList m_list;
   QLineEdit* m_folder;
   QSpinBox* m_days;

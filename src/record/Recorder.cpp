@@ -1,5 +1,7 @@
 #include "record/Recorder.h"
 
+#include <time.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +14,26 @@
 #include "record/RecordStore.h"
 
 namespace {
+
+std::chrono::nanoseconds threadCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// Adds the calling thread's CPU time from here to the end of the scope to a tally.
+template <typename Tally>
+class CpuMeter {
+ public:
+  explicit CpuMeter(Tally& tally) : m_tally(tally), m_start(threadCpu()) {}
+  ~CpuMeter() { m_tally += (threadCpu() - m_start).count(); }
+  CpuMeter(const CpuMeter&) = delete;
+  CpuMeter& operator=(const CpuMeter&) = delete;
+
+ private:
+  Tally& m_tally;
+  std::chrono::nanoseconds m_start;
+};
 
 bool isDiskFull(int code) { return code == ENOSPC || code == EDQUOT; }
 
@@ -26,14 +48,15 @@ int makeFolder(const QString& folder) {
 }  // namespace
 
 Recorder::Recorder(QString camFolder, RecordBudget* budget, QObject* parent)
-    : QObject(parent), m_camFolder(std::move(camFolder)), m_budget(budget) {
+    : QObject(parent),
+      m_camFolder(std::move(camFolder)),
+      m_camKey(QFileInfo(m_camFolder).fileName()),
+      m_budget(budget) {
   // One writer keeps the pictures in order.
   m_writer.setMaxThreadCount(1);
 }
 
 Recorder::~Recorder() { m_writer.waitForDone(); }
-
-QString Recorder::camKey() const { return QFileInfo(m_camFolder).fileName(); }
 
 QString Recorder::stateText(State state, const QString& folder) {
   switch (state) {
@@ -48,7 +71,10 @@ QString Recorder::stateText(State state, const QString& folder) {
   return {};
 }
 
-void Recorder::notNew() { ++m_skipped; }
+void Recorder::notNew() {
+  const CpuMeter meter(m_callerCpu);
+  ++m_skipped;
+}
 
 QString Recorder::freePath(const QString& camFolder, QDateTime when) {
   QString path = recordstore::picturePath(camFolder, when);
@@ -59,33 +85,43 @@ QString Recorder::freePath(const QString& camFolder, QDateTime when) {
   return path;
 }
 
-void Recorder::picture(const QByteArray& bytes, const QDateTime& when) {
+bool Recorder::picture(const QByteArray& bytes, const QDateTime& when) {
+  const CpuMeter meter(m_callerCpu);
   if (bytes.isEmpty() || bytes == m_last) {
     ++m_skipped;
-    return;
+    return true;
   }
   // A fetch every period arrives a little early or late; a twentieth of the
   // period (at most half a second) of slack keeps one picture per period.
   const qint64 slack = std::min<qint64>(m_period.count() / 20, 500);
-  if (m_period.count() > 0 && m_lastTime.isValid() && when >= m_lastTime &&
-      m_lastTime.msecsTo(when) < m_period.count() - slack) {
+  // The local time is converted once; the rest compares plain numbers.
+  const qint64 at = when.toMSecsSinceEpoch();
+  if (m_period.count() > 0 && m_lastTime && at >= *m_lastTime &&
+      at - *m_lastTime < m_period.count() - slack) {
     ++m_skipped;
-    return;
+    return false;
   }
   const Write job{bytes, when};
   m_last = bytes;
-  m_lastTime = when;
+  m_lastTime = at;
   if (!m_background) {
     finish(write(job));
-    return;
+    return true;
   }
   // The recorder waits for its writer when it goes, so the job may use it;
   // the outcome is queued to the recorder's thread.
   m_writer.start([this, job] {
+    const CpuMeter writing(m_writerCpu);
     const Written done = write(job);
     QMetaObject::invokeMethod(
-        this, [this, done] { finish(done); }, Qt::QueuedConnection);
+        this,
+        [this, done] {
+          const CpuMeter meter(m_callerCpu);
+          finish(done);
+        },
+        Qt::QueuedConnection);
   });
+  return true;
 }
 
 Recorder::Written Recorder::write(const Write& job) {
@@ -94,10 +130,14 @@ Recorder::Written Recorder::write(const Write& job) {
   out.bytes = job.bytes.size();
   out.day = local.date();
   const QString folder = recordstore::dayFolder(m_camFolder, out.day);
-  if (const int code = makeFolder(folder)) {
-    out.code = code;
-    out.error = qt_error_string(code);
-    return out;
+  // The day's folder is looked for once, not for every picture.
+  if (folder != m_madeFolder) {
+    if (const int code = makeFolder(folder)) {
+      out.code = code;
+      out.error = qt_error_string(code);
+      return out;
+    }
+    m_madeFolder = folder;
   }
   // Temporaries left by a save that was cut off (kill -9, power loss) go once a day.
   if (m_cleanedDay != out.day) {
@@ -105,10 +145,15 @@ Recorder::Written Recorder::write(const Write& job) {
     m_cleanedDay = out.day;
   }
   out.path = freePath(m_camFolder, local);
-  const atomicsave::Result saved = atomicsave::save(out.path, job.bytes);
+  atomicsave::Result saved = atomicsave::save(out.path, job.bytes);
+  if (!saved && saved.code == ENOENT && makeFolder(folder) == 0) {
+    // The folder went away (removed by hand) since it was made.
+    saved = atomicsave::save(out.path, job.bytes);
+  }
   if (!saved) {
     out.code = saved.code ? saved.code : EIO;
     out.error = saved.error;
+    m_madeFolder.clear();
   }
   return out;
 }
@@ -117,7 +162,7 @@ void Recorder::finish(const Written& done) {
   if (done.code) {
     // The same picture is tried again with the next fetch.
     m_last.clear();
-    m_lastTime = QDateTime();
+    m_lastTime.reset();
     setState(isDiskFull(done.code) ? State::PausedDiskFull : State::PausedUnwritable, done.error);
     return;
   }

@@ -56,8 +56,8 @@ void RecordingService::startCam(const RecordList::Cam& entry) {
   Cam* raw = cam.get();
   cam->feed->setLastModifiedLookup([raw](const QString&) { return raw->lastModified; });
   connect(cam->feed.get(), &CamFeed::picture, this, [this, raw](const FeedPicture& picture) {
-    raw->lastModified = picture.lastModified;
-    take(*raw, picture);
+    // A picture held back for its period is asked for in full again.
+    if (take(*raw, picture)) raw->lastModified = picture.lastModified;
   });
   connect(cam->feed.get(), &CamFeed::unchanged, this, [raw] { raw->recorder->notNew(); });
   // A login the recorder cannot answer: it is not asked for here.
@@ -74,13 +74,13 @@ void RecordingService::startCam(const RecordList::Cam& entry) {
   Q_EMIT changed(url);
 }
 
-void RecordingService::take(Cam& cam, const FeedPicture& picture) {
+bool RecordingService::take(Cam& cam, const FeedPicture& picture) {
   // A stream sends many frames a second: one per period is kept.
   if (picture.live && cam.entry.periodSeconds == 0)
     cam.recorder->setPeriod(std::chrono::seconds(kDefaultFetchSeconds));
   const QDateTime when =
       picture.arrived.isValid() ? picture.arrived.toLocalTime() : QDateTime::currentDateTime();
-  cam.recorder->picture(picture.encoded, when);
+  return cam.recorder->picture(picture.encoded, when);
 }
 
 void RecordingService::share(const CamFeed* feed) {

@@ -56,7 +56,8 @@ class RecordingService : public QObject {
  private:
   struct Cam;
   void startCam(const RecordList::Cam& cam);
-  void take(Cam& cam, const FeedPicture& picture);
+  // False when the recorder held the picture back (see Recorder::picture).
+  bool take(Cam& cam, const FeedPicture& picture);
   // Points each cam at the shared feed that watches it, else its own.
   void rebind();
   void bind(Cam& cam);

@@ -37,7 +37,7 @@ Pictures collect(const QString& folder, const QDateTime& from, const QDateTime& 
       if (to.isValid() && day > to.date().addDays(1)) continue;
       int skipped = 0;
       for (const auto& p : recordstore::pictures(recordstore::dayFolder(folder, day), &skipped))
-        if (inRange(p.time, from, to)) out.list.append({p.path, p.time});
+        if (inRange(p.time, from, to)) out.list.append({p.path, p.time, {}});
       out.skipped += skipped;
     }
     return out;
@@ -49,7 +49,7 @@ Pictures collect(const QString& folder, const QDateTime& from, const QDateTime& 
       continue;
     }
     const QDateTime time = info.lastModified();
-    if (inRange(time, from, to)) out.list.append({info.filePath(), time});
+    if (inRange(time, from, to)) out.list.append({info.filePath(), time, {}});
   }
   return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -25,9 +26,12 @@ struct Options {
   QDateTime to;            // invalid: to the last picture
 };
 
+// A picture on disk, or one held in memory (the history, a movie file's
+// frame): then bytes holds it and path is only its name in messages.
 struct Picture {
   QString path;
   QDateTime time;
+  QByteArray bytes;
 };
 
 struct Pictures {

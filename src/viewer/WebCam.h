@@ -122,6 +122,7 @@ class WebCam : public QWidget {
   void setInactivityInterval(int ms);
 
   History ilHis;
+  const History& history() const { return ilHis; }
   // Alerted pictures not yet in the history (the alert came first).
   QStringList m_pendingMarks;
 

@@ -214,6 +214,41 @@ class TestRecordingMenu : public QObject {
     QCOMPARE(ini.value(QStringLiteral("RECORD"), QStringLiteral("GB")), QStringLiteral("1.5"));
   }
 
+  // Browse asks for a folder, opening where recordings go now; the one picked
+  // goes into the field, a cancel changes nothing.
+  void browsePicksTheFolder() {
+    std::unique_ptr<MainWindow> window;
+    startMainWindow(window);
+    ScriptedDialogs dialogs;
+    menuAction(*window, "mnuOptRecordSettings")->trigger();
+    auto* dialog = window->findChild<QDialog*>(QStringLiteral("frmRecordSettings"));
+    QVERIFY(dialog);
+    auto* folder = dialog->findChild<QLineEdit*>(QStringLiteral("txtRecordFolder"));
+    auto* browse = dialog->findChild<QPushButton*>(QStringLiteral("cmdRecordBrowse"));
+    QVERIFY(folder && browse);
+
+    const QString recordings = programdir::file(QStringLiteral("recordings"));
+    const QString chosen = programdir::file(QStringLiteral("picked"));
+    QVERIFY(QDir().mkpath(recordings) && QDir().mkpath(chosen));
+    dialogs.folders.enqueue(chosen);
+    browse->click();
+    QCOMPARE(dialogs.calls.size(), 1);
+    QCOMPARE(dialogs.calls[0].kind, QStringLiteral("folder"));
+    QCOMPARE(dialogs.calls[0].text, recordings);
+    QCOMPARE(QDir::fromNativeSeparators(folder->text()), chosen);
+
+    // Cancelled: the field keeps the folder, and the next dialog opens in it.
+    browse->click();
+    QCOMPARE(dialogs.calls.size(), 2);
+    QCOMPARE(dialogs.calls[1].text, chosen);
+    QCOMPARE(QDir::fromNativeSeparators(folder->text()), chosen);
+
+    dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+    QCOMPARE(window->recording()->service().list().root(), chosen);
+    const IniFile ini = IniFile::load(programdir::file(QStringLiteral("pref.ini")));
+    QCOMPARE(ini.value(QStringLiteral("RECORD"), QStringLiteral("FOLDER")), chosen);
+  }
+
   void recordingsWindowOpensFromOptions() {
     std::unique_ptr<MainWindow> window;
     startMainWindow(window);

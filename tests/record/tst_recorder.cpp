@@ -174,11 +174,28 @@ class TestRecorder : public QObject {
     QCOMPARE(filesUnder(cam), QStringList({QStringLiteral("2026-12-19/120000-000.jpg"),
                                            QStringLiteral("2026-12-19/120010-000.jpg"),
                                            QStringLiteral("2026-12-19/120020-000.jpg")}));
-    // A fetch half a second early still counts for its period; one 0.9 s early does not.
-    recorder.picture("early", start.addSecs(30).addMSecs(-900));
+    // A picture 0.9 s early is held back, and wanted again: the same bytes
+    // fetched once more, within half a second of the period, are kept.
+    QVERIFY(!recorder.picture("early", start.addSecs(30).addMSecs(-900)));
     QCOMPARE(recorder.kept(), 3);
-    recorder.picture("on time", start.addSecs(30).addMSecs(-400));
+    QVERIFY(recorder.picture("early", start.addSecs(30).addMSecs(-400)));
     QCOMPARE(recorder.kept(), 4);
+    // Byte-identical: nothing to ask for again.
+    QVERIFY(recorder.picture("early", start.addSecs(41)));
+    QCOMPARE(recorder.kept(), 4);
+  }
+
+  // The cam's folder removed by hand while recording: made again at once.
+  void removedFolderIsMadeAgain() {
+    const QString cam = m_root + QStringLiteral("/Cam-00000000");
+    Recorder recorder(cam, nullptr);
+    QSignalSpy states(&recorder, &Recorder::stateChanged);
+    QVERIFY(recorder.picture("one", at("2026-12-19T12:00:00.000")));
+    QVERIFY(QDir(cam).removeRecursively());
+    QVERIFY(recorder.picture("two", at("2026-12-19T12:00:01.000")));
+    QCOMPARE(recorder.kept(), 2);
+    QCOMPARE(states.size(), 0);
+    QCOMPARE(filesUnder(cam), QStringList(QStringLiteral("2026-12-19/120001-000.jpg")));
   }
 
   void sameMillisecondKeepsBoth() {

@@ -9,6 +9,7 @@
 
 #include "record/Exporter.h"
 #include "record/RecordStore.h"
+#include "support/Ffprobe.h"
 #include "support/PictureFiles.h"
 #include "support/TmpfsMount.h"
 
@@ -16,40 +17,8 @@ using timelapse::Error;
 
 namespace {
 
-// What ffprobe (Debian's ffmpeg) reads from a file.
-struct Probe {
-  QString codec;
-  int width = 0;
-  int height = 0;
-  int frames = 0;
-  double duration = 0;
-  QString error;
-};
-
-Probe probe(const QString& file) {
-  QProcess ffprobe;
-  ffprobe.start(QStringLiteral("ffprobe"),
-                {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                 "stream=codec_name,width,height,nb_read_frames:format=duration", "-of",
-                 "default=noprint_wrappers=1", file});
-  Probe out;
-  if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0) {
-    out.error = QString::fromLocal8Bit(ffprobe.readAllStandardError());
-    if (out.error.isEmpty()) out.error = QStringLiteral("ffprobe did not run");
-    return out;
-  }
-  for (const QByteArray& line : ffprobe.readAllStandardOutput().split('\n')) {
-    const qsizetype eq = line.indexOf('=');
-    const QByteArray key = line.left(eq), value = line.mid(eq + 1);
-    if (key == "codec_name") out.codec = QString::fromLatin1(value);
-    if (key == "width") out.width = value.toInt();
-    if (key == "height") out.height = value.toInt();
-    if (key == "nb_read_frames") out.frames = value.toInt();
-    if (key == "duration") out.duration = value.toDouble();
-  }
-  return out;
-}
-
+using ffprobe::probe;
+using ffprobe::Probe;
 using picturefiles::jpeg;
 using picturefiles::put;
 
@@ -174,6 +143,29 @@ class TestTimelapse : public QObject {
     QCOMPARE(result.frames, 4);
     QCOMPARE(result.skipped, 4);
     QCOMPARE(probe(out).frames, 4);
+  }
+
+  // Pictures held in memory (the history, a movie's frames), with a repeat
+  // from a speed-up, a picture of another size and a damaged one.
+  void picturesInMemory() {
+    const QDateTime start(QDate(2026, 12, 19), QTime(8, 0));
+    QList<timelapse::Picture> pictures;
+    for (int i = 0; i < 6; ++i)
+      pictures.append({QString(), start.addSecs(i), jpeg(i == 3 ? 40 : 64, 48, i)});
+    const QByteArray cut = jpeg(64, 48, 7);
+    pictures.append({QString(), start.addSecs(6), cut.left(cut.size() / 2)});
+    pictures.append(pictures[1]);  // shares its bytes: decoded once, written again
+    const QString out = path("memory.mp4");
+    const timelapse::Result result = timelapse::exportFrames(pictures, out, {});
+    QVERIFY2(result.ok(), qPrintable(timelapse::errorText(result, QString(), out)));
+    QCOMPARE(result.frames, 7);
+    QCOMPARE(result.skipped, 1);
+    const Probe p = probe(out);
+    QVERIFY2(p.error.isEmpty(), qPrintable(p.error));
+    QCOMPARE(p.codec, QStringLiteral("h264"));
+    QCOMPARE(p.width, 64);
+    QCOMPARE(p.height, 48);
+    QCOMPARE(p.frames, 7);
   }
 
   void speedUpSamplesByTime() {

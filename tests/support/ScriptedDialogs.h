@@ -14,8 +14,8 @@
 class ScriptedDialogs final : public Dialogs {
  public:
   struct Call {
-    QString kind;  // "message", "input", "open", "save", "choice", "login"
-    QString text;  // message text or prompt
+    QString kind;  // "message", "input", "open", "save", "folder", "choice", "login"
+    QString text;  // message text or prompt; the start folder of a folder dialog
     QString title;
     QString filter;
     Icon icon = Icon::None;
@@ -59,6 +59,13 @@ class ScriptedDialogs final : public Dialogs {
   QString saveFile(QWidget*, const QString& title, const QString& filter, const QString&) override {
     calls.append({QStringLiteral("save"), {}, title, filter, Icon::None, Buttons::Ok});
     return files.isEmpty() ? QString() : files.dequeue();
+  }
+
+  // Answers of folder(); unqueued, the dialog is cancelled.
+  QQueue<QString> folders;
+  QString folder(QWidget*, const QString& title, const QString& startDir) override {
+    calls.append({QStringLiteral("folder"), startDir, title, {}, Icon::None, Buttons::OkCancel});
+    return folders.isEmpty() ? QString() : folders.dequeue();
   }
 
   // Answers of choice(): button indexes; unqueued, no button is chosen (-1).
