@@ -23,6 +23,7 @@ class MovieReader;
 class MovieWriter;
 class PicLabel;
 class QAction;
+class QMenu;
 class QPlainTextEdit;
 class QTimer;
 class RefreshMenu;
@@ -117,24 +118,21 @@ class WebCam : public QWidget {
   // Milliseconds of silence that end a fetch (10 s; tests shorten it).
   void setInactivityInterval(int ms);
 
-  History ilHis;
-  // Alerted pictures not yet in the history (the alert came first).
-  QStringList m_pendingMarks;
-
-  ViewerToolBar* tbMain = nullptr;
-  PicLabel* lblPic = nullptr;
-  ImageView* imgMain = nullptr;
-  ThumbView* tvMain = nullptr;
-  TextStrip* lbl = nullptr;
-  TextStrip* lblURl = nullptr;
-  QPlainTextEdit* txtDebug = nullptr;
-  RefreshMenu* mnuTmr = nullptr;
-  QTimer* tmrRe = nullptr;
-  QTimer* tmrOut = nullptr;
-  QTimer* tmrFalse = nullptr;
-  QTimer* tmrTop = nullptr;  // tmrRe and tmrOut are the feed's countdown and silence timers
-  QAction* actCopyPicture = nullptr;
-  QAction* actFitPicture = nullptr;
+  // What the history holds, for hosts that read it.
+  const History& history() const { return ilHis; }
+  // The picture in view, as shown (maybe a reduced decoding).
+  QImage shownPicture() const;
+  // A host's message on the status line, shown until the next status.
+  void tellStatus(const QString& text);
+  // The Timer button's menu, where hosts add commands for the cam in view.
+  QMenu* timerMenu() const;
+  // Runs a toolbar button's command (item 0) or one of its menu items, as
+  // long as the button is enabled in the current mode.
+  void runToolBarCommand(int button, int item = 0);
+  // The toolbar over a full-screen picture, shown while the mouse is at the top.
+  bool toolBarShown() const;
+  int toolBarHeight() const;
+  void showToolBarOver(bool shown);
 
  Q_SIGNALS:
   void Error(const QString& Err);
@@ -240,6 +238,25 @@ class WebCam : public QWidget {
   MovieReader* movieReader();
   MovieWriter* movieWriter();
   MoviePlayer* moviePlayer();
+
+  History ilHis;
+  // Alerted pictures not yet in the history (the alert came first).
+  QStringList m_pendingMarks;
+
+  ViewerToolBar* tbMain = nullptr;
+  PicLabel* lblPic = nullptr;
+  ImageView* imgMain = nullptr;
+  ThumbView* tvMain = nullptr;
+  TextStrip* lbl = nullptr;
+  TextStrip* lblURl = nullptr;
+  QPlainTextEdit* txtDebug = nullptr;
+  RefreshMenu* mnuTmr = nullptr;
+  QTimer* tmrRe = nullptr;
+  QTimer* tmrOut = nullptr;
+  QTimer* tmrFalse = nullptr;
+  QTimer* tmrTop = nullptr;  // tmrRe and tmrOut are the feed's countdown and silence timers
+  QAction* actCopyPicture = nullptr;
+  QAction* actFitPicture = nullptr;
 
   // Movie state; the helpers are made on first use (WebCamFiles.cpp).
   MovieReader* m_movieReader = nullptr;

@@ -7,6 +7,7 @@
 #include "support/HomeFiles.h"
 #include "support/MainWindowTest.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ViewerParts.h"
 #include "viewer/TextStrip.h"
 #include "wall/TileFeed.h"
 #include "wall/WallTile.h"
@@ -72,7 +73,7 @@ class TestWallApp : public QObject {
     m_window->showMinimized();
     QTest::mouseDClick(m_window->wall()->tiles().at(0), Qt::LeftButton);
     QCOMPARE(m_window->cam()->Url(), QString("127.0.0.1:9/paris.jpg"));
-    QVERIFY(m_window->cam()->lbl->Tag().startsWith("  Connecting to 127.0.0.1:9"));
+    QVERIFY(viewerparts::lbl(*m_window->cam())->Tag().startsWith("  Connecting to 127.0.0.1:9"));
     QVERIFY(!m_window->isMinimized());
     QCOMPARE(m_window->windowTitle(), QString("Ovisto - Paris"));
   }

@@ -7,6 +7,7 @@
 #include "net/CamFetch.h"
 #include "support/FfmpegStream.h"
 #include "support/TestHttpServer.h"
+#include "support/ViewerParts.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
@@ -30,10 +31,7 @@ struct PaintCounter : QObject {
 class TestWebCamLive : public QObject {
   Q_OBJECT
 
-  void press(WebCam& cam, bool on) {
-    cam.tbMain->setTimerPressed(on);
-    cam.tbMain_ButtonClick(ViewerToolBar::Timer);
-  }
+  void press(WebCam& cam, bool on) { viewerparts::setWatching(cam, on); }
 
  private Q_SLOTS:
   // With the Timer pressed the stream plays; the history samples it once a
@@ -51,11 +49,11 @@ class TestWebCamLive : public QObject {
     press(cam, true);
     cam.Refresh();
     QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 30, 20000);
-    QVERIFY(cam.lbl->Tag().startsWith("  Live "));
-    QVERIFY(cam.lbl->Tag().endsWith(" fps"));
+    QVERIFY(viewerparts::lbl(cam)->Tag().startsWith("  Live "));
+    QVERIFY(viewerparts::lbl(cam)->Tag().endsWith(" fps"));
     // 30 frames at 25 a second span about a second: a sample or two, not 30.
     QVERIFY2(shown.size() >= 1 && shown.size() <= 3, qPrintable(QString::number(shown.size())));
-    QCOMPARE(cam.ilHis.count(), shown.size());
+    QCOMPARE(cam.history().count(), shown.size());
     QVERIFY(cam.fetching());
 
     press(cam, false);
@@ -80,8 +78,8 @@ class TestWebCamLive : public QObject {
     live.cam.setOriginalSize(originalSize);
     QString why;
     QVERIFY2(live.start(QSize(480, 400), 5, &why), qPrintable(why));
-    PaintCounter toolBar(live.cam.tbMain);
-    PaintCounter picture(live.cam.imgMain);
+    PaintCounter toolBar(viewerparts::tbMain(live.cam));
+    PaintCounter picture(viewerparts::imgMain(live.cam));
     QVERIFY(live.waitForFrames(20));
     QTRY_VERIFY(picture.count >= 10);
     QCOMPARE(toolBar.count, 0);
@@ -93,7 +91,7 @@ class TestWebCamLive : public QObject {
     LiveViewer live("640x480");
     QString why;
     QVERIFY2(live.start(QSize(420, 360), 3, &why), qPrintable(why));
-    ImageView* view = live.cam.imgMain;
+    ImageView* view = viewerparts::imgMain(live.cam);
     QVERIFY(view->Picture().width() < 640);
     const QPointF centre = QRectF(view->rect()).center();
     QWheelEvent wheel(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton,
@@ -146,13 +144,13 @@ class TestWebCamLive : public QObject {
     press(cam, true);
     cam.Refresh();
     QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 20000);
-    QTEST(cam.lbl->Tag(), "status");
+    QTEST(viewerparts::lbl(cam)->Tag(), "status");
     QVERIFY(!cam.fetching());
     QTest::qWait(300);
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(cam.ilHis.count(), 0);
+    QCOMPARE(cam.history().count(), 0);
     // The countdown waits with back-off before it tries again.
-    QVERIFY(cam.tbMain->timerToolTip().startsWith("Timer: Retrying in"));
+    QVERIFY(viewerparts::tbMain(cam)->timerToolTip().startsWith("Timer: Retrying in"));
     press(cam, false);
   }
 
@@ -175,9 +173,9 @@ class TestWebCamLive : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 20000);
     QCOMPARE(errors[0][0].toString(), QStringLiteral("Stream ended"));
     QVERIFY(frames.size() >= 1);
-    QCOMPARE(cam.lbl->Tag(), QStringLiteral("  Error: Stream ended."));
+    QCOMPARE(viewerparts::lbl(cam)->Tag(), QStringLiteral("  Error: Stream ended."));
     const int period = qMax(1, cam.RefreshPeriod());
-    QCOMPARE(cam.tbMain->timerToolTip(),
+    QCOMPARE(viewerparts::tbMain(cam)->timerToolTip(),
              QStringLiteral("Timer: Retrying in %1 sec(s)").arg(period * 2));
     for (int i = 0; i < period * 2 && server.connections() < 2; ++i) cam.tmrRe_Timer();
     QTRY_COMPARE_WITH_TIMEOUT(server.connections(), 2, 10000);
