@@ -117,9 +117,12 @@ class TestWebCamLive : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 20000);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(frames.size(), 0);
-    // The event loop runs meanwhile: the socket is closed from it.
-    // ffmpeg notices the closed socket at its next frame; a loaded machine may take a while.
-    QTRY_VERIFY_WITH_TIMEOUT(stream.process().state() == QProcess::NotRunning, 30000);
+    QVERIFY(!cam.fetching());
+    // The event loop runs meanwhile: the socket is closed from it. Our end of
+    // the connection is what tells, not ffmpeg's exit, which waits for its
+    // next write to fail.
+    QTRY_VERIFY_WITH_TIMEOUT(!stream.clientOpen(), 10000);
+    QCOMPARE(frames.size(), 0);
   }
 
   void badStreams_data() {
