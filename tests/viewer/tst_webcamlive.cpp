@@ -112,9 +112,14 @@ class TestWebCamLive : public QObject {
     QSignalSpy shown(&cam, &WebCam::ImageChange);
     QSignalSpy done(&cam, &WebCam::Done);
     QSignalSpy frames(&cam, &WebCam::LiveFrame);
+    // While the part arrives, the connection is seen open.
+    bool seenOpen = false;
+    connect(viewerparts::lbl(cam), &TextStrip::Printed, this,
+            [&] { seenOpen = seenOpen || stream.clientOpen(); });
     cam.setUrl(stream.url());
     cam.Refresh();
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 20000);
+    QVERIFY(seenOpen);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(frames.size(), 0);
     QVERIFY(!cam.fetching());
