@@ -52,7 +52,7 @@ int watch(const QStringList& args) {
   cam.setUrl(args.first());
   cam.setNewOnly(newOnly);
   dialogs.inputs.enqueue(period);
-  cam.mnuTmrSel_Click(99);  // the custom period, as the menu asks for it
+  viewerparts::chooseRefresh(cam, 99);  // the custom period, as the menu asks for it
 
   bench::printCamEvents(cam);
   int fetches = 0;

@@ -46,7 +46,7 @@ class TestWallApp : public QObject {
   void wallFromTheViewMenuTheTreeAndTheFavorites() {
     start();
     QVERIFY(!m_window->wall());
-    m_window->cam()->mnuTmrSel_Click(15);
+    viewerparts::chooseRefresh(*m_window->cam(), 15);
     // Ctrl+W is the desktop's "close"; the wall has Ctrl+Shift+W.
     QTest::keyClick(m_window.get(), Qt::Key_W, Qt::ControlModifier);
     QVERIFY(!m_window->wall());

@@ -198,7 +198,7 @@ class TestWindowState : public QObject {
     QCOMPARE(m_window->windowTitle(), "Ovisto - http://" + cam);
     QVERIFY(viewerparts::lbl(*m_window->cam())->Tag().startsWith("  Connecting to 127.0.0.1"));
 
-    m_window->cam()->mnuTmrSel_Click(45);
+    viewerparts::chooseRefresh(*m_window->cam(), 45);
     action("mnuViewAspect")->trigger();
     m_window->setGeometry(60, 50, 720, 540);
     m_window->close();

@@ -105,9 +105,13 @@ class TestCamFeed : public QObject {
     QCOMPARE(unchanged.size(), newOnly ? 1 : 0);
     if (newOnly)
       QCOMPARE(unchanged.first().first().value<CamFeed::Unchanged>(), CamFeed::Unchanged::SameBody);
-    else  // the same bytes twice are held once
-      QVERIFY(pictures[1].first().value<FeedPicture>().encoded.isSharedWith(
-          pictures[0].first().value<FeedPicture>().encoded));
+    else {  // the same bytes twice are held once, and are two pictures by their keys
+      const auto first = pictures[0].first().value<FeedPicture>();
+      const auto second = pictures[1].first().value<FeedPicture>();
+      QVERIFY(second.encoded.isSharedWith(first.encoded));
+      QVERIFY(second.arrived > first.arrived);
+      QVERIFY(second.key() != first.key());
+    }
   }
 
   // What is no picture fails, changes nothing, and the next fetch works.

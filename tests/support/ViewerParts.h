@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -41,6 +43,17 @@ inline QAction* actFitPicture(const WebCam& cam) { return find<QAction>(cam, "ac
 inline void setWatching(const WebCam& cam, bool on) {
   QToolButton* timer = tbMain(cam)->button(ViewerToolBar::Timer);
   if (timer->isChecked() != on) timer->click();
+}
+
+// Chooses an item of the Timer button's refresh menu, as a click on it does.
+inline void chooseRefresh(const WebCam& cam, int index) { mnuTmr(cam)->item(index)->trigger(); }
+
+// The pointer moves over the picture to `at`, with these buttons held.
+inline void movePointer(const WebCam& cam, QPoint at, Qt::MouseButtons buttons = Qt::NoButton) {
+  ImageView* view = imgMain(cam);
+  QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, buttons,
+                   Qt::NoModifier);
+  QApplication::sendEvent(view, &move);
 }
 
 }  // namespace viewerparts

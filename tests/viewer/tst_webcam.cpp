@@ -107,7 +107,7 @@ class TestWebCam : public QObject {
   // A keep-alive server that sends the whole reply at once and never closes.
   void keepAliveReplyArrivesWhole() {
     server->enqueue(Srv::chunked(Srv::response(200, red), {}, true));
-    cam->setInactivityInterval(300);
+    cam->setInactivityInterval(500);
     fetch("/cam/now.jpg");
     QCOMPARE(events,
              QStringList({"ImageChange http://" + server->hostPort() + "/cam/now.jpg", "Done"}));
@@ -721,14 +721,15 @@ class TestWebCam : public QObject {
 
   void debugLogToggle() {
     cam->show();
-    cam->lblPic_MouseDown(Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::mouseClick(viewerparts::lblPic(*cam), Qt::RightButton,
+                      Qt::ShiftModifier | Qt::ControlModifier);
     QVERIFY(!viewerparts::txtDebug(*cam)->isVisible());
-    cam->lblPic_MouseDown(Qt::RightButton, Qt::ShiftModifier);
+    QTest::mouseClick(viewerparts::lblPic(*cam), Qt::RightButton, Qt::ShiftModifier);
     QVERIFY(viewerparts::txtDebug(*cam)->isVisible());
     server->enqueue(Srv::chunked(Srv::response(200, red), {}));
     fetch("/x.jpg");
     QVERIFY(viewerparts::txtDebug(*cam)->toPlainText().startsWith("HTTP/1.0 200"));
-    cam->lblPic_MouseDown(Qt::RightButton, Qt::ShiftModifier);
+    QTest::mouseClick(viewerparts::lblPic(*cam), Qt::RightButton, Qt::ShiftModifier);
     QVERIFY(!viewerparts::txtDebug(*cam)->isVisible());
   }
 
@@ -776,11 +777,11 @@ class TestWebCam : public QObject {
     QFETCH(QString, url);
     cam->show();
     cam->setUrl(url);
-    cam->imgMain_MouseMove(Qt::LeftButton, Qt::NoModifier, 5, 5);
+    viewerparts::movePointer(*cam, QPoint(5, 5), Qt::LeftButton);
     QVERIFY(!viewerparts::lblURl(*cam)->isVisible());
-    cam->imgMain_MouseMove(Qt::NoButton, Qt::NoModifier, 5, 17);
+    viewerparts::movePointer(*cam, QPoint(5, 17));
     QVERIFY(!viewerparts::lblURl(*cam)->isVisible());
-    cam->imgMain_MouseMove(Qt::NoButton, Qt::NoModifier, 5, 16);
+    viewerparts::movePointer(*cam, QPoint(5, 16));
     QVERIFY(viewerparts::lblURl(*cam)->isVisible());
     QTEST(viewerparts::lblURl(*cam)->Tag(), "shown");
     QVERIFY(viewerparts::lblURl(*cam)->centred());
@@ -808,7 +809,7 @@ class TestWebCam : public QObject {
     server->enqueue(Srv::chunked(Srv::response(200, red), {}));
     cam->setUrl(server->hostPort() + "/x.jpg");
     cam->runToolBarCommand(0, 0);
-    cam->mnuTmrSel_Click(5);
+    viewerparts::chooseRefresh(*cam, 5);
     viewerparts::setWatching(*cam, true);
     QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(), QString("Timer: Refreshing in 5 sec(s)"));
     QVERIFY(viewerparts::tmrRe(*cam)->isActive());
@@ -839,7 +840,7 @@ class TestWebCam : public QObject {
     server->enqueue(notFound);
     server->enqueue(Srv::chunked(Srv::response(200, red), {}));
     cam->setUrl(server->hostPort() + "/x.jpg");
-    cam->mnuTmrSel_Click(5);
+    viewerparts::chooseRefresh(*cam, 5);
     viewerparts::setWatching(*cam, true);
     QSignalSpy error(cam.get(), &WebCam::Error);
     QSignalSpy done(cam.get(), &WebCam::Done);
@@ -898,7 +899,7 @@ class TestWebCam : public QObject {
     cam->setUrl(server->hostPort() + "/x.jpg");
     cam->show();
     QVERIFY(QTest::qWaitForWindowExposed(cam.get()));
-    cam->mnuTmrSel_Click(5);
+    viewerparts::chooseRefresh(*cam, 5);
     viewerparts::setWatching(*cam, true);
     QToolButton* timer = viewerparts::tbMain(*cam)->button(ViewerToolBar::Timer);
     QToolTip::showText(timer->mapToGlobal(QPoint(2, 2)), viewerparts::tbMain(*cam)->timerToolTip(),
@@ -936,7 +937,7 @@ class TestWebCam : public QObject {
     QFETCH(QString, answer);
     ScriptedDialogs dialogs;
     if (!answer.isEmpty()) dialogs.inputs.enqueue(answer);
-    cam->mnuTmrSel_Click(99);
+    viewerparts::chooseRefresh(*cam, 99);
     QCOMPARE(dialogs.calls.first().text, QString("Enter a Refresh rate in seconds."));
     QCOMPARE(dialogs.calls.first().title, QString("Custom Refresh"));
     QTEST(viewerparts::mnuTmr(*cam)->item(99)->text(), "caption");
@@ -993,7 +994,7 @@ class TestWebCam : public QObject {
     server->enqueue(Srv::chunked(Srv::response(200, red), {}));
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     fetch("/x.jpg");
-    cam->imgMain_MouseMove(Qt::NoButton, Qt::NoModifier, 5, 5);
+    viewerparts::movePointer(*cam, QPoint(5, 5));
     QCOMPARE(viewerparts::lblURl(*cam)->Tag(), QString("http://127.0.0.1:%1").arg(server->port()));
     const QString note = viewerparts::lblURl(*cam)->note();
     QVERIFY2(note.startsWith("fetched "), qPrintable(note));
@@ -1008,7 +1009,7 @@ class TestWebCam : public QObject {
     QCursor::setPos(cam->mapToGlobal(QPoint(5, 300)));  // away from the strip, which then goes
     cam->tmrTop_Timer();
     QVERIFY(viewerparts::lblURl(*cam)->Tag().isEmpty());
-    cam->imgMain_MouseMove(Qt::NoButton, Qt::NoModifier, 5, 5);
+    viewerparts::movePointer(*cam, QPoint(5, 5));
     QCOMPARE(viewerparts::lblURl(*cam)->note(), QString());
   }
 
