@@ -152,6 +152,21 @@ class WebCam : public QWidget {
   // Shows the history entry of that picture; false when it is no longer kept.
   bool ShowAlertPicture(const QString& pictureKey);
 
+  // The timers' ticks; tests run them by hand instead of waiting seconds.
+  void tmrRe_Timer();
+  void tmrFalse_Timer();
+  void tmrTop_Timer();
+
+  void Back();
+  void Forward();
+  void StopFetch();
+  void DeleteButton();
+  void DeleteCurrent();
+  void DeleteAll();
+  void ToggleView();
+  void TimerButton();
+
+ private Q_SLOTS:
   // The feed's reports.
   void sckMain_DataArrival(const QByteArray& chunk);
   void sckMain_Redirect(const QString& urlField);
@@ -162,29 +177,17 @@ class WebCam : public QWidget {
   // The server wants a login the fetch does not know: ask the user.
   void sckMain_Login(const CamFetch::LoginRequest& request);
 
-  void tmrRe_Timer();
   void tmrOut_Timer();
-  void tmrFalse_Timer();
-  void tmrTop_Timer();
   void mnuTmrSel_Click(int index);
 
+  // The parts' events.
   void tbMain_ButtonClick(int index);
   void tbMain_ButtonMenuClick(int index, int item);
-
   void imgMain_MouseMove(Qt::MouseButtons button, Qt::KeyboardModifiers shift, double x, double y);
   void imgMain_PictureLoad();
   void tvMain_ImageClick(int ImgNum);
   void lblURl_Click();
   void lblPic_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift);
-
-  void Back();
-  void Forward();
-  void StopFetch();
-  void DeleteButton();
-  void DeleteCurrent();
-  void DeleteAll();
-  void ToggleView();
-  void TimerButton();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -43,7 +43,7 @@ class TestWebCamLive : public QObject {
     WebCam cam;
     cam.resize(400, 300);
     cam.setUrl(stream.url());
-    cam.mnuTmrSel_Click(0);  // the shortest period
+    cam.SetRefreshPeriod(0);  // the shortest period
     QSignalSpy frames(&cam, &WebCam::LiveFrame);
     QSignalSpy shown(&cam, &WebCam::ImageChange);
     press(cam, true);
@@ -173,7 +173,7 @@ class TestWebCamLive : public QObject {
     server.enqueue(Srv::chunked(reply, {}));
     WebCam cam;
     cam.setUrl(server.hostPort() + "/live");
-    cam.mnuTmrSel_Click(0);
+    cam.SetRefreshPeriod(0);
     QSignalSpy frames(&cam, &WebCam::LiveFrame);
     QSignalSpy errors(&cam, &WebCam::Error);
     press(cam, true);
