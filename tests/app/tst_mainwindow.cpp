@@ -800,8 +800,10 @@ class TestMainWindow : public QObject {
     m_window->Form_Load(std::nullopt);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    // An empty view: nothing to save.
-    viewerparts::tbMain(*m_window->cam())->setButtonEnabled(ViewerToolBar::Save, false);
+    // A picture to save, in the thumbnail view, which disables Save.
+    QVERIFY(m_window->cam()->AddFetchedPicture(bitmapOf(testPicture(1)), "127.0.0.1/a.bmp"));
+    m_window->cam()->runToolBarCommand(ViewerToolBar::ToggleView);
+    QVERIFY(!viewerparts::tbMain(*m_window->cam())->isButtonEnabled(ViewerToolBar::Save));
     QTest::keySequence(m_window.get(), QKeySequence(Qt::CTRL | Qt::Key_S));
     QVERIFY(m_dialogs->calls.isEmpty());
   }
