@@ -1,13 +1,13 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "LiveViewer.h"
 #include "TestPictures.h"
 #include "display/ImageView.h"
 #include "net/CamFetch.h"
 #include "support/FfmpegStream.h"
 #include "support/TestHttpServer.h"
 #include "support/ViewerParts.h"
+#include "viewer/LiveViewer.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"

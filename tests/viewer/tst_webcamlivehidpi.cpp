@@ -1,9 +1,9 @@
 #include <QApplication>
 #include <QtTest>
 
-#include "LiveViewer.h"
 #include "display/ImageView.h"
 #include "support/ViewerParts.h"
+#include "viewer/LiveViewer.h"
 
 // Runs with the whole program scaled by two, as on a 2x screen.
 class TestWebCamLiveHiDpi : public QObject {
