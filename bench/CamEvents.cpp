@@ -2,6 +2,7 @@
 
 #include "Bench.h"
 #include "display/ImageView.h"
+#include "support/ViewerParts.h"
 #include "viewer/TextStrip.h"
 #include "viewer/WebCam.h"
 
@@ -10,7 +11,7 @@ namespace bench {
 QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
 void printCamEvents(WebCam& cam) {
-  QObject::connect(cam.lbl, &TextStrip::Printed,
+  QObject::connect(viewerparts::lbl(cam), &TextStrip::Printed,
                    [](const QString& t) { out() << "status " << quoted(t) << Qt::endl; });
   QObject::connect(&cam, &WebCam::Error,
                    [](const QString& e) { out() << "event Error " << quoted(e) << Qt::endl; });
@@ -21,10 +22,10 @@ void printCamEvents(WebCam& cam) {
 }
 
 void printFetchLine(int index, bool failed, qint64 nanoseconds, const WebCam& cam) {
-  const QImage& shown = cam.imgMain->Picture();
+  const QImage& shown = viewerparts::imgMain(cam)->Picture();
   out() << "fetch " << index << (failed ? " error " : " ok ") << ms(nanoseconds) << " ms "
         << cam.receivedBytes() << " bytes " << shown.width() << 'x' << shown.height() << " history "
-        << cam.ilHis.count() << Qt::endl;
+        << cam.history().count() << Qt::endl;
 }
 
 }  // namespace bench

@@ -14,8 +14,8 @@ int convert(const QStringList& args) {
   dialogs.files << args[0] << args[1];
   QElapsedTimer clock;
   clock.start();
-  cam.tbMain_ButtonClick(ViewerToolBar::Open);
-  cam.tbMain_ButtonClick(ViewerToolBar::Save);
+  cam.runToolBarCommand(ViewerToolBar::Open);
+  cam.runToolBarCommand(ViewerToolBar::Save);
   bench::out() << "ms " << bench::ms(clock.nsecsElapsed()) << Qt::endl;
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "Bench.h"
 #include "display/ImageView.h"
+#include "support/ViewerParts.h"
 #include "viewer/ImageFiles.h"
 #include "viewer/WebCam.h"
 
@@ -54,11 +55,11 @@ int history(const QStringList& args) {
   const double after = bench::rssMb();
 
   QList<qint64> times;
-  for (int n = 1; n <= cam.ilHis.count(); ++n) {
+  for (int n = 1; n <= cam.history().count(); ++n) {
     QElapsedTimer clock;
     clock.start();
     cam.ShowHistoryEntry(n);
-    cam.imgMain->repaint();
+    viewerparts::imgMain(cam)->repaint();
     times << clock.nsecsElapsed();
   }
   std::sort(times.begin(), times.end());

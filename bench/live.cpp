@@ -7,6 +7,7 @@
 #include "BenchDialogs.h"
 #include "feed/LiveFeed.h"
 #include "rtsp/RtspSource.h"
+#include "support/ViewerParts.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
 
@@ -65,8 +66,7 @@ int live(const QStringList& args) {
   });
   QTimer::singleShot((seconds + 10) * 1000, &loop, &QEventLoop::quit);
   const qint64 cpuStart = cpuNs();
-  cam.tbMain->setTimerPressed(true);
-  cam.tbMain_ButtonClick(ViewerToolBar::Timer);
+  viewerparts::setWatching(cam, true);
   cam.Refresh();
   loop.exec();
   const double cpuMs = double(cpuNs() - cpuStart) / 1e6;
@@ -83,8 +83,7 @@ int live(const QStringList& args) {
   bench::out() << "latency-ms-p95 " << fixed(percentile(latencies, 0.95)) << Qt::endl;
   bench::out() << "rss-peak " << fixed(rssPeak, 1) << Qt::endl;
   bench::out() << "rss-start " << fixed(rssStart, 1) << Qt::endl;
-  cam.tbMain->setTimerPressed(false);
-  cam.tbMain_ButtonClick(ViewerToolBar::Timer);
+  viewerparts::setWatching(cam, false);
   return 0;
 }
 

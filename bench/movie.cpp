@@ -24,15 +24,15 @@ int save(const QString& dir, const QString& out) {
   const QDir folder(dir);
   for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
     dialogs.files.enqueue(folder.filePath(name));
-    cam.tbMain_ButtonMenuClick(ViewerToolBar::Open, 1);
+    cam.runToolBarCommand(ViewerToolBar::Open, 1);
   }
   dialogs.files.enqueue(out);
   QElapsedTimer clock;
   clock.start();
-  cam.tbMain_ButtonMenuClick(ViewerToolBar::Save, 2);
+  cam.runToolBarCommand(ViewerToolBar::Save, 2);
   waitForMovie(cam);
   const qint64 ns = clock.nsecsElapsed();
-  bench::out() << "frames " << cam.ilHis.count() << Qt::endl
+  bench::out() << "frames " << cam.history().count() << Qt::endl
                << "save " << bench::ms(ns) << Qt::endl
                << "bytes " << QFileInfo(out).size() << Qt::endl;
   return 0;
@@ -45,7 +45,7 @@ int load(const QString& file) {
   cam.LoadMovie(file);
   waitForMovie(cam);
   const qint64 ns = clock.nsecsElapsed();
-  bench::out() << "frames " << cam.ilHis.count() << Qt::endl
+  bench::out() << "frames " << cam.history().count() << Qt::endl
                << "load " << bench::ms(ns) << Qt::endl;
   return 0;
 }

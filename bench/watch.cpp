@@ -6,6 +6,7 @@
 #include "BenchDialogs.h"
 #include "CamEvents.h"
 #include "common/LagMeter.h"
+#include "support/ViewerParts.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
@@ -51,7 +52,7 @@ int watch(const QStringList& args) {
   cam.setUrl(args.first());
   cam.setNewOnly(newOnly);
   dialogs.inputs.enqueue(period);
-  cam.mnuTmrSel_Click(99);  // the custom period, as the menu asks for it
+  viewerparts::chooseRefresh(cam, 99);  // the custom period, as the menu asks for it
 
   bench::printCamEvents(cam);
   int fetches = 0;
@@ -59,8 +60,8 @@ int watch(const QStringList& args) {
   QElapsedTimer clock;
   QString tooltip;
   const auto showTooltip = [&] {
-    if (cam.tbMain->timerToolTip() == tooltip) return;
-    tooltip = cam.tbMain->timerToolTip();
+    if (viewerparts::tbMain(cam)->timerToolTip() == tooltip) return;
+    tooltip = viewerparts::tbMain(cam)->timerToolTip();
     bench::out() << "tooltip " << bench::quoted(tooltip) << Qt::endl;
   };
   const auto ended = [&](bool failed) {
@@ -70,7 +71,7 @@ int watch(const QStringList& args) {
     showTooltip();
   };
   // A fetch begins with its connecting text; a redirect's next one does not count.
-  QObject::connect(cam.lbl, &TextStrip::Printed, [&](const QString& text) {
+  QObject::connect(viewerparts::lbl(cam), &TextStrip::Printed, [&](const QString& text) {
     if (running || !text.startsWith(QLatin1String("  Connecting to "))) return;
     running = true;
     ++fetches;
@@ -78,10 +79,9 @@ int watch(const QStringList& args) {
   });
   QObject::connect(&cam, &WebCam::Error, [&] { ended(true); });
   QObject::connect(&cam, &WebCam::Done, [&] { ended(false); });
-  QObject::connect(cam.tmrRe, &QTimer::timeout, showTooltip);
+  QObject::connect(viewerparts::tmrRe(cam), &QTimer::timeout, showTooltip);
 
-  cam.tbMain->setTimerPressed(true);
-  cam.tbMain_ButtonClick(ViewerToolBar::Timer);
+  viewerparts::setWatching(cam, true);
   showTooltip();
   QEventLoop loop;
   QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);

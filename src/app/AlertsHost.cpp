@@ -62,7 +62,7 @@ void AlertsHost::mnuOptAlerts_Click() {
   auto* dialog = new AlertDialog(name.isEmpty() ? url : name, m_center->settingsFor(url), m_window);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   // The mask is drawn over the picture in view.
-  dialog->setPicture(m_cam->imgMain->Picture());
+  dialog->setPicture(m_cam->shownPicture());
   connect(dialog, &QDialog::accepted, this, [this, dialog] {
     m_center->setSettings(dialog->settings());
     // Into the run's settings, and kept at once, so a crash does not lose them.
@@ -78,7 +78,4 @@ void AlertsHost::tellAlert(const Alert& alert) {
   tellStatus(alert.camName + QStringLiteral(": ") + DesktopNotifier::bodyOf(alert));
 }
 
-void AlertsHost::tellStatus(const QString& text) {
-  m_cam->lbl->show();
-  m_cam->PrintText(QStringLiteral("  ") + text, m_cam->lbl, false);
-}
+void AlertsHost::tellStatus(const QString& text) { m_cam->tellStatus(QStringLiteral("  ") + text); }

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
 
 namespace {
@@ -45,11 +44,9 @@ bool FullScreenMode::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FullScreenMode::followMouse(int y) {
-  ViewerToolBar* bar = m_viewer->tbMain;
-  if (y < kTopEdge && !bar->isVisible()) {
-    bar->show();
-    bar->raise();
-  } else if (y > bar->height() && bar->isVisible()) {
-    bar->hide();
-  }
+  const bool shown = m_viewer->toolBarShown();
+  if (y < kTopEdge && !shown)
+    m_viewer->showToolBarOver(true);
+  else if (y > m_viewer->toolBarHeight() && shown)
+    m_viewer->showToolBarOver(false);
 }

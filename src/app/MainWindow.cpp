@@ -131,11 +131,8 @@ MainWindow::MainWindow(QWidget* parent)
         mainlayout::allowedListWidth(m_dragListWidth + offset * mainlayout::kTwipsPerPixel, outer);
     layoutWindow();
   });
-  connect(m_picAdd, &AddCamPanel::submissionAnswered, this, [this](const QString& status) {
-    m_cam->lbl->show();
-    m_cam->lbl->raise();
-    m_cam->PrintText(status, m_cam->lbl, false);
-  });
+  connect(m_picAdd, &AddCamPanel::submissionAnswered, this,
+          [this](const QString& status) { m_cam->tellStatus(status); });
   if (auto* extraLabel = m_picAdd->findChild<QLabel*>(QStringLiteral("lbl_3"))) {
     extraLabel->setCursor(Qt::PointingHandCursor);
     extraLabel->installEventFilter(this);
@@ -160,7 +157,7 @@ MainWindow::MainWindow(QWidget* parent)
   // They work with the toolbar hidden, and a button disabled in the current
   // mode stays out of reach.
   m_menus->addViewerCommands(
-      this, [this](int button, int item) { m_cam->tbMain->runCommand(button, item); });
+      this, [this](int button, int item) { m_cam->runToolBarCommand(button, item); });
   m_central->installEventFilter(this);
   resize(900, 620);  // a comfortable first size; not stored
 }

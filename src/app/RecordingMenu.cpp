@@ -70,7 +70,7 @@ void RecordingMenu::setViewer(WebCam* viewer) {
   m_video->setViewer(viewer);
   m_service.share(&viewer->feed());
   // Record in the menu of the toolbar's Timer button, for the cam in view.
-  QMenu* menu = viewer->mnuTmr;
+  QMenu* menu = viewer->timerMenu();
   menu->addSeparator();
   auto* record = menu->addAction(QStringLiteral("Record"));
   record->setObjectName(QStringLiteral("mnuTmrRecord"));

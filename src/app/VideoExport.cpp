@@ -27,7 +27,7 @@ VideoExport::VideoExport(QMenu* optionsMenu, QWidget* window)
 
 void VideoExport::setViewer(WebCam* viewer) {
   m_viewer = viewer;
-  auto* save = viewer->tbMain->findChild<QToolButton*>(QStringLiteral("tbSave"));
+  auto* save = viewer->findChild<QToolButton*>(QStringLiteral("tbSave"));
   if (!save || !save->menu()) return;
   QAction* video = save->menu()->addAction(QStringLiteral("Video..."));
   video->setObjectName(QStringLiteral("mnuSaveVideo"));

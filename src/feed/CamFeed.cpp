@@ -185,7 +185,11 @@ void CamFeed::onPicture(const QByteArray& body, const QString& address, const QS
   info.eventAddress = eventAddress;
   info.lastModified = lastModified;
   info.source = m_fetchUrl;
-  info.arrived = QDateTime::currentDateTimeUtc();
+  // A picture is known by its address and arrival: two in the same
+  // millisecond must not share a key.
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  info.arrived = m_lastArrival.isValid() && now <= m_lastArrival ? m_lastArrival.addMSecs(1) : now;
+  m_lastArrival = info.arrived;
 
   if (m_fetch->isLive()) {
     if (!m_live->active()) {

@@ -233,6 +233,7 @@ class CamFeed : public QObject {
   bool m_watching = false;
   bool m_fetching = false;
   int m_failures = 0;
+  QDateTime m_lastArrival;
   State m_state = State::Idle;
   FetchError m_error;
   QByteArray m_lastBody;

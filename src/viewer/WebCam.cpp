@@ -137,6 +137,7 @@ WebCam::WebCam(QWidget* parent) : QWidget(parent) {
   lblPic->setObjectName(QStringLiteral("lblPic"));
   mnuTmr->setObjectName(QStringLiteral("mnuTmr"));
   tmrRe->setObjectName(QStringLiteral("tmrRe"));
+  tmrOut->setObjectName(QStringLiteral("tmrOut"));
   tmrFalse->setObjectName(QStringLiteral("tmrFalse"));
   tmrTop->setObjectName(QStringLiteral("tmrTop"));
 
@@ -271,229 +272,17 @@ void WebCam::trackStatus(const QString& printed) {
     m_holdStatus = true;
 }
 
+void WebCam::tellStatus(const QString& text) {
+  lbl->show();
+  lbl->raise();
+  PrintText(text, lbl, false);
+}
+
 void WebCam::showNotice(const QString& text) {
   lbl->show();
   lbl->raise();
   PrintText(text, lbl, false);
   m_holdStatus = true;
-}
-
-// ---- countdown
-
-void WebCam::TimerButton() {
-  if (tbMain->timerPressed()) {
-    m_feed->start();
-    return;
-  }
-  const bool waitingOutFailure = m_feed->retrying() && !m_feed->fetching();
-  const bool wasLive = m_feed->isLive();
-  m_feed->stop();
-  if (wasLive) endFetch();
-  if (waitingOutFailure) {
-    m_holdStatus = false;  // stopping the watch dismisses its error
-    tmrFalse->start();
-  }
-}
-
-void WebCam::tmrRe_Timer() { m_feed->tick(); }
-
-void WebCam::mnuTmrSel_Click(int index) {
-  mnuTmr->tick(index);
-  if (index != RefreshMenu::kCustom) {
-    mnuTmr->showCustom(std::nullopt);
-    m_feed->countdown().setPeriod(index);
-    return;
-  }
-  if (const std::optional<int> seconds = RefreshMenu::askCustom(this)) setCustomPeriod(*seconds);
-}
-
-void WebCam::setCustomPeriod(int seconds) {
-  mnuTmr->showCustom(seconds);
-  m_feed->countdown().setPeriod(seconds);
-}
-
-void WebCam::SetRefreshPeriod(int seconds) {
-  mnuTmr->tickPeriod(seconds);
-  m_feed->countdown().setPeriod(seconds);
-}
-
-// ---- toolbar
-
-void WebCam::tbMain_ButtonClick(int index) {
-  switch (index) {
-    case ViewerToolBar::Open:
-      OpenImage();
-      break;
-    case ViewerToolBar::Save:
-      SaveImage();
-      break;
-    case ViewerToolBar::Back:
-      Back();
-      break;
-    case ViewerToolBar::Forward:
-      Forward();
-      break;
-    case ViewerToolBar::Stop:
-      StopFetch();
-      break;
-    case ViewerToolBar::Refresh:
-      if (!m_url.isEmpty()) Refresh();
-      break;
-    case ViewerToolBar::Timer:
-      TimerButton();
-      break;
-    case ViewerToolBar::Delete:
-      DeleteButton();
-      break;
-    case ViewerToolBar::PlayMovie:
-      PlayMovie(0);
-      break;
-    case ViewerToolBar::StopMovie:
-      StopMovie();
-      break;
-    case ViewerToolBar::ToggleView:
-      ToggleView();
-      break;
-    default:
-      break;
-  }
-}
-
-void WebCam::tbMain_ButtonMenuClick(int index, int item) {
-  switch (index) {
-    case ViewerToolBar::Open:
-      if (item == 1) OpenImage();
-      if (item == 2) OpenMovie();
-      break;
-    case ViewerToolBar::Save:
-      if (item == 1) SaveImage();
-      if (item == 2) SaveMovieCommand();
-      break;
-    case ViewerToolBar::Delete:
-      if (item == 1) DeleteCurrent();
-      if (item == 2) DeleteAll();
-      break;
-    case ViewerToolBar::PlayMovie:
-      PlayMovie(item);
-      break;
-    default:
-      break;
-  }
-}
-
-// ---- history
-
-void WebCam::SetImageLabel(int position) {
-  lblPic->setText(position > 0 ? QStringLiteral("Image ") + QString::number(position)
-                               : QStringLiteral("Image N/A"));
-}
-
-void WebCam::showPicture(const QImage& picture) { imgMain->setPicture(picture); }
-
-void WebCam::TakeEntryAddress(int position) {
-  if (!ilHis.isValid(position)) return;
-  const QString key = ilHis.key(position);
-  if (!historykey::hasAddress(key)) return;
-  // The key's address has neither port nor extra header; the URL field the
-  // picture came from keeps both, so the next refresh asks the same server.
-  const QString address = historykey::address(key);
-  const QString source = ilHis.source(position);
-  m_url = source.isEmpty() ? address : source;
-  m_feed->setUrlField(m_url);
-  Q_EMIT ImageChange(QString(), source.isEmpty() ? camurl::withScheme(address)
-                                                 : CamUrl::parse(source).eventAddress());
-  Q_EMIT PropertyChanged(QStringLiteral("Url"));
-}
-
-void WebCam::ShowHistoryEntry(int position) {
-  if (!ilHis.isValid(position)) return;
-  showPicture(ilHis.picture(position, viewFit()));
-  TakeEntryAddress(position);
-  SetImageLabel(position);
-}
-
-void WebCam::MarkAlertPicture(const QString& pictureKey) {
-  const int position = ilHis.positionOf(pictureKey);
-  if (position == 0) {
-    // Kept for as long as a picture can wait for its decoding.
-    m_pendingMarks.append(pictureKey);
-    while (m_pendingMarks.size() > History::kCapacity) m_pendingMarks.removeFirst();
-    return;
-  }
-  if (ilHis.markAlerted(position) && m_thumbnailMode) tvMain->ShowImages(ilHis.thumbnails());
-}
-
-bool WebCam::ShowAlertPicture(const QString& pictureKey) {
-  const int position = ilHis.positionOf(pictureKey);
-  if (position == 0) return false;
-  ilHis.setCurrent(position);
-  ShowHistoryEntry(position);
-  return true;
-}
-
-void WebCam::AddOpenedPicture(const QByteArray& encoded, const QImage& picture) {
-  ilHis.addLimited(encoded, picture, historykey::forOpenedFile());
-  ilHis.setCurrent(ilHis.count());
-  SetImageLabel(ilHis.count());
-}
-
-void WebCam::Back() {
-  if (const int n = ilHis.back()) ShowHistoryEntry(n);
-}
-
-void WebCam::Forward() {
-  if (const int n = ilHis.forward()) ShowHistoryEntry(n);
-}
-
-void WebCam::DeleteButton() {
-  bool removed = false;
-  const int next = ilHis.deleteCurrentAndStep(&removed);
-  if (removed) showPicture(QImage());
-  if (next > 0)
-    ShowHistoryEntry(next);
-  else
-    SetImageLabel(0);
-}
-
-void WebCam::DeleteCurrent() {
-  if (ilHis.deleteCurrentOnly()) showPicture(QImage());
-  SetImageLabel(0);
-}
-
-void WebCam::DeleteAll() {
-  ilHis.clear();
-  tvMain->Clear();
-  showPicture(QImage());
-  SetImageLabel(0);
-  m_feed->forgetLastBody();
-}
-
-void WebCam::ToggleView() {
-  m_thumbnailMode = !m_thumbnailMode;
-  tvMain->setVisible(m_thumbnailMode);
-  imgMain->setVisible(!m_thumbnailMode);
-  if (m_thumbnailMode) {
-    tvMain->ShowImages(ilHis.thumbnails());
-    tbMain->setAllEnabled(false, {ViewerToolBar::Stop, ViewerToolBar::Refresh, ViewerToolBar::Timer,
-                                  ViewerToolBar::ToggleView});
-  } else {
-    tbMain->setAllEnabled(true);
-  }
-  layoutViewer();
-}
-
-void WebCam::tvMain_ImageClick(int ImgNum) {
-  // A strip left stale by a movie load may name an entry that is gone.
-  if (!ilHis.isValid(ImgNum)) return;
-  ilHis.setCurrent(ImgNum);
-  showPicture(ilHis.picture(ImgNum, viewFit()));
-  TakeEntryAddress(ImgNum);
-  SetImageLabel(ImgNum);
-  m_thumbnailMode = false;
-  tvMain->hide();
-  imgMain->show();
-  tbMain->setAllEnabled(true);
-  layoutViewer();
 }
 
 void WebCam::lblPic_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift) {
@@ -503,6 +292,21 @@ void WebCam::lblPic_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shif
 }
 
 // ---- keyboard and layout
+
+QImage WebCam::shownPicture() const { return imgMain->Picture(); }
+
+QMenu* WebCam::timerMenu() const { return mnuTmr; }
+
+void WebCam::runToolBarCommand(int button, int item) { tbMain->runCommand(button, item); }
+
+bool WebCam::toolBarShown() const { return tbMain->isVisible(); }
+
+int WebCam::toolBarHeight() const { return tbMain->height(); }
+
+void WebCam::showToolBarOver(bool shown) {
+  tbMain->setVisible(shown);
+  if (shown) tbMain->raise();
+}
 
 void WebCam::keyPressEvent(QKeyEvent* event) {
   QPoint step;

@@ -23,6 +23,7 @@ class MovieReader;
 class MovieWriter;
 class PicLabel;
 class QAction;
+class QMenu;
 class QPlainTextEdit;
 class QTimer;
 class RefreshMenu;
@@ -121,25 +122,21 @@ class WebCam : public QWidget {
   // Milliseconds of silence that end a fetch (10 s; tests shorten it).
   void setInactivityInterval(int ms);
 
-  History ilHis;
+  // What the history holds, for hosts that read it.
   const History& history() const { return ilHis; }
-  // Alerted pictures not yet in the history (the alert came first).
-  QStringList m_pendingMarks;
-
-  ViewerToolBar* tbMain = nullptr;
-  PicLabel* lblPic = nullptr;
-  ImageView* imgMain = nullptr;
-  ThumbView* tvMain = nullptr;
-  TextStrip* lbl = nullptr;
-  TextStrip* lblURl = nullptr;
-  QPlainTextEdit* txtDebug = nullptr;
-  RefreshMenu* mnuTmr = nullptr;
-  QTimer* tmrRe = nullptr;
-  QTimer* tmrOut = nullptr;
-  QTimer* tmrFalse = nullptr;
-  QTimer* tmrTop = nullptr;  // tmrRe and tmrOut are the feed's countdown and silence timers
-  QAction* actCopyPicture = nullptr;
-  QAction* actFitPicture = nullptr;
+  // The picture in view, as shown (maybe a reduced decoding).
+  QImage shownPicture() const;
+  // A host's message on the status line, shown until the next status.
+  void tellStatus(const QString& text);
+  // The Timer button's menu, where hosts add commands for the cam in view.
+  QMenu* timerMenu() const;
+  // Runs a toolbar button's command (item 0) or one of its menu items, as
+  // long as the button is enabled in the current mode.
+  void runToolBarCommand(int button, int item = 0);
+  // The toolbar over a full-screen picture, shown while the mouse is at the top.
+  bool toolBarShown() const;
+  int toolBarHeight() const;
+  void showToolBarOver(bool shown);
 
  Q_SIGNALS:
   void Error(const QString& Err);
@@ -159,6 +156,21 @@ class WebCam : public QWidget {
   // Shows the history entry of that picture; false when it is no longer kept.
   bool ShowAlertPicture(const QString& pictureKey);
 
+  // The timers' ticks; tests run them by hand instead of waiting seconds.
+  void tmrRe_Timer();
+  void tmrFalse_Timer();
+  void tmrTop_Timer();
+
+  void Back();
+  void Forward();
+  void StopFetch();
+  void DeleteButton();
+  void DeleteCurrent();
+  void DeleteAll();
+  void ToggleView();
+  void TimerButton();
+
+ private Q_SLOTS:
   // The feed's reports.
   void sckMain_DataArrival(const QByteArray& chunk);
   void sckMain_Redirect(const QString& urlField);
@@ -169,29 +181,17 @@ class WebCam : public QWidget {
   // The server wants a login the fetch does not know: ask the user.
   void sckMain_Login(const CamFetch::LoginRequest& request);
 
-  void tmrRe_Timer();
   void tmrOut_Timer();
-  void tmrFalse_Timer();
-  void tmrTop_Timer();
   void mnuTmrSel_Click(int index);
 
+  // The parts' events.
   void tbMain_ButtonClick(int index);
   void tbMain_ButtonMenuClick(int index, int item);
-
   void imgMain_MouseMove(Qt::MouseButtons button, Qt::KeyboardModifiers shift, double x, double y);
   void imgMain_PictureLoad();
   void tvMain_ImageClick(int ImgNum);
   void lblURl_Click();
   void lblPic_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift);
-
-  void Back();
-  void Forward();
-  void StopFetch();
-  void DeleteButton();
-  void DeleteCurrent();
-  void DeleteAll();
-  void ToggleView();
-  void TimerButton();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -245,6 +245,25 @@ class WebCam : public QWidget {
   MovieReader* movieReader();
   MovieWriter* movieWriter();
   MoviePlayer* moviePlayer();
+
+  History ilHis;
+  // Alerted pictures not yet in the history (the alert came first).
+  QStringList m_pendingMarks;
+
+  ViewerToolBar* tbMain = nullptr;
+  PicLabel* lblPic = nullptr;
+  ImageView* imgMain = nullptr;
+  ThumbView* tvMain = nullptr;
+  TextStrip* lbl = nullptr;
+  TextStrip* lblURl = nullptr;
+  QPlainTextEdit* txtDebug = nullptr;
+  RefreshMenu* mnuTmr = nullptr;
+  QTimer* tmrRe = nullptr;
+  QTimer* tmrOut = nullptr;
+  QTimer* tmrFalse = nullptr;
+  QTimer* tmrTop = nullptr;  // tmrRe and tmrOut are the feed's countdown and silence timers
+  QAction* actCopyPicture = nullptr;
+  QAction* actFitPicture = nullptr;
 
   // Movie state; the helpers are made on first use (WebCamFiles.cpp).
   MovieReader* m_movieReader = nullptr;

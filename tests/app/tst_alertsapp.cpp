@@ -15,6 +15,7 @@
 #include "support/NginxServer.h"
 #include "support/NotificationService.h"
 #include "support/ScenePictures.h"
+#include "support/ViewerParts.h"
 #include "viewer/TextStrip.h"
 
 namespace {
@@ -139,7 +140,7 @@ class TestAlertsApp : public QObject {
     // The status line as the window's own handler of the signal left it.
     QString told;
     connect(window->alerts(), &AlertCenter::undelivered, this,
-            [&told, &window] { told = window->cam()->lbl->Tag(); });
+            [&told, &window] { told = viewerparts::lbl(*window->cam())->Tag(); });
     showThePersonEntering(*window);
     QTRY_COMPARE_WITH_TIMEOUT(undelivered.size(), 1, 10000);
     const QString name = undelivered[0][0].value<Alert>().camName;
@@ -155,7 +156,7 @@ class TestAlertsApp : public QObject {
     }
     QVERIFY2(told.startsWith(QStringLiteral("  ") + name + QStringLiteral(": Change seen at ")),
              qPrintable(told));
-    QVERIFY(window->cam()->lbl->isVisible());
+    QVERIFY(viewerparts::lbl(*window->cam())->isVisible());
   }
 
   void alertsMenuStoresTheCamsSettings() {

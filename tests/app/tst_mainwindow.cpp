@@ -28,6 +28,7 @@
 #include "support/HomeFiles.h"
 #include "support/MainWindowTest.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ViewerParts.h"
 #include "viewer/History.h"
 #include "viewer/TestPictures.h"
 #include "viewer/ViewerToolBar.h"
@@ -781,7 +782,7 @@ class TestMainWindow : public QObject {
     // land on the first (Forward wraps).
     QVERIFY(cam->AddFetchedPicture(bitmapOf(testPicture(1)), QStringLiteral("a.example/1.bmp")));
     QVERIFY(cam->AddFetchedPicture(bitmapOf(testPicture(2)), QStringLiteral("a.example/2.bmp")));
-    QCOMPARE(cam->ilHis.current(), 2);
+    QCOMPARE(cam->history().current(), 2);
     // The toolbar may be hidden: the keys still work.
     action("mnuViewTb")->trigger();
     m_window->show();
@@ -791,7 +792,7 @@ class TestMainWindow : public QObject {
     if (expected == QLatin1String("fetch")) {
       QVERIFY(cam->fetching());
     } else if (expected.startsWith(QLatin1String("picture "))) {
-      QCOMPARE(cam->ilHis.current(), expected.mid(8).toInt());
+      QCOMPARE(cam->history().current(), expected.mid(8).toInt());
     } else if (expected.startsWith(QLatin1String("save "))) {
       QCOMPARE(m_dialogs->calls.size(), 1);
       QCOMPARE(m_dialogs->calls.last().kind, QStringLiteral("save"));
@@ -808,8 +809,10 @@ class TestMainWindow : public QObject {
     m_window->Form_Load(std::nullopt);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    // An empty view: nothing to save.
-    m_window->cam()->tbMain->setButtonEnabled(ViewerToolBar::Save, false);
+    // A picture to save, in the thumbnail view, which disables Save.
+    QVERIFY(m_window->cam()->AddFetchedPicture(bitmapOf(testPicture(1)), "127.0.0.1/a.bmp"));
+    m_window->cam()->runToolBarCommand(ViewerToolBar::ToggleView);
+    QVERIFY(!viewerparts::tbMain(*m_window->cam())->isButtonEnabled(ViewerToolBar::Save));
     QTest::keySequence(m_window.get(), QKeySequence(Qt::CTRL | Qt::Key_S));
     QVERIFY(m_dialogs->calls.isEmpty());
   }

@@ -15,6 +15,7 @@
 #include "support/MainWindowTest.h"
 #include "support/PictureFiles.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ViewerParts.h"
 #include "viewer/RefreshMenu.h"
 #include "viewer/TextStrip.h"
 #include "wall/TileFeed.h"
@@ -133,7 +134,8 @@ class TestRecordingMenu : public QObject {
     // Written on the recorder's worker: the outcome follows.
     QTRY_VERIFY2_WITH_TIMEOUT(tile->stateText().contains(paused), qPrintable(tile->stateText()),
                               20000);
-    QVERIFY2(window->cam()->lbl->Tag().contains(paused), qPrintable(window->cam()->lbl->Tag()));
+    QVERIFY2(viewerparts::lbl(*window->cam())->Tag().contains(paused),
+             qPrintable(viewerparts::lbl(*window->cam())->Tag()));
     QVERIFY(window->camList()->model()->isMarked(m_url));
 
     // Off from the tile: the mark and the paused text go.
@@ -149,7 +151,7 @@ class TestRecordingMenu : public QObject {
     std::unique_ptr<MainWindow> window;
     startMainWindow(window);
     window->camList()->AddCam(QStringLiteral("Harbour"), m_url, QStringLiteral("Cities"));
-    RefreshMenu* menu = window->cam()->mnuTmr;
+    RefreshMenu* menu = viewerparts::mnuTmr(*window->cam());
     auto* record = menu->findChild<QAction*>(QStringLiteral("mnuTmrRecord"));
     QVERIFY(record);
     QCOMPARE(record->text(), QStringLiteral("Record"));

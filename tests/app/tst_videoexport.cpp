@@ -12,6 +12,7 @@
 #include "support/MainWindowTest.h"
 #include "support/PictureFiles.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ViewerParts.h"
 #include "viewer/MovieFormat.h"
 #include "viewer/MovieWriter.h"
 #include "viewer/ViewerToolBar.h"
@@ -146,7 +147,7 @@ class TestVideoExport : public QObject {
     std::unique_ptr<MainWindow> window;
     startMainWindow(window);
     ScriptedDialogs dialogs;
-    auto* save = window->cam()->tbMain->findChild<QToolButton*>(QStringLiteral("tbSave"));
+    auto* save = viewerparts::tbMain(*window->cam())->findChild<QToolButton*>(QStringLiteral("tbSave"));
     QVERIFY(save && save->menu());
     auto* video = save->menu()->findChild<QAction*>(QStringLiteral("mnuSaveVideo"));
     QVERIFY(video);
@@ -158,8 +159,7 @@ class TestVideoExport : public QObject {
 
     for (int i = 0; i < 5; ++i) {
       const QByteArray bytes = jpeg(80, 60, i);
-      window->cam()->ilHis.addLimited(bytes, QImage::fromData(bytes),
-                                      QStringLiteral("harbour%1.jpg").arg(i));
+      QVERIFY(window->cam()->AddFetchedPicture(bytes, QStringLiteral("harbour%1.jpg").arg(i)));
     }
     video->trigger();
     QDialog* exporter = exportWindow(*window);

@@ -7,6 +7,7 @@
 #include "support/HomeFiles.h"
 #include "support/MainWindowTest.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ViewerParts.h"
 #include "viewer/TextStrip.h"
 #include "wall/TileFeed.h"
 #include "wall/WallTile.h"
@@ -45,7 +46,7 @@ class TestWallApp : public QObject {
   void wallFromTheViewMenuTheTreeAndTheFavorites() {
     start();
     QVERIFY(!m_window->wall());
-    m_window->cam()->mnuTmrSel_Click(15);
+    viewerparts::chooseRefresh(*m_window->cam(), 15);
     // Ctrl+W is the desktop's "close"; the wall has Ctrl+Shift+W.
     QTest::keyClick(m_window.get(), Qt::Key_W, Qt::ControlModifier);
     QVERIFY(!m_window->wall());
@@ -72,7 +73,7 @@ class TestWallApp : public QObject {
     m_window->showMinimized();
     QTest::mouseDClick(m_window->wall()->tiles().at(0), Qt::LeftButton);
     QCOMPARE(m_window->cam()->Url(), QString("127.0.0.1:9/paris.jpg"));
-    QVERIFY(m_window->cam()->lbl->Tag().startsWith("  Connecting to 127.0.0.1:9"));
+    QVERIFY(viewerparts::lbl(*m_window->cam())->Tag().startsWith("  Connecting to 127.0.0.1:9"));
     QVERIFY(!m_window->isMinimized());
     QCOMPARE(m_window->windowTitle(), QString("Ovisto - Paris"));
   }

@@ -17,6 +17,7 @@
 #include "display/ImageView.h"
 #include "support/MainWindowTest.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ViewerParts.h"
 #include "viewer/RefreshMenu.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
@@ -187,16 +188,17 @@ class TestWindowState : public QObject {
     QCOMPARE(m_window->camList()->width(), 200);
     QCOMPARE(widget("Cam")->x(), 200 + 4);
     QCOMPARE(m_window->cam()->RefreshPeriod(), 7);
-    QCOMPARE(m_window->cam()->mnuTmr->ticked(), RefreshMenu::kCustom);
-    QCOMPARE(m_window->cam()->mnuTmr->item(RefreshMenu::kCustom)->text(), QString("7 sec(s)"));
+    QCOMPARE(viewerparts::mnuTmr(*m_window->cam())->ticked(), RefreshMenu::kCustom);
+    QCOMPARE(viewerparts::mnuTmr(*m_window->cam())->item(RefreshMenu::kCustom)->text(),
+             QString("7 sec(s)"));
     QVERIFY(!action("mnuViewAspect")->isChecked());
     QVERIFY(!m_window->cam()->KeepAspectRatio());
     QCOMPARE(m_window->cam()->Url(), cam);
     QCOMPARE(gotoText(), "http://" + cam);
     QCOMPARE(m_window->windowTitle(), "Ovisto - http://" + cam);
-    QVERIFY(m_window->cam()->lbl->Tag().startsWith("  Connecting to 127.0.0.1"));
+    QVERIFY(viewerparts::lbl(*m_window->cam())->Tag().startsWith("  Connecting to 127.0.0.1"));
 
-    m_window->cam()->mnuTmrSel_Click(45);
+    viewerparts::chooseRefresh(*m_window->cam(), 45);
     action("mnuViewAspect")->trigger();
     m_window->setGeometry(60, 50, 720, 540);
     m_window->close();
@@ -216,8 +218,9 @@ class TestWindowState : public QObject {
   void aPresetPeriodTicksItsItem() {
     writePref("[WINDOW]\r\nPERIOD=10\r\n");
     start();
-    QCOMPARE(m_window->cam()->mnuTmr->ticked(), 10);
-    QCOMPARE(m_window->cam()->mnuTmr->item(RefreshMenu::kCustom)->text(), QString("Custom"));
+    QCOMPARE(viewerparts::mnuTmr(*m_window->cam())->ticked(), 10);
+    QCOMPARE(viewerparts::mnuTmr(*m_window->cam())->item(RefreshMenu::kCustom)->text(),
+             QString("Custom"));
   }
 
   void windowLargerThanTheScreenIsClamped() {

@@ -1,6 +1,7 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -119,9 +120,13 @@ class TestCamFeed : public QObject {
     QCOMPARE(unchanged.size(), newOnly ? 1 : 0);
     if (newOnly)
       QCOMPARE(unchanged.first().first().value<CamFeed::Unchanged>(), CamFeed::Unchanged::SameBody);
-    else  // the same bytes twice are held once
-      QVERIFY(pictures[1].first().value<FeedPicture>().encoded.isSharedWith(
-          pictures[0].first().value<FeedPicture>().encoded));
+    else {  // the same bytes twice are held once, and are two pictures by their keys
+      const auto first = pictures[0].first().value<FeedPicture>();
+      const auto second = pictures[1].first().value<FeedPicture>();
+      QVERIFY(second.encoded.isSharedWith(first.encoded));
+      QVERIFY(second.arrived > first.arrived);
+      QVERIFY(second.key() != first.key());
+    }
   }
 
   // What is no picture fails, changes nothing, and the next fetch works.
@@ -175,6 +180,108 @@ class TestCamFeed : public QObject {
     feed->stop();
     QCOMPARE(feed->state(), CamFeed::State::Idle);
     QVERIFY(!feed->tickTimer()->isActive());
+  }
+
+  // Each failure in a row doubles the wait; the first success brings the
+  // period back and clears the count.
+  void backOffDoublesUntilASuccess() {
+    const TestHttpServer::Script notFound{
+        TestHttpServer::send(TestHttpServer::response(404, "gone", "text/html")),
+        TestHttpServer::close()};
+    server->enqueue(notFound);
+    server->enqueue(notFound);
+    server->enqueue(notFound);
+    serve(jpegOf({32, 24}, Qt::green));
+    feed->countdown().setPeriod(3);
+    QSignalSpy failed(feed, &CamFeed::failed);
+    QSignalSpy pictures(feed, &CamFeed::picture);
+    feed->start();
+    int waited = 3;
+    for (const int retry : {6, 12, 24}) {
+      for (int i = 0; i < waited; ++i) {
+        QVERIFY(!feed->fetching());
+        feed->tick();
+      }
+      QVERIFY(feed->fetching());
+      const qsizetype before = failed.size();
+      QTRY_VERIFY_WITH_TIMEOUT(failed.size() > before, 10000);
+      QCOMPARE(feed->failures(), int(before) + 1);
+      QVERIFY(feed->retrying());
+      QCOMPARE(feed->secondsLeft(), retry);
+      waited = retry;
+    }
+    for (int i = 0; i < waited; ++i) feed->tick();
+    QVERIFY(pictures.wait(10000));
+    QCOMPARE(feed->failures(), 0);
+    QVERIFY(!feed->retrying());
+    QCOMPARE(feed->secondsLeft(), 3);
+  }
+
+  // Errors reach the feed as a kind, the feed fails, and the next fetch works.
+  void errorsFailTheFetch_data() {
+    QTest::addColumn<int>("how");  // 0 the reply below, 1 silence, 2 a closed port, 3 a bad port
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("kind");
+    using K = FetchError::Kind;
+    const QByteArray cut = reply(jpegOf({32, 24}, Qt::red)).chopped(40);
+    QTest::newRow("404") << 0 << TestHttpServer::response(404, "gone", "text/html")
+                         << int(K::NotFound);
+    QTest::newRow("cut short") << 0 << cut << int(K::PictureIncomplete);
+    QTest::newRow("broken chunks")
+        << 0 << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n")
+        << int(K::BadReply);
+    QTest::newRow("silence") << 1 << QByteArray() << int(K::TimedOut);
+    QTest::newRow("refused") << 2 << QByteArray() << int(K::ConnectionRefused);
+    QTest::newRow("bad port") << 3 << QByteArray() << int(K::InvalidPort);
+  }
+  void errorsFailTheFetch() {
+    QFETCH(int, how);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, kind);
+    if (how == 0) server->enqueue({TestHttpServer::send(reply), TestHttpServer::close()});
+    if (how == 1) server->enqueueSilence();
+    const QString good = feed->urlField();
+    if (how == 2) {
+      QTcpServer closed;
+      QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+      feed->setUrlField(QStringLiteral("127.0.0.1:%1/cam.jpg").arg(closed.serverPort()));
+    }
+    if (how == 3) feed->setUrlField(QStringLiteral("127.0.0.1:70000/cam.jpg"));
+    feed->fetch().setSilenceMs(300);
+    QSignalSpy failed(feed, &CamFeed::failed);
+    QSignalSpy pictures(feed, &CamFeed::picture);
+    feed->refreshNow();
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
+    QCOMPARE(int(failed.first().first().value<FetchError>().kind), kind);
+    QCOMPARE(feed->state(), CamFeed::State::Failed);
+    QVERIFY(!feed->fetching());
+    QCOMPARE(pictures.size(), 0);
+    feed->setUrlField(good);
+    serve(jpegOf({32, 24}, Qt::green));
+    feed->refreshNow();
+    QVERIFY(pictures.wait(10000));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(feed->failures(), 0);
+  }
+
+  // New Images Only asks with the stored date; the server's 304 is no
+  // picture and no failure.
+  void notModifiedIsUnchanged() {
+    server->enqueue({TestHttpServer::send("HTTP/1.0 304 Not Modified\r\n\r\n")});
+    feed->setLastModifiedLookup(
+        [](const QString&) { return QStringLiteral("Sat, 19 Dec 2026 06:00:00 GMT"); });
+    QSignalSpy unchanged(feed, &CamFeed::unchanged);
+    QSignalSpy failed(feed, &CamFeed::failed);
+    QSignalSpy pictures(feed, &CamFeed::picture);
+    feed->refreshNow();
+    QVERIFY(unchanged.wait(10000));
+    QCOMPARE(unchanged.first().first().value<CamFeed::Unchanged>(),
+             CamFeed::Unchanged::NotModified);
+    QVERIFY(server->requests().first().contains(
+        "\r\nif-Modified-Since: Sat, 19 Dec 2026 06:00:00 GMT\r\n"));
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(pictures.size(), 0);
+    QCOMPARE(feed->failures(), 0);
   }
 
   // A fetch cancelled before its still is decoded shows nothing.

@@ -7,15 +7,27 @@
 
 namespace {
 
-// Listening, seen in /proc: a probe connection would use up ffmpeg's one client.
-bool listening(quint16 port) {
+// The rows of /proc/net/tcp: local address, remote address, state.
+QList<QList<QByteArray>> tcpRows() {
+  QList<QList<QByteArray>> rows;
   QFile tcp(QStringLiteral("/proc/net/tcp"));
-  if (!tcp.open(QIODevice::ReadOnly)) return false;
-  const QByteArray needle = ":" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+  if (!tcp.open(QIODevice::ReadOnly)) return rows;
   for (const QByteArray& line : tcp.readAll().split('\n')) {
     const QList<QByteArray> f = line.simplified().split(' ');
-    if (f.size() > 3 && f[1].endsWith(needle) && f[3] == "0A") return true;
+    if (f.size() > 3) rows.append({f[1], f[2], f[3]});
   }
+  return rows;
+}
+
+QByteArray portSuffix(quint16 port) {
+  return ":" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+}
+
+// Listening, seen in /proc: a probe connection would use up ffmpeg's one client.
+bool listening(quint16 port) {
+  const QByteArray needle = portSuffix(port);
+  for (const QList<QByteArray>& row : tcpRows())
+    if (row[0].endsWith(needle) && row[2] == "0A") return true;
   return false;
 }
 
@@ -52,5 +64,14 @@ bool FfmpegStream::ready(QString* why) {
     m_process.waitForFinished(50);
   }
   *why = QStringLiteral("ffmpeg did not listen on port %1").arg(m_port);
+  return false;
+}
+
+bool FfmpegStream::clientOpen() const {
+  // A client's end that has not closed is established, or in close-wait once
+  // ffmpeg has closed its own.
+  const QByteArray needle = portSuffix(m_port);
+  for (const QList<QByteArray>& row : tcpRows())
+    if (row[1].endsWith(needle) && (row[2] == "01" || row[2] == "08")) return true;
   return false;
 }

@@ -15,6 +15,10 @@ class FfmpegStream {
   QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
   QString url() const { return hostPort() + QStringLiteral("/stream.mjpg"); }
   QProcess& process() { return m_process; }
+  // Whether a client on this machine still holds its end of a connection to
+  // ffmpeg open. Unlike ffmpeg's exit, this does not wait for ffmpeg to
+  // notice the close.
+  bool clientOpen() const;
 
  private:
   QProcess m_process;

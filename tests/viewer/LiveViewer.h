@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "support/FfmpegStream.h"
+#include "support/ViewerParts.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
 
@@ -37,10 +38,7 @@ struct LiveViewer {
     const qsizetype until = frames.size() + more;
     return QTest::qWaitFor([&] { return frames.size() >= until; }, 20000);
   }
-  void setTimer(bool on) {
-    cam.tbMain->setTimerPressed(on);
-    cam.tbMain_ButtonClick(ViewerToolBar::Timer);
-  }
+  void setTimer(bool on) { viewerparts::setWatching(cam, on); }
   ~LiveViewer() { setTimer(false); }
 
   FfmpegStream stream;

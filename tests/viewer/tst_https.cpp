@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "support/TestHttpServer.h"
+#include "support/ViewerParts.h"
 #include "viewer/HistoryKey.h"
 #include "viewer/TextStrip.h"
 #include "viewer/WebCam.h"
@@ -82,9 +83,9 @@ class TestHttps : public QObject {
     QTRY_COMPARE(error.count(), 1);
     const QString description = error.at(0).at(0).toString();
     QVERIFY(!description.isEmpty());
-    QCOMPARE(cam.lbl->Tag(), "  " + description);
+    QCOMPARE(viewerparts::lbl(cam)->Tag(), "  " + description);
     QCOMPARE(done.count(), 0);
-    QCOMPARE(cam.ilHis.count(), 0);
+    QCOMPARE(cam.history().count(), 0);
     QVERIFY(server.requests.isEmpty());
   }
 
@@ -104,7 +105,7 @@ class TestHttps : public QObject {
     QVERIFY(done.wait());
     QCOMPARE(change.at(0).at(1).toString(),
              QString("https://127.0.0.1:%1/x.jpg").arg(server.serverPort()));
-    QCOMPARE(historykey::address(cam.ilHis.key(1)), QString("https://127.0.0.1/x.jpg"));
+    QCOMPARE(historykey::address(cam.history().key(1)), QString("https://127.0.0.1/x.jpg"));
     QVERIFY(server.requests.at(0).startsWith("GET /x.jpg HTTP/1.0\r\n"));
     QVERIFY(server.requests.at(0).contains("\r\nHost: 127.0.0.1\r\n"));
   }

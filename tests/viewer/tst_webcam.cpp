@@ -23,8 +23,11 @@
 #include "net/ReplyParser.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
+#include "support/ViewerParts.h"
 #include "viewer/DroppedItem.h"
 #include "viewer/HistoryKey.h"
+#include "viewer/ImageFiles.h"
+#include "viewer/MovieFormat.h"
 #include "viewer/PicLabel.h"
 #include "viewer/RefreshMenu.h"
 #include "viewer/TextStrip.h"
@@ -84,7 +87,7 @@ class TestWebCam : public QObject {
     cam->Refresh();
     QTRY_VERIFY(done.count() + error.count() == 1);
   }
-  QString status() const { return cam->lbl->Tag(); }
+  QString status() const { return viewerparts::lbl(*cam)->Tag(); }
 
  private Q_SLOTS:
   void init() {
@@ -104,18 +107,22 @@ class TestWebCam : public QObject {
   // A keep-alive server that sends the whole reply at once and never closes.
   void keepAliveReplyArrivesWhole() {
     server->enqueue(Srv::chunked(Srv::response(200, red), {}, true));
+    cam->setInactivityInterval(500);
     fetch("/cam/now.jpg");
     QCOMPARE(events,
              QStringList({"ImageChange http://" + server->hostPort() + "/cam/now.jpg", "Done"}));
     QVERIFY(status().startsWith("  Getting Image [100% of "));
-    QCOMPARE(cam->ilHis.count(), 1);
-    QCOMPARE(cam->imgMain->Picture().size(), QSize(8, 6));
-    QCOMPARE(cam->lblPic->text(), QString("Image 1"));
-    QCOMPARE(cam->tvMain->Count(), 1);
-    QVERIFY(!cam->tmrOut->isActive());
+    QCOMPARE(cam->history().count(), 1);
+    QCOMPARE(viewerparts::imgMain(*cam)->Picture().size(), QSize(8, 6));
+    QCOMPARE(viewerparts::lblPic(*cam)->text(), QString("Image 1"));
+    QCOMPARE(viewerparts::tvMain(*cam)->Count(), 1);
     QVERIFY(!cam->fetching());
-    QVERIFY(cam->tmrFalse->isActive());
-    QCOMPARE(historykey::address(cam->ilHis.key(1)), QString("127.0.0.1/cam/now.jpg"));
+    QVERIFY(viewerparts::tmrFalse(*cam)->isActive());
+    // The open connection is not a silent fetch: no time-out follows the picture.
+    QSignalSpy statusHidden(viewerparts::tmrFalse(*cam), &QTimer::timeout);
+    QVERIFY(statusHidden.wait(10000));
+    QCOMPARE(events.size(), 2);
+    QCOMPARE(historykey::address(cam->history().key(1)), QString("127.0.0.1/cam/now.jpg"));
     QFile file(programdir::file("tt.jpg"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), red);
@@ -135,7 +142,7 @@ class TestWebCam : public QObject {
     server->enqueue(Srv::chunked(head + red, {7, 20}));
     fetch("/x.jpg");
     QCOMPARE(events.last(), QString("Done"));
-    QCOMPARE(cam->ilHis.bytes(1), red);
+    QCOMPARE(cam->history().bytes(1), red);
     QFile file(programdir::file("tt.jpg"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), red);
@@ -155,9 +162,9 @@ class TestWebCam : public QObject {
     cam->Refresh();
     QVERIFY(done.wait());
     QCOMPARE(server->connections(), 2);
-    QCOMPARE(cam->ilHis.count(), 2);
+    QCOMPARE(cam->history().count(), 2);
     // History keys still carry no port.
-    QCOMPARE(historykey::address(cam->ilHis.key(2)), QString("127.0.0.1/a/b.jpg"));
+    QCOMPARE(historykey::address(cam->history().key(2)), QString("127.0.0.1/a/b.jpg"));
   }
 
   void replySplitByteByByte() {
@@ -169,7 +176,7 @@ class TestWebCam : public QObject {
     server->enqueue(Srv::chunked(reply, QList<int>(reply.size(), 1), true));
     fetch("/a/B.GIF");
     QCOMPARE(events.last(), QString("Done"));
-    QCOMPARE(cam->imgMain->Picture().size(), QSize(1, 1));
+    QCOMPARE(viewerparts::imgMain(*cam)->Picture().size(), QSize(1, 1));
     QVERIFY(QFile::exists(programdir::file("tt.GIF")));
   }
 
@@ -233,8 +240,7 @@ class TestWebCam : public QObject {
     QFETCH(bool, reset);
     server->enqueue(Srv::chunked(Srv::response(200, red), {}));
     fetch("/p.jpg");
-    cam->tbMain->setTimerPressed(true);
-    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
+    viewerparts::setWatching(*cam, true);
     events.clear();
 
     if (kind == 0) {
@@ -250,17 +256,17 @@ class TestWebCam : public QObject {
     QFETCH(QString, error);
     QCOMPARE(status(), statusText);
     QCOMPARE(events, QStringList{"Error " + error});
-    QCOMPARE(cam->ilHis.count(), 1);
-    QCOMPARE(cam->imgMain->Picture().pixelColor(0, 0).red() > 200, true);
+    QCOMPARE(cam->history().count(), 1);
+    QCOMPARE(viewerparts::imgMain(*cam)->Picture().pixelColor(0, 0).red() > 200, true);
     QVERIFY(!cam->fetching());
-    QVERIFY(cam->tmrFalse->isActive());
+    QVERIFY(viewerparts::tmrFalse(*cam)->isActive());
     QVERIFY(!QFile::exists(programdir::file("tt.jpg")));  // no partial picture stays
     // The countdown goes on: after a 304 with the period, after a failure
     // with twice the period.
-    QVERIFY(cam->tmrRe->isActive());
-    QCOMPARE(cam->tbMain->timerToolTip(), error == "Not a new image"
-                                              ? QString("Timer: Refreshing in 30 sec(s)")
-                                              : QString("Timer: Retrying in 60 sec(s)"));
+    QVERIFY(viewerparts::tmrRe(*cam)->isActive());
+    QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(),
+             error == "Not a new image" ? QString("Timer: Refreshing in 30 sec(s)")
+                                        : QString("Timer: Retrying in 60 sec(s)"));
 
     // The remembered body is still the red picture.
     events.clear();
@@ -268,7 +274,7 @@ class TestWebCam : public QObject {
     fetch("/p.jpg");
     QCOMPARE(status(), QString("  Not a New Image: Process Stopped."));
     QCOMPARE(events, QStringList{"Done"});
-    QVERIFY(cam->tmrRe->isActive());
+    QVERIFY(viewerparts::tmrRe(*cam)->isActive());
   }
 
   // Another cam never shows the last cam's picture under its name: the view is
@@ -330,7 +336,7 @@ class TestWebCam : public QObject {
     fetch("/big.jpg");
     QCOMPARE(events.last(), QString("Done"));
     QVERIFY(view->Picture().width() <= view->width() * view->devicePixelRatioF());
-    QCOMPARE(cam->ilHis.size(1), QSize(2400, 1800));
+    QCOMPARE(cam->history().size(1), QSize(2400, 1800));
     if (zoom) {
       const QPointF centre = QRectF(view->rect()).center();
       QWheelEvent wheel(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton,
@@ -361,11 +367,11 @@ class TestWebCam : public QObject {
     fetch("/bomb.jpg");
     QCOMPARE(status(), QString("  Error: Not a picture."));
     QCOMPARE(events, QStringList{"Error Not a picture"});
-    QCOMPARE(cam->ilHis.count(), 0);
+    QCOMPARE(cam->history().count(), 0);
     server->enqueue(Srv::chunked(Srv::response(200, red), {}));
     fetch("/bomb.jpg");
     QCOMPARE(events.last(), QString("Done"));
-    QCOMPARE(cam->ilHis.count(), 1);
+    QCOMPARE(cam->history().count(), 1);
   }
 
   void refusedConnection() {
@@ -394,7 +400,7 @@ class TestWebCam : public QObject {
     cam->Refresh(url);
     QVERIFY(status().startsWith("  Error: "));
     QVERIFY(!cam->fetching());
-    QVERIFY(cam->tmrFalse->isActive());
+    QVERIFY(viewerparts::tmrFalse(*cam)->isActive());
     QCOMPARE(error.count(), 0);
   }
 
@@ -402,15 +408,13 @@ class TestWebCam : public QObject {
   void silentServer() {
     server->enqueueSilence();
     QSignalSpy request(server.get(), &TestHttpServer::requestReceived);
+    cam->setInactivityInterval(1500);
     cam->Refresh(server->hostPort() + "/x.jpg");
-    QVERIFY(!cam->tmrOut->isActive());
     QVERIFY(request.wait());
     QTRY_COMPARE(status(), QString("  Connected!"));
-    QVERIFY(cam->tmrOut->isActive());
-    cam->tmrOut_Timer();
-    QCOMPARE(status(), QString("  Error: Timed out."));
+    QTRY_COMPARE_WITH_TIMEOUT(status(), QString("  Error: Timed out."), 20000);
     QCOMPARE(events, QStringList{"Error Timed out"});
-    QCOMPARE(cam->ilHis.count(), 0);
+    QCOMPARE(cam->history().count(), 0);
     QVERIFY(!QFile::exists(programdir::file("tt.jpg")));
   }
 
@@ -419,7 +423,7 @@ class TestWebCam : public QObject {
     server->enqueue(Srv::chunked(Srv::response(200, red, "image/jpeg", {}, false), {}, true));
     fetch("/x.jpg");
     QCOMPARE(events.last(), QString("Done"));
-    QCOMPARE(cam->ilHis.count(), 1);
+    QCOMPARE(cam->history().count(), 1);
   }
 
   // Absolute and relative Locations alike; the extra header stays behind.
@@ -448,15 +452,15 @@ class TestWebCam : public QObject {
     fetch("/x.jpg");
     fetch("/x.jpg");
     QCOMPARE(status(), QString("  Not a New Image: Process Stopped."));
-    QCOMPARE(cam->ilHis.count(), 1);
+    QCOMPARE(cam->history().count(), 1);
     cam->setNewOnly(false);
     fetch("/x.jpg");
-    QCOMPARE(cam->ilHis.count(), 2);
+    QCOMPARE(cam->history().count(), 2);
     // After Delete All the same picture counts as new again.
     cam->setNewOnly(true);
-    cam->tbMain_ButtonMenuClick(ViewerToolBar::Delete, 2);
+    cam->runToolBarCommand(ViewerToolBar::Delete, 2);
     fetch("/x.jpg");
-    QCOMPARE(cam->ilHis.count(), 1);
+    QCOMPARE(cam->history().count(), 1);
   }
 
   void mjpegStreamTakesFirstPart() {
@@ -467,7 +471,7 @@ class TestWebCam : public QObject {
                      Srv::send(part1), Srv::send(part2)});
     fetch("/video.mjpg");
     QCOMPARE(events.last(), QString("Done"));
-    QCOMPARE(cam->ilHis.bytes(1), red);
+    QCOMPARE(cam->history().bytes(1), red);
   }
 
   // The largest picture a body may hold shows, decoded at the view's size;
@@ -484,10 +488,13 @@ class TestWebCam : public QObject {
     server->enqueue(Srv::chunked(Srv::response(200, big), {}));
     fetch("/big.jpg");
     QCOMPARE(events.last(), QString("Done"));
-    const QSize view = (QSizeF(cam->imgMain->size()) * cam->imgMain->devicePixelRatioF()).toSize();
-    QCOMPARE(cam->imgMain->Picture().size(), QSize(12000, 12000).scaled(view, Qt::KeepAspectRatio));
-    QCOMPARE(cam->ilHis.size(1), QSize(12000, 12000));
-    QCOMPARE(cam->ilHis.bytes(1), big);
+    const QSize view = (QSizeF(viewerparts::imgMain(*cam)->size()) *
+                        viewerparts::imgMain(*cam)->devicePixelRatioF())
+                           .toSize();
+    QCOMPARE(viewerparts::imgMain(*cam)->Picture().size(),
+             QSize(12000, 12000).scaled(view, Qt::KeepAspectRatio));
+    QCOMPARE(cam->history().size(1), QSize(12000, 12000));
+    QCOMPARE(cam->history().bytes(1), big);
     QVERIFY(QImageReader::allocationLimit() >= 12000LL * 12000 * 4 / (1024 * 1024));
   }
 
@@ -502,13 +509,13 @@ class TestWebCam : public QObject {
       fetch("/x.jpg");
     }
     QCOMPARE(keys.size(), 3);
-    QCOMPARE(cam->ilHis.count(), 3);
+    QCOMPARE(cam->history().count(), 3);
     QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 3);
-    const QImage plain = cam->ilHis.thumbnail(2);
+    const QImage plain = cam->history().thumbnail(2);
     cam->MarkAlertPicture(keys[1]);
-    QVERIFY(cam->ilHis.isAlerted(2));
-    QVERIFY(!cam->ilHis.isAlerted(1) && !cam->ilHis.isAlerted(3));
-    const QImage dotted = cam->ilHis.thumbnail(2);
+    QVERIFY(cam->history().isAlerted(2));
+    QVERIFY(!cam->history().isAlerted(1) && !cam->history().isAlerted(3));
+    const QImage dotted = cam->history().thumbnail(2);
     QCOMPARE(dotted.size(), plain.size());
     // Top right: orange over what was blue; the opposite corner untouched.
     const QColor dot = dotted.pixelColor(dotted.width() - 3 - dotted.height() / 10 - 1,
@@ -516,27 +523,27 @@ class TestWebCam : public QObject {
     QVERIFY2(dot.red() > 200 && dot.blue() < 80, qPrintable(dot.name()));
     QCOMPARE(dotted.pixelColor(2, dotted.height() - 3).rgb(),
              plain.pixelColor(2, plain.height() - 3).rgb());
-    QVERIFY(!cam->ilHis.markAlerted(2));
+    cam->MarkAlertPicture(keys[1]);  // marked once only
+    QCOMPARE(cam->history().thumbnail(2), dotted);
 
     QVERIFY(cam->ShowAlertPicture(keys[0]));
-    QCOMPARE(cam->ilHis.current(), 1);
-    QCOMPARE(cam->lblPic->text(), QString("Image 1"));
+    QCOMPARE(cam->history().current(), 1);
+    QCOMPARE(viewerparts::lblPic(*cam)->text(), QString("Image 1"));
     QVERIFY(!cam->ShowAlertPicture(keys[0] + QStringLiteral("x")));
-    QCOMPARE(cam->ilHis.current(), 1);
+    QCOMPARE(cam->history().current(), 1);
   }
 
   void fullHistoryDropsOldest() {
     for (int i = 0; i < History::kCapacity; ++i) {
-      cam->ilHis.addLimited(red, QImage(4, 4, QImage::Format_RGB32), historykey::forOpenedFile());
-      cam->tvMain->AddImage(QImage(4, 4, QImage::Format_RGB32));
+      QVERIFY(cam->AddFetchedPicture(red, "127.0.0.1/fill.jpg"));
     }
-    const QString oldest = cam->ilHis.key(1);
+    const QString oldest = cam->history().key(1);
     server->enqueue(Srv::chunked(Srv::response(200, blue), {}));
     fetch("/x.jpg");
-    QCOMPARE(cam->ilHis.count(), 45);
-    QVERIFY(cam->ilHis.key(1) != oldest);
-    QCOMPARE(cam->tvMain->Count(), 45);
-    QCOMPARE(cam->lblPic->text(), QString("Image 45"));
+    QCOMPARE(cam->history().count(), 45);
+    QVERIFY(cam->history().key(1) != oldest);
+    QCOMPARE(viewerparts::tvMain(*cam)->Count(), 45);
+    QCOMPARE(viewerparts::lblPic(*cam)->text(), QString("Image 45"));
   }
 
   void httpsCertificateErrorFails() {
@@ -555,7 +562,7 @@ class TestWebCam : public QObject {
     cam->Refresh();
     QTRY_COMPARE(error.count(), 1);
     QCOMPARE(status(), "  " + error.at(0).at(0).toString());
-    QCOMPARE(cam->ilHis.count(), 0);
+    QCOMPARE(cam->history().count(), 0);
   }
 
   void refreshArgumentWithScheme() {
@@ -572,14 +579,14 @@ class TestWebCam : public QObject {
     QSignalSpy request(server.get(), &TestHttpServer::requestReceived);
     cam->Refresh(server->hostPort() + "/x.jpg");
     QVERIFY(request.wait());
-    cam->tbMain_ButtonClick(ViewerToolBar::Stop);
+    cam->runToolBarCommand(ViewerToolBar::Stop);
     QCOMPARE(status(), QString("  Stopped"));
     QCOMPARE(events, QStringList{"Done"});
     QVERIFY(!cam->fetching());
     QVERIFY(!QFile::exists(programdir::file("tt.jpg")));
-    QVERIFY(cam->tmrFalse->isActive());
+    QVERIFY(viewerparts::tmrFalse(*cam)->isActive());
     cam->tmrFalse_Timer();
-    QVERIFY(!cam->lbl->isVisible());
+    QVERIFY(!viewerparts::lbl(*cam)->isVisible());
   }
 
   // A new Refresh drops the running fetch; nothing of the old connection comes back.
@@ -590,17 +597,17 @@ class TestWebCam : public QObject {
     QSignalSpy request(server.get(), &TestHttpServer::requestReceived);
     cam->setShowStatus(false);
     cam->Refresh(server->hostPort() + "/slow.jpg");
-    QVERIFY(!cam->lbl->isVisible());
+    QVERIFY(!viewerparts::lbl(*cam)->isVisible());
     QVERIFY(request.wait());
     cam->setShowStatus(true);
-    QVERIFY(!cam->lbl->isVisible());
+    QVERIFY(!viewerparts::lbl(*cam)->isVisible());
     QSignalSpy done(cam.get(), &WebCam::Done);
     cam->Refresh(server->hostPort() + "/fast.jpg");
-    QVERIFY(cam->lbl->isVisible());
+    QVERIFY(viewerparts::lbl(*cam)->isVisible());
     QVERIFY(done.wait());
     QCOMPARE(events,
              QStringList({"ImageChange http://" + server->hostPort() + "/fast.jpg", "Done"}));
-    QCOMPARE(cam->ilHis.count(), 1);
+    QCOMPARE(cam->history().count(), 1);
     QVERIFY(!cam->fetching());
   }
 
@@ -611,9 +618,9 @@ class TestWebCam : public QObject {
     QCOMPARE(cam->Url(), QString("ftp://h/x"));
     // Refresh with no cam set does nothing.
     cam->setUrl("");
-    cam->tbMain_ButtonClick(ViewerToolBar::Refresh);
+    cam->runToolBarCommand(ViewerToolBar::Refresh);
     QVERIFY(!cam->fetching());
-    QVERIFY(cam->lbl->Tag().isEmpty());
+    QVERIFY(viewerparts::lbl(*cam)->Tag().isEmpty());
     QCOMPARE(cam->WriteProperties(), QVariantMap());
     cam->setNewOnly(false);
     QCOMPARE(cam->WriteProperties(), (QVariantMap{{"NewOnly", false}}));
@@ -629,11 +636,11 @@ class TestWebCam : public QObject {
     fetch("/a.jpg", "Cookie: a=1");
     fetch("/b.jpg");
     events.clear();
-    cam->tbMain_ButtonClick(ViewerToolBar::Back);
+    cam->runToolBarCommand(ViewerToolBar::Back);
     QCOMPARE(cam->Url(), server->hostPort() + "/a.jpg" + QChar(1) + "Cookie: a=1");
     QCOMPARE(events, QStringList({"ImageChange http://" + server->hostPort() + "/a.jpg"}));
     QSignalSpy done(cam.get(), &WebCam::Done);
-    cam->tbMain_ButtonClick(ViewerToolBar::Refresh);
+    cam->runToolBarCommand(ViewerToolBar::Refresh);
     QTRY_COMPARE(done.count(), 1);
     QCOMPARE(server->requests().size(), 3);
     QVERIFY(server->requests().at(2).startsWith("GET /a.jpg HTTP/1.0\r\n"));
@@ -642,79 +649,88 @@ class TestWebCam : public QObject {
 
   // Showing an entry re-targets the viewer to the entry's address.
   void showingEntriesTakesTheirAddress() {
-    cam->ilHis.addLimited(red, decodePicture(red), historykey::forFetch("h1/a.jpg", ""));
-    cam->ilHis.addLimited(blue, decodePicture(blue), historykey::forFetch("https://h2/b.jpg", "d"));
+    // The movie frame comes first, as loading a movie empties the history.
+    QTemporaryDir dir;
+    const QString movie = dir.filePath("one.ovm");
+    QVERIFY(imagefiles::writeFile(movie, movieformat::join({blue})));
+    QSignalSpy loaded(cam.get(), &WebCam::MovieFinished);
+    cam->LoadMovie(movie);
+    QVERIFY(!loaded.isEmpty() || loaded.wait());
+    QCOMPARE(cam->history().count(), 1);
+    QVERIFY(cam->AddFetchedPicture(red, "h1/a.jpg"));
+    QVERIFY(cam->AddFetchedPicture(blue, "https://h2/b.jpg", "d"));
     cam->AddOpenedPicture(red, decodePicture(red));
-    cam->ilHis.append(blue, decodePicture(blue));  // a movie frame
-    cam->ilHis.setCurrent(4);
-    cam->tbMain_ButtonClick(ViewerToolBar::Forward);  // wraps to 1
-    QCOMPARE(cam->Url(), QString("h1/a.jpg"));
-    cam->tbMain_ButtonClick(ViewerToolBar::Forward);
-    QCOMPARE(cam->Url(), QString("https://h2/b.jpg"));
-    cam->tbMain_ButtonClick(ViewerToolBar::Forward);
-    QCOMPARE(cam->Url(), QString());
+    events.clear();
     cam->setUrl("kept/x.jpg");
-    cam->tbMain_ButtonClick(ViewerToolBar::Forward);
+    cam->runToolBarCommand(ViewerToolBar::Forward);  // wraps to the movie frame
     QCOMPARE(cam->Url(), QString("kept/x.jpg"));
+    cam->runToolBarCommand(ViewerToolBar::Forward);
+    QCOMPARE(cam->Url(), QString("h1/a.jpg"));
+    cam->runToolBarCommand(ViewerToolBar::Forward);
+    QCOMPARE(cam->Url(), QString("https://h2/b.jpg"));
+    cam->runToolBarCommand(ViewerToolBar::Forward);
+    QCOMPARE(cam->Url(), QString());
     QCOMPARE(events, QStringList({"ImageChange http://h1/a.jpg", "ImageChange https://h2/b.jpg",
                                   "ImageChange http://"}));
-    QCOMPARE(cam->lblPic->text(), QString("Image 4"));
-    cam->tbMain_ButtonClick(ViewerToolBar::Back);
-    QCOMPARE(cam->lblPic->text(), QString("Image 3"));
+    QCOMPARE(viewerparts::lblPic(*cam)->text(), QString("Image 4"));
+    cam->runToolBarCommand(ViewerToolBar::Back);
+    QCOMPARE(viewerparts::lblPic(*cam)->text(), QString("Image 3"));
   }
 
   void deleteCommands() {
     for (QColor c : {Qt::red, Qt::green, Qt::blue, Qt::white, Qt::black})
-      cam->ilHis.addLimited(picture("PNG", c), QImage(2, 2, QImage::Format_RGB32), "");
-    const QString fifth = cam->ilHis.key(5);
-    cam->ShowHistoryEntry(3);
-    cam->ilHis.setCurrent(3);
-    cam->tbMain_ButtonMenuClick(ViewerToolBar::Delete, 1);  // Current
-    QCOMPARE(cam->lblPic->text(), QString("Image N/A"));
-    QVERIFY(cam->imgMain->Picture().isNull());
-    QCOMPARE(cam->ilHis.current(), 3);
-    cam->tbMain_ButtonClick(ViewerToolBar::Forward);
-    QCOMPARE(cam->lblPic->text(), QString("Image 4"));
-    QCOMPARE(cam->ilHis.key(4), fifth);
-    cam->tbMain_ButtonClick(ViewerToolBar::Delete);  // the newest: shows the one before
-    QCOMPARE(cam->lblPic->text(), QString("Image 3"));
-    QCOMPARE(cam->imgMain->Picture().pixelColor(0, 0), QColor(Qt::white));
-    cam->tbMain_ButtonMenuClick(ViewerToolBar::Delete, 2);  // All
-    QCOMPARE(cam->ilHis.count(), 0);
-    cam->tbMain_ButtonClick(ViewerToolBar::Delete);
-    cam->tbMain_ButtonClick(ViewerToolBar::Back);
-    QCOMPARE(cam->lblPic->text(), QString("Image N/A"));
+      QVERIFY(cam->AddFetchedPicture(picture("PNG", c), "h/" + c.name()));
+    const QString fifth = cam->history().key(5);
+    cam->runToolBarCommand(ViewerToolBar::Back);
+    cam->runToolBarCommand(ViewerToolBar::Back);
+    QCOMPARE(cam->history().current(), 3);
+    cam->runToolBarCommand(ViewerToolBar::Delete, 1);  // Current
+    QCOMPARE(viewerparts::lblPic(*cam)->text(), QString("Image N/A"));
+    QVERIFY(viewerparts::imgMain(*cam)->Picture().isNull());
+    QCOMPARE(cam->history().current(), 3);
+    cam->runToolBarCommand(ViewerToolBar::Forward);
+    QCOMPARE(viewerparts::lblPic(*cam)->text(), QString("Image 4"));
+    QCOMPARE(cam->history().key(4), fifth);
+    cam->runToolBarCommand(ViewerToolBar::Delete);  // the newest: shows the one before
+    QCOMPARE(viewerparts::lblPic(*cam)->text(), QString("Image 3"));
+    QCOMPARE(viewerparts::imgMain(*cam)->Picture().pixelColor(0, 0), QColor(Qt::white));
+    cam->runToolBarCommand(ViewerToolBar::Delete, 2);  // All
+    QCOMPARE(cam->history().count(), 0);
+    cam->runToolBarCommand(ViewerToolBar::Delete);
+    cam->runToolBarCommand(ViewerToolBar::Back);
+    QCOMPARE(viewerparts::lblPic(*cam)->text(), QString("Image N/A"));
   }
 
   void thumbnailMode() {
-    cam->ilHis.addLimited(red, decodePicture(red), historykey::forFetch("h/a", ""));
-    cam->ilHis.addLimited(blue, decodePicture(blue), historykey::forFetch("h/b", ""));
-    cam->tbMain_ButtonClick(ViewerToolBar::ToggleView);
+    QVERIFY(cam->AddFetchedPicture(red, "h/a"));
+    QVERIFY(cam->AddFetchedPicture(blue, "h/b"));
+    cam->runToolBarCommand(ViewerToolBar::ToggleView);
     QVERIFY(cam->thumbnailMode());
-    QCOMPARE(cam->tvMain->Count(), 2);
+    QCOMPARE(viewerparts::tvMain(*cam)->Count(), 2);
     for (int i = 1; i <= ViewerToolBar::Count; ++i) {
-      if (cam->tbMain->isSeparator(i)) continue;
+      if (viewerparts::tbMain(*cam)->isSeparator(i)) continue;
       const bool on = i == 6 || i == 7 || i == 9 || i == 15;
-      QCOMPARE(cam->tbMain->isButtonEnabled(i), on);
+      QCOMPARE(viewerparts::tbMain(*cam)->isButtonEnabled(i), on);
     }
-    Q_EMIT cam->tvMain->ImageClick(1);
+    Q_EMIT viewerparts::tvMain(*cam)->ImageClick(1);
     QVERIFY(!cam->thumbnailMode());
     QCOMPARE(cam->Url(), QString("h/a"));
-    QCOMPARE(cam->lblPic->text(), QString("Image 1"));
-    QVERIFY(cam->tbMain->isButtonEnabled(ViewerToolBar::Open));
+    QCOMPARE(viewerparts::lblPic(*cam)->text(), QString("Image 1"));
+    QVERIFY(viewerparts::tbMain(*cam)->isButtonEnabled(ViewerToolBar::Open));
   }
 
   void debugLogToggle() {
     cam->show();
-    cam->lblPic_MouseDown(Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier);
-    QVERIFY(!cam->txtDebug->isVisible());
-    cam->lblPic_MouseDown(Qt::RightButton, Qt::ShiftModifier);
-    QVERIFY(cam->txtDebug->isVisible());
+    QTest::mouseClick(viewerparts::lblPic(*cam), Qt::RightButton,
+                      Qt::ShiftModifier | Qt::ControlModifier);
+    QVERIFY(!viewerparts::txtDebug(*cam)->isVisible());
+    QTest::mouseClick(viewerparts::lblPic(*cam), Qt::RightButton, Qt::ShiftModifier);
+    QVERIFY(viewerparts::txtDebug(*cam)->isVisible());
     server->enqueue(Srv::chunked(Srv::response(200, red), {}));
     fetch("/x.jpg");
-    QVERIFY(cam->txtDebug->toPlainText().startsWith("HTTP/1.0 200"));
-    cam->lblPic_MouseDown(Qt::RightButton, Qt::ShiftModifier);
-    QVERIFY(!cam->txtDebug->isVisible());
+    QVERIFY(viewerparts::txtDebug(*cam)->toPlainText().startsWith("HTTP/1.0 200"));
+    QTest::mouseClick(viewerparts::lblPic(*cam), Qt::RightButton, Qt::ShiftModifier);
+    QVERIFY(!viewerparts::txtDebug(*cam)->isVisible());
   }
 
   void toolbarPositions() {
@@ -723,10 +739,10 @@ class TestWebCam : public QObject {
                            "",     "Play Movie", "Stop Movie", "",      "Toogle View"};
     for (int i = 1; i <= ViewerToolBar::Count; ++i) {
       if (tips.at(i - 1).isEmpty()) {
-        QVERIFY(cam->tbMain->isSeparator(i));
+        QVERIFY(viewerparts::tbMain(*cam)->isSeparator(i));
       } else {
-        QCOMPARE(cam->tbMain->button(i)->toolTip(), tips.at(i - 1));
-        QVERIFY(!cam->tbMain->button(i)->icon().pixmap(16).isNull());
+        QCOMPARE(viewerparts::tbMain(*cam)->button(i)->toolTip(), tips.at(i - 1));
+        QVERIFY(!viewerparts::tbMain(*cam)->button(i)->icon().pixmap(16).isNull());
       }
     }
   }
@@ -734,18 +750,18 @@ class TestWebCam : public QObject {
   void layoutFollowsToolBarAndOriginalSize() {
     cam->resize(600, 400);
     cam->show();
-    QVERIFY(cam->imgMain->y() > 0);
+    QVERIFY(viewerparts::imgMain(*cam)->y() > 0);
     cam->setShowToolBar(false);
-    QVERIFY(!cam->tbMain->isVisible());
+    QVERIFY(!viewerparts::tbMain(*cam)->isVisible());
     // The picture ends where the 17-pixel status line begins.
-    QCOMPARE(cam->imgMain->geometry(), QRect(0, 0, 600, 383));
-    QCOMPARE(cam->lblURl->y(), 0);
-    QCOMPARE(cam->lbl->geometry().bottom(), 399);
-    QCOMPARE(cam->lbl->geometry().top(), 383);
+    QCOMPARE(viewerparts::imgMain(*cam)->geometry(), QRect(0, 0, 600, 383));
+    QCOMPARE(viewerparts::lblURl(*cam)->y(), 0);
+    QCOMPARE(viewerparts::lbl(*cam)->geometry().bottom(), 399);
+    QCOMPARE(viewerparts::lbl(*cam)->geometry().top(), 383);
     cam->setOriginalSize(true);
-    cam->imgMain->setPicture(decodePicture(picture("PNG", Qt::red, {100, 50})));
-    QCOMPARE(cam->imgMain->geometry(), QRect(250, 175, 100, 50));
-    QCOMPARE(cam->lblURl->geometry().topLeft(), QPoint(250, 175));
+    QVERIFY(cam->AddFetchedPicture(picture("PNG", Qt::red, {100, 50}), "h/a.png"));
+    QCOMPARE(viewerparts::imgMain(*cam)->geometry(), QRect(250, 175, 100, 50));
+    QCOMPARE(viewerparts::lblURl(*cam)->geometry().topLeft(), QPoint(250, 175));
   }
 
   void urlStrip_data() {
@@ -761,58 +777,57 @@ class TestWebCam : public QObject {
     QFETCH(QString, url);
     cam->show();
     cam->setUrl(url);
-    cam->imgMain_MouseMove(Qt::LeftButton, Qt::NoModifier, 5, 5);
-    QVERIFY(!cam->lblURl->isVisible());
-    cam->imgMain_MouseMove(Qt::NoButton, Qt::NoModifier, 5, 17);
-    QVERIFY(!cam->lblURl->isVisible());
-    cam->imgMain_MouseMove(Qt::NoButton, Qt::NoModifier, 5, 16);
-    QVERIFY(cam->lblURl->isVisible());
-    QTEST(cam->lblURl->Tag(), "shown");
-    QVERIFY(cam->lblURl->centred());
-    QVERIFY(cam->tmrTop->isActive());
+    viewerparts::movePointer(*cam, QPoint(5, 5), Qt::LeftButton);
+    QVERIFY(!viewerparts::lblURl(*cam)->isVisible());
+    viewerparts::movePointer(*cam, QPoint(5, 17));
+    QVERIFY(!viewerparts::lblURl(*cam)->isVisible());
+    viewerparts::movePointer(*cam, QPoint(5, 16));
+    QVERIFY(viewerparts::lblURl(*cam)->isVisible());
+    QTEST(viewerparts::lblURl(*cam)->Tag(), "shown");
+    QVERIFY(viewerparts::lblURl(*cam)->centred());
+    QVERIFY(viewerparts::tmrTop(*cam)->isActive());
     // The pointer inside the strip keeps it; outside hides it.
-    QCursor::setPos(cam->lblURl->mapToGlobal(QPoint(3, 3)));
+    QCursor::setPos(viewerparts::lblURl(*cam)->mapToGlobal(QPoint(3, 3)));
     cam->tmrTop_Timer();
-    QVERIFY(cam->lblURl->isVisible());
+    QVERIFY(viewerparts::lblURl(*cam)->isVisible());
     QCursor::setPos(cam->mapToGlobal(QPoint(3, cam->height() - 3)));
     cam->tmrTop_Timer();
-    QVERIFY(!cam->lblURl->isVisible());
-    QVERIFY(cam->lblURl->Tag().isEmpty());
-    QVERIFY(!cam->tmrTop->isActive());
+    QVERIFY(!viewerparts::lblURl(*cam)->isVisible());
+    QVERIFY(viewerparts::lblURl(*cam)->Tag().isEmpty());
+    QVERIFY(!viewerparts::tmrTop(*cam)->isActive());
   }
 
   void keyboardMovesPicture() {
     cam->show();
-    const QPoint start = cam->imgMain->pos();
+    const QPoint start = viewerparts::imgMain(*cam)->pos();
     for (int i = 0; i < 10; ++i) QTest::keyClick(cam.get(), Qt::Key_Right);
-    QCOMPARE(cam->imgMain->pos(), start + QPoint(1000 / 15, 0));
+    QCOMPARE(viewerparts::imgMain(*cam)->pos(), start + QPoint(1000 / 15, 0));
   }
 
   // The countdown, driven by calling its tick directly.
   void countdownFetchesAfterThePeriod() {
     server->enqueue(Srv::chunked(Srv::response(200, red), {}));
     cam->setUrl(server->hostPort() + "/x.jpg");
-    cam->tbMain_ButtonMenuClick(0, 0);
-    cam->mnuTmrSel_Click(5);
-    cam->tbMain->setTimerPressed(true);
-    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
-    QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer: Refreshing in 5 sec(s)"));
-    QVERIFY(cam->tmrRe->isActive());
+    cam->runToolBarCommand(0, 0);
+    viewerparts::chooseRefresh(*cam, 5);
+    viewerparts::setWatching(*cam, true);
+    QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(), QString("Timer: Refreshing in 5 sec(s)"));
+    QVERIFY(viewerparts::tmrRe(*cam)->isActive());
     for (int i = 1; i < 5; ++i) {
       cam->tmrRe_Timer();
-      QCOMPARE(cam->tbMain->timerToolTip(), QString("Refreshing in %1 sec(s)").arg(5 - i));
+      QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(),
+               QString("Refreshing in %1 sec(s)").arg(5 - i));
     }
     QSignalSpy done(cam.get(), &WebCam::Done);
     cam->tmrRe_Timer();
     QVERIFY(cam->fetching());
-    QVERIFY(!cam->tmrRe->isActive());
-    QCOMPARE(cam->tbMain->timerToolTip(), QString("Refreshing in 5 sec(s)"));
+    QVERIFY(!viewerparts::tmrRe(*cam)->isActive());
+    QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(), QString("Refreshing in 5 sec(s)"));
     QVERIFY(done.wait());
-    QVERIFY(cam->tmrRe->isActive());
-    cam->tbMain->setTimerPressed(false);
-    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
-    QVERIFY(!cam->tmrRe->isActive());
-    QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer"));
+    QVERIFY(viewerparts::tmrRe(*cam)->isActive());
+    viewerparts::setWatching(*cam, false);
+    QVERIFY(!viewerparts::tmrRe(*cam)->isActive());
+    QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(), QString("Timer"));
   }
 
   // A failing cam is asked again after twice, four times ... the period, and
@@ -825,9 +840,8 @@ class TestWebCam : public QObject {
     server->enqueue(notFound);
     server->enqueue(Srv::chunked(Srv::response(200, red), {}));
     cam->setUrl(server->hostPort() + "/x.jpg");
-    cam->mnuTmrSel_Click(5);
-    cam->tbMain->setTimerPressed(true);
-    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
+    viewerparts::chooseRefresh(*cam, 5);
+    viewerparts::setWatching(*cam, true);
     QSignalSpy error(cam.get(), &WebCam::Error);
     QSignalSpy done(cam.get(), &WebCam::Done);
     const auto runTicks = [this](int n) {
@@ -840,44 +854,43 @@ class TestWebCam : public QObject {
     runTicks(5);
     QTRY_COMPARE(error.count(), 1);
     for (int wait : {10, 20}) {
-      QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer: Retrying in %1 sec(s)").arg(wait));
-      QVERIFY(cam->tmrRe->isActive());
+      QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(),
+               QString("Timer: Retrying in %1 sec(s)").arg(wait));
+      QVERIFY(viewerparts::tmrRe(*cam)->isActive());
       cam->tmrFalse_Timer();
-      QVERIFY(cam->lbl->isVisible());
+      QVERIFY(viewerparts::lbl(*cam)->isVisible());
       QCOMPARE(status(), QString("  Error: File not found."));
       cam->tmrRe_Timer();
-      QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer: Retrying in %1 sec(s)").arg(wait - 1));
+      QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(),
+               QString("Timer: Retrying in %1 sec(s)").arg(wait - 1));
       runTicks(wait - 1);
       QTRY_COMPARE(error.count() + done.count(), wait == 10 ? 2 : 3);
     }
     QCOMPARE(done.count(), 1);
-    QVERIFY(cam->tmrRe->isActive());
+    QVERIFY(viewerparts::tmrRe(*cam)->isActive());
     cam->tmrRe_Timer();
-    QCOMPARE(cam->tbMain->timerToolTip(), QString("Refreshing in 4 sec(s)"));
+    QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(), QString("Refreshing in 4 sec(s)"));
     cam->tmrFalse_Timer();
-    QVERIFY(!cam->lbl->isVisible());
+    QVERIFY(!viewerparts::lbl(*cam)->isVisible());
   }
 
   // Releasing the Timer button stops the back-off too.
   void releasingTimerStopsRetrying() {
     cam->show();
     server->enqueue({Srv::send(Srv::response(404, "x", "text/html")), Srv::close()});
-    cam->tbMain->setTimerPressed(true);
-    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
+    viewerparts::setWatching(*cam, true);
     fetch("/x.jpg");
-    QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer: Retrying in 60 sec(s)"));
-    cam->tbMain->setTimerPressed(false);
-    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
-    QCOMPARE(cam->tbMain->timerToolTip(), QString("Timer"));
-    QVERIFY(!cam->tmrRe->isActive());
-    QVERIFY(cam->tmrFalse->isActive());
+    QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(), QString("Timer: Retrying in 60 sec(s)"));
+    viewerparts::setWatching(*cam, false);
+    QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(), QString("Timer"));
+    QVERIFY(!viewerparts::tmrRe(*cam)->isActive());
+    QVERIFY(viewerparts::tmrFalse(*cam)->isActive());
     cam->tmrFalse_Timer();
-    QVERIFY(!cam->lbl->isVisible());
+    QVERIFY(!viewerparts::lbl(*cam)->isVisible());
     // Pressed again, the countdown runs the plain period.
-    cam->tbMain->setTimerPressed(true);
-    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
+    viewerparts::setWatching(*cam, true);
     cam->tmrRe_Timer();
-    QCOMPARE(cam->tbMain->timerToolTip(), QString("Refreshing in 29 sec(s)"));
+    QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(), QString("Refreshing in 29 sec(s)"));
   }
 
   // While the pointer rests on the Timer button its tooltip is on screen; the
@@ -886,11 +899,11 @@ class TestWebCam : public QObject {
     cam->setUrl(server->hostPort() + "/x.jpg");
     cam->show();
     QVERIFY(QTest::qWaitForWindowExposed(cam.get()));
-    cam->mnuTmrSel_Click(5);
-    cam->tbMain->setTimerPressed(true);
-    cam->tbMain_ButtonClick(ViewerToolBar::Timer);
-    QToolButton* timer = cam->tbMain->button(ViewerToolBar::Timer);
-    QToolTip::showText(timer->mapToGlobal(QPoint(2, 2)), cam->tbMain->timerToolTip(), timer);
+    viewerparts::chooseRefresh(*cam, 5);
+    viewerparts::setWatching(*cam, true);
+    QToolButton* timer = viewerparts::tbMain(*cam)->button(ViewerToolBar::Timer);
+    QToolTip::showText(timer->mapToGlobal(QPoint(2, 2)), viewerparts::tbMain(*cam)->timerToolTip(),
+                       timer);
     QTRY_VERIFY(QToolTip::isVisible());
     cam->tmrRe_Timer();
     QCOMPARE(QToolTip::text(), QString("Refreshing in 4 sec(s)"));
@@ -924,15 +937,15 @@ class TestWebCam : public QObject {
     QFETCH(QString, answer);
     ScriptedDialogs dialogs;
     if (!answer.isEmpty()) dialogs.inputs.enqueue(answer);
-    cam->mnuTmrSel_Click(99);
+    viewerparts::chooseRefresh(*cam, 99);
     QCOMPARE(dialogs.calls.first().text, QString("Enter a Refresh rate in seconds."));
     QCOMPARE(dialogs.calls.first().title, QString("Custom Refresh"));
-    QTEST(cam->mnuTmr->item(99)->text(), "caption");
+    QTEST(viewerparts::mnuTmr(*cam)->item(99)->text(), "caption");
     QTEST(cam->RefreshPeriod(), "period");
     QFETCH(QString, message);
     QCOMPARE(dialogs.messages(), message.isEmpty() ? QStringList() : QStringList{message});
-    QVERIFY(cam->mnuTmr->item(99)->isChecked());
-    QVERIFY(!cam->mnuTmr->item(30)->isChecked());
+    QVERIFY(viewerparts::mnuTmr(*cam)->item(99)->isChecked());
+    QVERIFY(!viewerparts::mnuTmr(*cam)->item(30)->isChecked());
   }
 
   // The status line hides a second after a fetch, but an error stays until
@@ -964,16 +977,16 @@ class TestWebCam : public QObject {
       cam->Refresh("127.0.0.1:0/x.jpg");
     }
     const QString shown = status();
-    QVERIFY(cam->lbl->isVisible());
+    QVERIFY(viewerparts::lbl(*cam)->isVisible());
     cam->tmrFalse_Timer();
-    QCOMPARE(cam->lbl->isVisible(), stays);
+    QCOMPARE(viewerparts::lbl(*cam)->isVisible(), stays);
     QCOMPARE(status(), shown);
     // The next fetch starts afresh and, when it succeeds, hides the line again.
     server->enqueue(Srv::chunked(Srv::response(200, blue), {}));
     fetch("/y.jpg");
     QCOMPARE(events.last(), QString("Done"));
     cam->tmrFalse_Timer();
-    QVERIFY(!cam->lbl->isVisible());
+    QVERIFY(!viewerparts::lbl(*cam)->isVisible());
   }
 
   void urlStripTellsWhenThePictureWasFetched() {
@@ -981,9 +994,9 @@ class TestWebCam : public QObject {
     server->enqueue(Srv::chunked(Srv::response(200, red), {}));
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     fetch("/x.jpg");
-    cam->imgMain_MouseMove(Qt::NoButton, Qt::NoModifier, 5, 5);
-    QCOMPARE(cam->lblURl->Tag(), QString("http://127.0.0.1:%1").arg(server->port()));
-    const QString note = cam->lblURl->note();
+    viewerparts::movePointer(*cam, QPoint(5, 5));
+    QCOMPARE(viewerparts::lblURl(*cam)->Tag(), QString("http://127.0.0.1:%1").arg(server->port()));
+    const QString note = viewerparts::lblURl(*cam)->note();
     QVERIFY2(note.startsWith("fetched "), qPrintable(note));
     const QTime at = QTime::fromString(note.mid(8), "HH:mm:ss");
     QVERIFY(at.isValid());
@@ -993,10 +1006,11 @@ class TestWebCam : public QObject {
     const QString path = dir.filePath("a.png");
     QVERIFY(decodePicture(picture("PNG", Qt::green)).save(path));
     QVERIFY(cam->OpenImageFile(path));
+    QCursor::setPos(cam->mapToGlobal(QPoint(5, 300)));  // away from the strip, which then goes
     cam->tmrTop_Timer();
-    cam->lblURl->print(QString(), false);
-    cam->imgMain_MouseMove(Qt::NoButton, Qt::NoModifier, 5, 5);
-    QCOMPARE(cam->lblURl->note(), QString());
+    QVERIFY(viewerparts::lblURl(*cam)->Tag().isEmpty());
+    viewerparts::movePointer(*cam, QPoint(5, 5));
+    QCOMPARE(viewerparts::lblURl(*cam)->note(), QString());
   }
 
   void copyAndFitShortcuts() {
@@ -1004,33 +1018,34 @@ class TestWebCam : public QObject {
     cam->show();
     QVERIFY(QTest::qWaitForWindowExposed(cam.get()));
     QGuiApplication::clipboard()->clear();
-    QTest::keyClick(cam->imgMain, Qt::Key_C, Qt::ControlModifier);  // nothing shown yet
+    QTest::keyClick(viewerparts::imgMain(*cam), Qt::Key_C,
+                    Qt::ControlModifier);  // nothing shown yet
     QVERIFY(QGuiApplication::clipboard()->image().isNull());
     const QImage shown = decodePicture(picture("PNG", Qt::red, {320, 200}));
     QVERIFY(cam->AddFetchedPicture(picture("PNG", Qt::red, {320, 200}), "cam.example/a.png"));
-    cam->imgMain->setFocus();
-    QTest::keyClick(cam->imgMain, Qt::Key_C, Qt::ControlModifier);
+    viewerparts::imgMain(*cam)->setFocus();
+    QTest::keyClick(viewerparts::imgMain(*cam), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
              shown.convertToFormat(QImage::Format_RGB32));
 
-    QTest::mouseClick(cam->imgMain, Qt::LeftButton, {}, QPoint(30, 30));
-    QVERIFY(cam->imgMain->isZoomed());
+    QTest::mouseClick(viewerparts::imgMain(*cam), Qt::LeftButton, {}, QPoint(30, 30));
+    QVERIFY(viewerparts::imgMain(*cam)->isZoomed());
     QTest::keyClick(cam.get(), Qt::Key_0, Qt::ControlModifier);
-    QVERIFY(!cam->imgMain->isZoomed());
+    QVERIFY(!viewerparts::imgMain(*cam)->isZoomed());
     // In Original Size it also puts a moved picture back in its place.
     cam->setOriginalSize(true);
-    const QPoint placed = cam->imgMain->pos();
+    const QPoint placed = viewerparts::imgMain(*cam)->pos();
     QTest::keyClick(cam.get(), Qt::Key_Left);
-    QVERIFY(cam->imgMain->pos() != placed);
+    QVERIFY(viewerparts::imgMain(*cam)->pos() != placed);
     QTest::keyClick(cam.get(), Qt::Key_0, Qt::ControlModifier);
-    QCOMPARE(cam->imgMain->pos(), placed);
+    QCOMPARE(viewerparts::imgMain(*cam)->pos(), placed);
   }
 
   void keepAspectRatioIsTheViewersDefault() {
     QVERIFY(cam->KeepAspectRatio());
-    QVERIFY(cam->imgMain->KeepAspectRatio());
+    QVERIFY(viewerparts::imgMain(*cam)->KeepAspectRatio());
     cam->setKeepAspectRatio(false);
-    QVERIFY(!cam->imgMain->KeepAspectRatio());
+    QVERIFY(!viewerparts::imgMain(*cam)->KeepAspectRatio());
     QVERIFY(!cam->WriteProperties().contains("KeepAspectRatio"));
   }
 
@@ -1040,11 +1055,11 @@ class TestWebCam : public QObject {
     cam->show();
     QVERIFY(QTest::qWaitForWindowExposed(cam.get()));
     cam->setOriginalSize(true);
-    cam->imgMain->setPicture(decodePicture(picture("PNG", Qt::red, {500, 300})));
+    QVERIFY(cam->AddFetchedPicture(picture("PNG", Qt::red, {500, 300}), "h/a.png"));
     for (int i = 0; i < 40; ++i) QTest::keyClick(cam.get(), Qt::Key_Up);
-    QVERIFY(cam->imgMain->y() < 0);
+    QVERIFY(viewerparts::imgMain(*cam)->y() < 0);
     const QImage grabbed = cam->grab().toImage();
-    const int barHeight = cam->tbMain->height();
+    const int barHeight = viewerparts::tbMain(*cam)->height();
     for (const int x : {260, 300, 500})
       for (const int y : {1, barHeight / 2, barHeight - 2})
         QVERIFY2(grabbed.pixelColor(x, y) != QColor(Qt::red),
@@ -1109,16 +1124,16 @@ class TestWebCam : public QObject {
     auto* file = new QMimeData;
     file->setUrls({QUrl::fromLocalFile(png)});
     dropOnto(cam.get(), file);
-    QCOMPARE(cam->imgMain->Picture().size(), QSize(30, 20));
-    QCOMPARE(cam->ilHis.count(), 1);
+    QCOMPARE(viewerparts::imgMain(*cam)->Picture().size(), QSize(30, 20));
+    QCOMPARE(cam->history().count(), 1);
 
     auto* other = new QMimeData;
     other->setUrls({QUrl::fromLocalFile(notes)});
     dropOnto(cam.get(), other);
     QCOMPARE(status(), QString("  Dropped file is not a picture."));
-    QCOMPARE(cam->ilHis.count(), 1);
+    QCOMPARE(cam->history().count(), 1);
     cam->tmrFalse_Timer();
-    QVERIFY(cam->lbl->isVisible());
+    QVERIFY(viewerparts::lbl(*cam)->isVisible());
 
     auto* words = new QMimeData;
     words->setText("not an address");
@@ -1133,7 +1148,7 @@ class TestWebCam : public QObject {
     dropOnto(cam.get(), address);
     QCOMPARE(cam->Url(), server->hostPort() + "/dropped.jpg");
     QTRY_COMPARE(done.count(), 1);
-    QCOMPARE(cam->ilHis.count(), 2);
+    QCOMPARE(cam->history().count(), 2);
     QVERIFY(server->requests().at(0).startsWith("GET /dropped.jpg HTTP/1.0\r\n"));
   }
 };

@@ -13,6 +13,7 @@
 #include "support/FailingDisk.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestHttpServer.h"
+#include "support/ViewerParts.h"
 #include "viewer/HistoryKey.h"
 #include "viewer/ImageFiles.h"
 #include "viewer/MovieFormat.h"
@@ -38,11 +39,12 @@ class TestWebCamFiles : public QObject {
   QStringList events;
 
   QString path(const QString& name) const { return dir.filePath(name); }
-  QString label() const { return cam->lblPic->text(); }
+  QString label() const { return viewerparts::lblPic(*cam)->text(); }
   QList<int> enabledButtons() const {
     QList<int> out;
     for (int i = 1; i <= TB::Count; ++i)
-      if (cam->tbMain->button(i) && cam->tbMain->isButtonEnabled(i)) out << i;
+      if (viewerparts::tbMain(*cam)->button(i) && viewerparts::tbMain(*cam)->isButtonEnabled(i))
+        out << i;
     return out;
   }
   const QList<int> all{1, 2, 4, 5, 6, 7, 9, 10, 12, 13, 15};
@@ -53,13 +55,13 @@ class TestWebCamFiles : public QObject {
       const QString file = path(QStringLiteral("p%1.bmp").arg(i));
       imagefiles::writeFile(file, bitmapOf(testPicture(i, width, height)));
       dialogs->files.enqueue(file);
-      cam->tbMain_ButtonClick(TB::Open);
+      cam->runToolBarCommand(TB::Open);
     }
   }
   void runMovieCommand(int button, const QString& file) {
     QSignalSpy finished(cam.get(), &WebCam::MovieFinished);
     dialogs->files.enqueue(file);
-    cam->tbMain_ButtonMenuClick(button, 2);
+    cam->runToolBarCommand(button, 2);
     QVERIFY(finished.wait(20000));
   }
   void loadMovie(const QString& file) {
@@ -84,21 +86,21 @@ class TestWebCamFiles : public QObject {
 
   void openImageAddsToTheHistory() {
     cam->setUrl("cam.example/a.jpg");
-    cam->tbMain_ButtonClick(TB::Open);  // cancelled
+    cam->runToolBarCommand(TB::Open);  // cancelled
     QCOMPARE(dialogs->calls.last().filter,
              "Image Files (*.bmp,*.jpg,*.jpeg,*.gif,*.png)|*.bmp;*.jpg;*.jpeg;*.gif;*.png|");
-    QCOMPARE(cam->ilHis.count(), 0);
+    QCOMPARE(cam->history().count(), 0);
     openPictures(1);
-    cam->tbMain_ButtonMenuClick(TB::Open, 1);  // the menu's "Image", cancelled
+    cam->runToolBarCommand(TB::Open, 1);  // the menu's "Image", cancelled
     QCOMPARE(dialogs->calls.size(), 3);
     openPictures(1);  // the same file again
-    QCOMPARE(cam->ilHis.count(), 2);
-    QVERIFY(cam->ilHis.key(1) != cam->ilHis.key(2));
-    QVERIFY(historykey::hasAddress(cam->ilHis.key(2)));
-    QCOMPARE(historykey::address(cam->ilHis.key(2)), QString());
-    QCOMPARE(cam->ilHis.current(), 2);
+    QCOMPARE(cam->history().count(), 2);
+    QVERIFY(cam->history().key(1) != cam->history().key(2));
+    QVERIFY(historykey::hasAddress(cam->history().key(2)));
+    QCOMPARE(historykey::address(cam->history().key(2)), QString());
+    QCOMPARE(cam->history().current(), 2);
     QCOMPARE(label(), "Image 2");
-    QCOMPARE(cam->imgMain->Picture(), testPicture(0, 32, 24));
+    QCOMPARE(viewerparts::imgMain(*cam)->Picture(), testPicture(0, 32, 24));
     QCOMPARE(cam->Url(), "cam.example/a.jpg");
     QVERIFY(events.isEmpty());
   }
@@ -107,10 +109,10 @@ class TestWebCamFiles : public QObject {
     openPictures(1);
     imagefiles::writeFile(path("bad.jpg"), "no picture here");
     dialogs->files << path("bad.jpg") << path("missing.gif");
-    cam->tbMain_ButtonClick(TB::Open);
-    cam->tbMain_ButtonClick(TB::Open);
-    QCOMPARE(cam->ilHis.count(), 1);
-    QCOMPARE(cam->imgMain->Picture(), testPicture(0, 32, 24));
+    cam->runToolBarCommand(TB::Open);
+    cam->runToolBarCommand(TB::Open);
+    QCOMPARE(cam->history().count(), 1);
+    QCOMPARE(viewerparts::imgMain(*cam)->Picture(), testPicture(0, 32, 24));
     QVERIFY(dialogs->messages().isEmpty());
   }
 
@@ -123,7 +125,7 @@ class TestWebCamFiles : public QObject {
     QVERIFY(view);
     QVERIFY(view->Picture().width() < 1600);
     dialogs->files << path("big.bmp");
-    cam->tbMain_ButtonClick(TB::Save);
+    cam->runToolBarCommand(TB::Save);
     QCOMPARE(imagefiles::decode(readAll(path("big.bmp"))), big);
     cam->CopyPicture();
     QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(1600, 1200));
@@ -140,11 +142,11 @@ class TestWebCamFiles : public QObject {
   void saveImageByTheNamesEnding() {
     QFETCH(QString, name);
     QFETCH(QByteArray, signature);
-    cam->tbMain_ButtonClick(TB::Save);  // nothing shown: no dialog
+    cam->runToolBarCommand(TB::Save);  // nothing shown: no dialog
     QVERIFY(dialogs->calls.isEmpty());
     openPictures(1, 40, 30);
     dialogs->files << path(name);
-    cam->tbMain_ButtonClick(TB::Save);
+    cam->runToolBarCommand(TB::Save);
     QCOMPARE(dialogs->calls.last().kind, "save");
     QCOMPARE(dialogs->calls.last().filter,
              "Bitmap (*.bmp)|*.bmp|GIF (*.gif)|*.gif|JPEG (*.jpg)|*.jpg|");
@@ -159,8 +161,8 @@ class TestWebCamFiles : public QObject {
     const QByteArray jpeg = imagefiles::encodeJpeg(testPicture(3, 40, 30));
     imagefiles::writeFile(path("in.jpg"), jpeg);
     dialogs->files << path("in.jpg") << path("out.jpg");
-    cam->tbMain_ButtonClick(TB::Open);
-    cam->tbMain_ButtonClick(TB::Save);
+    cam->runToolBarCommand(TB::Open);
+    cam->runToolBarCommand(TB::Save);
     QCOMPARE(dialogs->proposals.size(), 1);
     QCOMPARE(dialogs->proposals[0].filterIndex, 2);
     QVERIFY2(QRegularExpression("^Ovisto \\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.jpg$")
@@ -170,7 +172,7 @@ class TestWebCamFiles : public QObject {
     QCOMPARE(readAll(path("out.jpg")), jpeg);
     openPictures(1);  // a bitmap: proposed as one
     dialogs->files << path("out.bmp");
-    cam->tbMain_ButtonClick(TB::Save);
+    cam->runToolBarCommand(TB::Save);
     QCOMPARE(dialogs->proposals.value(1).filterIndex, 0);
     QVERIFY(dialogs->proposals.value(1).name.endsWith(".bmp"));
   }
@@ -193,7 +195,7 @@ class TestWebCamFiles : public QObject {
     QVERIFY(imagefiles::writeFile(file, old));
     QVERIFY(failing.startFailing());
     dialogs->files << file;
-    cam->tbMain_ButtonClick(TB::Save);
+    cam->runToolBarCommand(TB::Save);
     QCOMPARE(readAll(file), old);
     QCOMPARE(FailingDisk::leftOvers(), QStringList());
     const ScriptedDialogs::Call told = dialogs->calls.last();
@@ -202,7 +204,7 @@ class TestWebCamFiles : public QObject {
     QCOMPARE(told.icon, Dialogs::Icon::Critical);
     failing.stopFailing();
     dialogs->files << file;
-    cam->tbMain_ButtonClick(TB::Save);
+    cam->runToolBarCommand(TB::Save);
     QCOMPARE(imagefiles::decode(readAll(file)).size(), QSize(40, 30));
   }
 
@@ -250,9 +252,9 @@ class TestWebCamFiles : public QObject {
     QFETCH(QByteArray, format);
     QVERIFY(testPicture(3, 20, 10).save(path(name), format.constData()));
     dialogs->files << path(name);
-    cam->tbMain_ButtonClick(TB::Open);
-    QCOMPARE(cam->ilHis.count(), 1);
-    QCOMPARE(cam->imgMain->Picture().size(), QSize(20, 10));
+    cam->runToolBarCommand(TB::Open);
+    QCOMPARE(cam->history().count(), 1);
+    QCOMPARE(viewerparts::imgMain(*cam)->Picture().size(), QSize(20, 10));
   }
 
   void saveAddsTheChosenTypesExtension_data() {
@@ -280,7 +282,7 @@ class TestWebCamFiles : public QObject {
     openPictures(1, 40, 30);
     dialogs->files << path(typed);
     dialogs->filterIndexes << filterIndex;
-    cam->tbMain_ButtonMenuClick(TB::Save, 1);
+    cam->runToolBarCommand(TB::Save, 1);
     QVERIFY2(readAll(path(saved)).startsWith(signature), qPrintable(saved));
     if (saved != typed) QVERIFY(!QFileInfo::exists(path(typed)));
   }
@@ -290,7 +292,7 @@ class TestWebCamFiles : public QObject {
     dialogs->files.enqueue(path("clip"));
     dialogs->filterIndexes.enqueue(0);
     QSignalSpy finished(cam.get(), &WebCam::MovieFinished);
-    cam->tbMain_ButtonMenuClick(TB::Save, 2);
+    cam->runToolBarCommand(TB::Save, 2);
     QVERIFY(finished.wait(20000));
     QVERIFY(!QFileInfo::exists(path("clip")));
     QCOMPARE(movieformat::split(readAll(path("clip.ovm"))).size(), 2);
@@ -302,7 +304,7 @@ class TestWebCamFiles : public QObject {
     QList<int> values;
     dialogs->files.enqueue(path("ten.ovm"));
     QSignalSpy finished(cam.get(), &WebCam::MovieFinished);
-    cam->tbMain_ButtonMenuClick(TB::Save, 2);
+    cam->runToolBarCommand(TB::Save, 2);
     QCOMPARE(dialogs->calls.last().filter, "Ovisto Movie (*.ovm)|*.ovm|");
     QPointer<MovieProgressWindow> window = cam->findChild<MovieProgressWindow*>();
     QVERIFY(window && window->isVisible());
@@ -336,22 +338,22 @@ class TestWebCamFiles : public QObject {
     events.clear();
     dialogs->files.enqueue(path("three.ovm"));
     QSignalSpy finished(cam.get(), &WebCam::MovieFinished);
-    cam->tbMain_ButtonMenuClick(TB::Open, 2);
+    cam->runToolBarCommand(TB::Open, 2);
     QCOMPARE(dialogs->calls.last().filter, "Ovisto Movie (*.ovm)|*.ovm|");
     QCOMPARE(enabledButtons(), QList<int>{});  // nothing reacts while it loads
     QCOMPARE(cam->findChild<MovieProgressWindow*>()->windowTitle(), "Loading Movie...");
     QVERIFY(finished.wait(20000));
     QCOMPARE(enabledButtons(), all);
-    QCOMPARE(cam->ilHis.count(), 3);
+    QCOMPARE(cam->history().count(), 3);
     for (int i = 1; i <= 3; ++i) {
-      QCOMPARE(cam->ilHis.key(i), QString());
-      QCOMPARE(cam->ilHis.size(i), QSize(32, 24));
-      QCOMPARE(cam->ilHis.thumbnail(i).size(), History::kThumbnailSize);
+      QCOMPARE(cam->history().key(i), QString());
+      QCOMPARE(cam->history().size(i), QSize(32, 24));
+      QCOMPARE(cam->history().thumbnail(i).size(), History::kThumbnailSize);
     }
-    QCOMPARE(cam->ilHis.current(), 1);
+    QCOMPARE(cam->history().current(), 1);
     QCOMPARE(label(), "Image 1");
-    QCOMPARE(cam->imgMain->Picture().size(), QSize(32, 24));
-    QCOMPARE(cam->imgMain->Picture(), imagefiles::decode(cam->ilHis.bytes(1)));
+    QCOMPARE(viewerparts::imgMain(*cam)->Picture().size(), QSize(32, 24));
+    QCOMPARE(viewerparts::imgMain(*cam)->Picture(), imagefiles::decode(cam->history().bytes(1)));
     QCOMPARE(cam->Url(), "cam.example/a.jpg");
     QVERIFY(events.isEmpty());
     QVERIFY(!cam->findChild<MovieProgressWindow*>());
@@ -373,20 +375,20 @@ class TestWebCamFiles : public QObject {
     openPictures(2);
     imagefiles::writeFile(path("bad.ovm"), content);
     runMovieCommand(TB::Open, path("bad.ovm"));
-    QCOMPARE(cam->ilHis.count(), frames);
-    QVERIFY(cam->imgMain->Picture().isNull());
+    QCOMPARE(cam->history().count(), frames);
+    QVERIFY(viewerparts::imgMain(*cam)->Picture().isNull());
     QCOMPARE(label(), "Image 2");
-    QCOMPARE(cam->ilHis.current(), 2);
+    QCOMPARE(cam->history().current(), 2);
     QCOMPARE(enabledButtons(), all);
     QVERIFY(dialogs->messages().isEmpty());
     openPictures(1);  // still usable
-    QCOMPARE(cam->ilHis.count(), frames + 1);
+    QCOMPARE(cam->history().count(), frames + 1);
   }
 
   void unreadableMovieFromTheHost() {
     openPictures(1);
     loadMovie(path("missing.ovm"));
-    QCOMPARE(cam->ilHis.count(), 0);
+    QCOMPARE(cam->history().count(), 0);
     QVERIFY(dialogs->messages().isEmpty());
     QCOMPARE(enabledButtons(), all);
   }
@@ -405,7 +407,7 @@ class TestWebCamFiles : public QObject {
   void playOnAnEmptyHistoryEnablesEverything() {
     cam->ToggleView();
     cam->ToggleView();
-    cam->tbMain_ButtonClick(TB::PlayMovie);
+    cam->runToolBarCommand(TB::PlayMovie);
     QCOMPARE(enabledButtons(), all);
     QVERIFY(!player() || !player()->isPlaying());
   }
@@ -423,49 +425,49 @@ class TestWebCamFiles : public QObject {
     QFETCH(int, ms);
     openPictures(2);
     if (item == 0)
-      cam->tbMain_ButtonClick(TB::PlayMovie);
+      cam->runToolBarCommand(TB::PlayMovie);
     else
-      cam->tbMain_ButtonMenuClick(TB::PlayMovie, item);
+      cam->runToolBarCommand(TB::PlayMovie, item);
     QVERIFY(player()->isPlaying());
     QCOMPARE(player()->interval(), ms);
   }
 
   void playLoopsUntilStopMovie() {
     openPictures(3);
-    QCOMPARE(historykey::address(cam->ilHis.key(1)), QString());
+    QCOMPARE(historykey::address(cam->history().key(1)), QString());
     cam->setUrl("cam.example/a.jpg");
-    cam->ilHis.setCurrent(3);
-    cam->tbMain_ButtonMenuClick(TB::PlayMovie, 1);
+    QCOMPARE(cam->history().current(), 3);
+    cam->runToolBarCommand(TB::PlayMovie, 1);
     QCOMPARE(enabledButtons(), QList<int>{TB::StopMovie});
     QCOMPARE(label(), "Image 1");
-    QCOMPARE(cam->ilHis.current(), 1);
-    QCOMPARE(cam->imgMain->Picture(), testPicture(0, 32, 24));
+    QCOMPARE(cam->history().current(), 1);
+    QCOMPARE(viewerparts::imgMain(*cam)->Picture(), testPicture(0, 32, 24));
     player()->tmrPlay_Timer();
     player()->tmrPlay_Timer();
     player()->tmrPlay_Timer();
     QCOMPARE(label(), "Image 1");
     player()->tmrPlay_Timer();
     QCOMPARE(label(), "Image 2");
-    QCOMPARE(cam->imgMain->Picture(), testPicture(1, 32, 24));
+    QCOMPARE(viewerparts::imgMain(*cam)->Picture(), testPicture(1, 32, 24));
     QVERIFY(events.isEmpty());
     QCOMPARE(cam->Url(), "cam.example/a.jpg");
     // Stop Movie keeps the picture and label, and takes the entry's address
     // (an opened file has an empty one).
-    cam->tbMain_ButtonClick(TB::StopMovie);
+    cam->runToolBarCommand(TB::StopMovie);
     QVERIFY(!player()->isPlaying());
     QCOMPARE(enabledButtons(), all);
     QCOMPARE(label(), "Image 2");
-    QCOMPARE(cam->imgMain->Picture(), testPicture(1, 32, 24));
+    QCOMPARE(viewerparts::imgMain(*cam)->Picture(), testPicture(1, 32, 24));
     QCOMPARE(events, QStringList{"ImageChange http://"});
     QCOMPARE(cam->Url(), QString());
   }
 
   void playRunsOnItsTimer() {
     openPictures(2);
-    cam->tbMain_ButtonMenuClick(TB::PlayMovie, 1);
+    cam->runToolBarCommand(TB::PlayMovie, 1);
     QTRY_COMPARE(label(), "Image 2");
     QTRY_COMPARE(label(), "Image 1");  // and round again
-    cam->tbMain_ButtonClick(TB::StopMovie);
+    cam->runToolBarCommand(TB::StopMovie);
   }
 
   void stopMovieAfterAMovieFrameLeavesUrl() {
@@ -474,8 +476,8 @@ class TestWebCamFiles : public QObject {
     loadMovie(path("two.ovm"));
     cam->setUrl("cam.example/a.jpg");
     events.clear();
-    cam->tbMain_ButtonClick(TB::PlayMovie);
-    cam->tbMain_ButtonClick(TB::StopMovie);
+    cam->runToolBarCommand(TB::PlayMovie);
+    cam->runToolBarCommand(TB::StopMovie);
     QCOMPARE(cam->Url(), "cam.example/a.jpg");
     QVERIFY(events.isEmpty());
   }
@@ -495,13 +497,13 @@ class TestWebCamFiles : public QObject {
     QSignalSpy loaded(cam.get(), &WebCam::MovieFinished);
     cam->setUrl(server.hostPort() + "/cam.jpg");
     cam->Refresh();
-    QTRY_VERIFY(cam->lbl->Tag().startsWith("  Getting Image"));
+    QTRY_VERIFY(viewerparts::lbl(*cam)->Tag().startsWith("  Getting Image"));
     cam->LoadMovie(path("three.ovm"));
     QVERIFY(loaded.wait(20000));
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
     QCOMPARE(readAll(programdir::file("tt.jpg")), body);
-    QCOMPARE(cam->ilHis.count(), 4);
-    QCOMPARE(cam->ilHis.bytes(4), body);
+    QCOMPARE(cam->history().count(), 4);
+    QCOMPARE(cam->history().bytes(4), body);
   }
 
   void longMovieThenAFetchDropsOnlyTheOldest() {
@@ -509,7 +511,7 @@ class TestWebCamFiles : public QObject {
     for (int i = 0; i < 60; ++i) frames << imagefiles::encodeJpeg(testPicture(i, 8, 8));
     imagefiles::writeFile(path("sixty.ovm"), movieformat::join(frames));
     loadMovie(path("sixty.ovm"));
-    QCOMPARE(cam->ilHis.count(), 60);
+    QCOMPARE(cam->history().count(), 60);
     TestHttpServer server;
     server.enqueue(TestHttpServer::chunked(
         TestHttpServer::response(200, imagefiles::encodeJpeg(testPicture(99))), {}));
@@ -517,8 +519,8 @@ class TestWebCamFiles : public QObject {
     cam->setUrl(server.hostPort() + "/cam.jpg");
     cam->Refresh();
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
-    QCOMPARE(cam->ilHis.count(), 60);
-    QCOMPARE(cam->ilHis.bytes(1), frames[1]);
+    QCOMPARE(cam->history().count(), 60);
+    QCOMPARE(cam->history().bytes(1), frames[1]);
   }
 
   void cleanUpRemovesTheTemporaryPictures() {

@@ -1,12 +1,13 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "LiveViewer.h"
 #include "TestPictures.h"
 #include "display/ImageView.h"
 #include "net/CamFetch.h"
 #include "support/FfmpegStream.h"
 #include "support/TestHttpServer.h"
+#include "support/ViewerParts.h"
+#include "viewer/LiveViewer.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
@@ -30,10 +31,7 @@ struct PaintCounter : QObject {
 class TestWebCamLive : public QObject {
   Q_OBJECT
 
-  void press(WebCam& cam, bool on) {
-    cam.tbMain->setTimerPressed(on);
-    cam.tbMain_ButtonClick(ViewerToolBar::Timer);
-  }
+  void press(WebCam& cam, bool on) { viewerparts::setWatching(cam, on); }
 
  private Q_SLOTS:
   // With the Timer pressed the stream plays; the history samples it once a
@@ -45,17 +43,17 @@ class TestWebCamLive : public QObject {
     WebCam cam;
     cam.resize(400, 300);
     cam.setUrl(stream.url());
-    cam.mnuTmrSel_Click(0);  // the shortest period
+    cam.SetRefreshPeriod(0);  // the shortest period
     QSignalSpy frames(&cam, &WebCam::LiveFrame);
     QSignalSpy shown(&cam, &WebCam::ImageChange);
     press(cam, true);
     cam.Refresh();
     QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 30, 20000);
-    QVERIFY(cam.lbl->Tag().startsWith("  Live "));
-    QVERIFY(cam.lbl->Tag().endsWith(" fps"));
+    QVERIFY(viewerparts::lbl(cam)->Tag().startsWith("  Live "));
+    QVERIFY(viewerparts::lbl(cam)->Tag().endsWith(" fps"));
     // 30 frames at 25 a second span about a second: a sample or two, not 30.
     QVERIFY2(shown.size() >= 1 && shown.size() <= 3, qPrintable(QString::number(shown.size())));
-    QCOMPARE(cam.ilHis.count(), shown.size());
+    QCOMPARE(cam.history().count(), shown.size());
     QVERIFY(cam.fetching());
 
     press(cam, false);
@@ -80,8 +78,8 @@ class TestWebCamLive : public QObject {
     live.cam.setOriginalSize(originalSize);
     QString why;
     QVERIFY2(live.start(QSize(480, 400), 5, &why), qPrintable(why));
-    PaintCounter toolBar(live.cam.tbMain);
-    PaintCounter picture(live.cam.imgMain);
+    PaintCounter toolBar(viewerparts::tbMain(live.cam));
+    PaintCounter picture(viewerparts::imgMain(live.cam));
     QVERIFY(live.waitForFrames(20));
     QTRY_VERIFY(picture.count >= 10);
     QCOMPARE(toolBar.count, 0);
@@ -93,7 +91,7 @@ class TestWebCamLive : public QObject {
     LiveViewer live("640x480");
     QString why;
     QVERIFY2(live.start(QSize(420, 360), 3, &why), qPrintable(why));
-    ImageView* view = live.cam.imgMain;
+    ImageView* view = viewerparts::imgMain(live.cam);
     QVERIFY(view->Picture().width() < 640);
     const QPointF centre = QRectF(view->rect()).center();
     QWheelEvent wheel(centre, view->mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton,
@@ -114,14 +112,22 @@ class TestWebCamLive : public QObject {
     QSignalSpy shown(&cam, &WebCam::ImageChange);
     QSignalSpy done(&cam, &WebCam::Done);
     QSignalSpy frames(&cam, &WebCam::LiveFrame);
+    // While the part arrives, the connection is seen open.
+    bool seenOpen = false;
+    connect(viewerparts::lbl(cam), &TextStrip::Printed, this,
+            [&] { seenOpen = seenOpen || stream.clientOpen(); });
     cam.setUrl(stream.url());
     cam.Refresh();
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 20000);
+    QVERIFY(seenOpen);
     QCOMPARE(shown.size(), 1);
     QCOMPARE(frames.size(), 0);
-    // The event loop runs meanwhile: the socket is closed from it.
-    // ffmpeg notices the closed socket at its next frame; a loaded machine may take a while.
-    QTRY_VERIFY_WITH_TIMEOUT(stream.process().state() == QProcess::NotRunning, 30000);
+    QVERIFY(!cam.fetching());
+    // The event loop runs meanwhile: the socket is closed from it. Our end of
+    // the connection is what tells, not ffmpeg's exit, which waits for its
+    // next write to fail.
+    QTRY_VERIFY_WITH_TIMEOUT(!stream.clientOpen(), 10000);
+    QCOMPARE(frames.size(), 0);
   }
 
   void badStreams_data() {
@@ -146,13 +152,13 @@ class TestWebCamLive : public QObject {
     press(cam, true);
     cam.Refresh();
     QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 20000);
-    QTEST(cam.lbl->Tag(), "status");
+    QTEST(viewerparts::lbl(cam)->Tag(), "status");
     QVERIFY(!cam.fetching());
     QTest::qWait(300);
     QCOMPARE(errors.size(), 1);
-    QCOMPARE(cam.ilHis.count(), 0);
+    QCOMPARE(cam.history().count(), 0);
     // The countdown waits with back-off before it tries again.
-    QVERIFY(cam.tbMain->timerToolTip().startsWith("Timer: Retrying in"));
+    QVERIFY(viewerparts::tbMain(cam)->timerToolTip().startsWith("Timer: Retrying in"));
     press(cam, false);
   }
 
@@ -167,7 +173,7 @@ class TestWebCamLive : public QObject {
     server.enqueue(Srv::chunked(reply, {}));
     WebCam cam;
     cam.setUrl(server.hostPort() + "/live");
-    cam.mnuTmrSel_Click(0);
+    cam.SetRefreshPeriod(0);
     QSignalSpy frames(&cam, &WebCam::LiveFrame);
     QSignalSpy errors(&cam, &WebCam::Error);
     press(cam, true);
@@ -175,9 +181,9 @@ class TestWebCamLive : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 20000);
     QCOMPARE(errors[0][0].toString(), QStringLiteral("Stream ended"));
     QVERIFY(frames.size() >= 1);
-    QCOMPARE(cam.lbl->Tag(), QStringLiteral("  Error: Stream ended."));
+    QCOMPARE(viewerparts::lbl(cam)->Tag(), QStringLiteral("  Error: Stream ended."));
     const int period = qMax(1, cam.RefreshPeriod());
-    QCOMPARE(cam.tbMain->timerToolTip(),
+    QCOMPARE(viewerparts::tbMain(cam)->timerToolTip(),
              QStringLiteral("Timer: Retrying in %1 sec(s)").arg(period * 2));
     for (int i = 0; i < period * 2 && server.connections() < 2; ++i) cam.tmrRe_Timer();
     QTRY_COMPARE_WITH_TIMEOUT(server.connections(), 2, 10000);

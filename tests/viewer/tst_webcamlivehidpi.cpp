@@ -1,8 +1,9 @@
 #include <QApplication>
 #include <QtTest>
 
-#include "LiveViewer.h"
 #include "display/ImageView.h"
+#include "support/ViewerParts.h"
+#include "viewer/LiveViewer.h"
 
 // Runs with the whole program scaled by two, as on a 2x screen.
 class TestWebCamLiveHiDpi : public QObject {
@@ -13,7 +14,7 @@ class TestWebCamLiveHiDpi : public QObject {
     LiveViewer live("1280x960");
     QString why;
     QVERIFY2(live.start(QSize(420, 360), 3, &why), qPrintable(why));
-    const ImageView* view = live.cam.imgMain;
+    const ImageView* view = viewerparts::imgMain(live.cam);
     QCOMPARE(view->devicePixelRatioF(), 2.0);
     const QSize frame = view->Picture().size();
     QVERIFY2(frame == QSize(1280, 960).scaled(view->size() * 2, Qt::KeepAspectRatio),

@@ -5,6 +5,7 @@
 #include "common/PasswordStore.h"
 #include "net/HttpAuth.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ViewerParts.h"
 #include "support/WebPeer.h"
 #include "viewer/TextStrip.h"
 #include "viewer/WebCam.h"
@@ -39,7 +40,7 @@ class TestWebCamLogin : public QObject {
 
     WebCam cam;
     QString statusWhileOpen;
-    dialogs.whileLoginOpen = [&] { statusWhileOpen = cam.lbl->Tag(); };
+    dialogs.whileLoginOpen = [&] { statusWhileOpen = viewerparts::lbl(cam)->Tag(); };
     QSignalSpy shown(&cam, &WebCam::ImageChange);
     QSignalSpy errors(&cam, &WebCam::Error);
     cam.setUrl("http://" + server->hostPort() + "/a.jpg");

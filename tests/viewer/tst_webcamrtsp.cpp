@@ -8,6 +8,7 @@
 #include "common/PasswordStore.h"
 #include "support/RtspPeer.h"
 #include "support/ScriptedDialogs.h"
+#include "support/ViewerParts.h"
 #include "viewer/TextStrip.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
@@ -30,7 +31,7 @@ class TestWebCamRtsp : public QObject {
     QVERIFY(done.wait(20000));
     QCOMPARE(changes.size(), 1);
     QCOMPARE(changes.first().at(1).toString(), peer->url());
-    QCOMPARE(cam.ilHis.count(), 1);
+    QCOMPARE(cam.history().count(), 1);
     QVERIFY(!cam.fetching());
   }
 
@@ -51,7 +52,8 @@ class TestWebCamRtsp : public QObject {
     cam.resize(640, 480);
     cam.show();
     QStringList statuses;
-    connect(cam.lbl, &TextStrip::Printed, this, [&](const QString& t) { statuses.append(t); });
+    connect(viewerparts::lbl(cam), &TextStrip::Printed, this,
+            [&](const QString& t) { statuses.append(t); });
     QSignalSpy done(&cam, &WebCam::Done);
     QSignalSpy errors(&cam, &WebCam::Error);
     cam.setUrl(peer->url(QStringLiteral("viewer")));
@@ -60,7 +62,7 @@ class TestWebCamRtsp : public QObject {
     QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
     QCOMPARE(dialogs.loginPrompts.size(), 1);
     QCOMPARE(dialogs.loginPrompts[0].user, QStringLiteral("viewer"));
-    QCOMPARE(cam.ilHis.count(), 1);
+    QCOMPARE(cam.history().count(), 1);
     QCOMPARE(store.secrets.value("rtsp://viewer@127.0.0.1:" + QString::number(peer->port())),
              QStringLiteral("s3cr3t"));
     QCOMPARE(cam.Url(), peer->url(QStringLiteral("viewer")));
@@ -79,18 +81,19 @@ class TestWebCamRtsp : public QObject {
     cam.resize(640, 480);
     cam.show();
     QStringList statuses;
-    connect(cam.lbl, &TextStrip::Printed, this, [&](const QString& t) { statuses.append(t); });
+    connect(viewerparts::lbl(cam), &TextStrip::Printed, this,
+            [&](const QString& t) { statuses.append(t); });
     QSignalSpy errors(&cam, &WebCam::Error);
     cam.setUrl(peer->url());
     cam.Refresh();
     QVERIFY(errors.wait(20000));
     QCOMPARE(statuses.last(), QStringLiteral("  Error: Not a picture."));
-    QCOMPARE(cam.lbl->toolTip(), QStringLiteral("X-GST"));
+    QCOMPARE(viewerparts::lbl(cam)->toolTip(), QStringLiteral("X-GST"));
     QSignalSpy done(&cam, &WebCam::Done);
     cam.setUrl(good->url());
     cam.Refresh();
     QVERIFY(done.wait(20000));
-    QVERIFY(cam.lbl->toolTip().isEmpty());
+    QVERIFY(viewerparts::lbl(cam)->toolTip().isEmpty());
   }
 
   void timerPlaysLive() {
@@ -101,23 +104,22 @@ class TestWebCamRtsp : public QObject {
     cam.resize(640, 480);
     cam.show();
     QStringList statuses;
-    connect(cam.lbl, &TextStrip::Printed, this, [&](const QString& t) { statuses.append(t); });
+    connect(viewerparts::lbl(cam), &TextStrip::Printed, this,
+            [&](const QString& t) { statuses.append(t); });
     QSignalSpy frames(&cam, &WebCam::LiveFrame);
     cam.setUrl(peer->url());
-    cam.tbMain->setTimerPressed(true);
-    cam.tbMain_ButtonClick(ViewerToolBar::Timer);
+    viewerparts::setWatching(cam, true);
     cam.Refresh();
     QTRY_VERIFY_WITH_TIMEOUT(frames.size() >= 60, 20000);
     // 60 frames, and a sample per period (a second at least), not every frame.
-    QVERIFY(cam.ilHis.count() >= 1);
-    QVERIFY(cam.ilHis.count() <= 3);
+    QVERIFY(cam.history().count() >= 1);
+    QVERIFY(cam.history().count() <= 3);
     QVERIFY(std::any_of(statuses.begin(), statuses.end(), [](const QString& s) {
       return s.startsWith(QLatin1String("  Live ")) && s.endsWith(QLatin1String(" fps"));
     }));
     // No rate is shown before there is one.
     QVERIFY(!statuses.contains(QStringLiteral("  Live 0.0 fps")));
-    cam.tbMain->setTimerPressed(false);
-    cam.tbMain_ButtonClick(ViewerToolBar::Timer);
+    viewerparts::setWatching(cam, false);
   }
 };
 
