@@ -147,7 +147,8 @@ class TestVideoExport : public QObject {
     std::unique_ptr<MainWindow> window;
     startMainWindow(window);
     ScriptedDialogs dialogs;
-    auto* save = viewerparts::tbMain(*window->cam())->findChild<QToolButton*>(QStringLiteral("tbSave"));
+    auto* save =
+        viewerparts::tbMain(*window->cam())->findChild<QToolButton*>(QStringLiteral("tbSave"));
     QVERIFY(save && save->menu());
     auto* video = save->menu()->findChild<QAction*>(QStringLiteral("mnuSaveVideo"));
     QVERIFY(video);
