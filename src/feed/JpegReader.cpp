@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include "feed/JpegErrors.h"
-
 #include "feed/PictureBuffers.h"
 
 namespace jpegreader {
