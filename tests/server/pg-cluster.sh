@@ -11,7 +11,9 @@ if [ "$(id -u)" = 0 ]; then
   chown postgres "$base"
   as_owner() { runuser -u postgres -- "$@"; }
 fi
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
 stop() {
   as_owner "$bindir/pg_ctl" -D "$base/data" -m immediate stop >/dev/null 2>&1 || true
   rm -rf "$base"
@@ -19,9 +21,20 @@ stop() {
 trap stop EXIT INT TERM
 as_owner "$bindir/initdb" -D "$base/data" -U ovisto --auth=trust -E UTF8 --no-sync >"$base/initdb.log" 2>&1 ||
   { cat "$base/initdb.log" >&2; exit 1; }
-as_owner "$bindir/pg_ctl" -D "$base/data" -l "$base/server.log" -w -t 60 \
-  -o "-p $port -k $base -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null ||
-  { cat "$base/server.log" >&2; exit 1; }
+# The free port can be taken by another suite before the server binds it:
+# then try another one.
+tries=0
+while :; do
+  port=$(free_port)
+  rm -f "$base/server.log"
+  as_owner "$bindir/pg_ctl" -D "$base/data" -l "$base/server.log" -w -t 60 \
+    -o "-p $port -k $base -c listen_addresses=127.0.0.1 -c fsync=off" start >/dev/null && break
+  tries=$((tries + 1))
+  if [ "$tries" -ge 5 ] || ! grep -q "Address already in use" "$base/server.log"; then
+    cat "$base/server.log" >&2
+    exit 1
+  fi
+done
 PGHOST=127.0.0.1 PGPORT=$port PGUSER=ovisto PGDATABASE=postgres
 export PGHOST PGPORT PGUSER PGDATABASE
 unset PGPASSWORD PGSERVICE PGPASSFILE 2>/dev/null || true
