@@ -20,10 +20,13 @@ void StoreReplyCache::keep(const QString& key, quint64 generation, const QByteAr
   // that is more than the bytes (about 550 bytes an entry, measured).
   constexpr qsizetype kEntryOverhead = 320;
   const qsizetype cost = reply.size() + key.size() * 2 + kEntryOverhead;
+  // A full cache holds tens of thousands of replies: they are freed after the
+  // lock is let go (declared first, destroyed last), so lookups never wait on it.
+  QHash<QString, QByteArray> dropped;
   std::lock_guard lock(m_mutex);
   if (generation < m_generation) return;  // made from older data
   if (generation != m_generation || m_bytes + cost > m_maxBytes) {
-    m_replies.clear();
+    dropped.swap(m_replies);
     m_bytes = 0;
     m_generation = generation;
   }
