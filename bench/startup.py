@@ -4,7 +4,9 @@ Widgets window, as medians of RUNS alternating starts in the same run; then an
 strace of one start, counting how often pref.ini is opened for reading before
 the window shows.
 
-    bench/startup.py OVISTO_BINARY BENCH_BINARY [RUNS]
+    bench/startup.py OVISTO_BINARY MINIMAL_BINARY [RUNS]
+
+MINIMAL_BINARY is build/bin/ovisto-minimal-window, which links Qt Widgets alone.
 """
 import os
 import shutil
@@ -14,7 +16,7 @@ import sys
 import tempfile
 import time
 
-ovisto, bench = sys.argv[1], sys.argv[2]
+ovisto, minimal_binary = sys.argv[1], sys.argv[2]
 runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
 
 
@@ -97,11 +99,11 @@ def start(command, title, wrap=()):
 
 
 try:
-    start([bench, "minimal-window"], "Minimal")  # warm the caches once each
+    start([minimal_binary], "Minimal")  # warm the caches once each
     start([ovisto], "Ovisto")
     minimal, program = [], []
     for _ in range(runs):
-        minimal.append(start([bench, "minimal-window"], "Minimal"))
+        minimal.append(start([minimal_binary], "Minimal"))
         program.append(start([ovisto], "Ovisto"))
     m, o = (statistics.median(r[0] for r in minimal), statistics.median(r[0] for r in program))
     print("minimal-window-ms %.1f" % m)
