@@ -151,7 +151,9 @@ void Session::setFit(const QSize& fit) {
 }
 
 int Session::threadsFor(const QSize& size) {
-  constexpr qint64 kPixelsPerThread = 1280LL * 720;
+  // One thread decodes 1080p at 30 fps in a fraction of each frame's time;
+  // every thread more holds frames of its own.
+  constexpr qint64 kPixelsPerThread = 1920LL * 1088;
   const qint64 pixels = qint64(qMax(size.width(), 1)) * qMax(size.height(), 1);
   const int wanted = int((pixels + kPixelsPerThread / 2) / kPixelsPerThread);
   return std::clamp(wanted, 1, std::min(4, std::max(1, QThread::idealThreadCount())));

@@ -73,8 +73,8 @@ class TestRtspStream : public QObject {
     QTest::addColumn<int>("threads");
     QTest::newRow("vga") << QSize(640, 480) << 1;
     QTest::newRow("720p") << QSize(1280, 720) << 1;
-    QTest::newRow("1080p") << QSize(1920, 1080) << 2;
-    QTest::newRow("1440p") << QSize(2560, 1440) << 4;
+    QTest::newRow("1080p") << QSize(1920, 1080) << 1;
+    QTest::newRow("1440p") << QSize(2560, 1440) << 2;
     QTest::newRow("4k") << QSize(3840, 2160) << 4;
     QTest::newRow("8k") << QSize(7680, 4320) << 4;
     QTest::newRow("unknown") << QSize(0, 0) << 1;
