@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "feed/JpegErrors.h"
+#include "common/JpegErrors.h"
 
 namespace {
 

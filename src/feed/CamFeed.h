@@ -192,7 +192,7 @@ class CamFeed : public QObject {
   void askRtspLogin(bool retry);
   QString rtspAddress() const;  // the field's address, with the login's user
   void onRtspFrame(const QImage& image);
-  void onRtspSample(const QByteArray& jpeg, const QImage& image);
+  void onRtspSample(const QByteArray& jpeg, const QImage& shown, QSize fullSize);
   void onRtspEnded(const rtsp::Ending& ending);
   FeedPicture rtspPicture() const;
 

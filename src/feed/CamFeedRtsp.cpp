@@ -153,13 +153,11 @@ void CamFeed::onRtspFrame(const QImage& image) {
   Q_EMIT picture(out);
 }
 
-void CamFeed::onRtspSample(const QByteArray& jpeg, const QImage& image) {
+void CamFeed::onRtspSample(const QByteArray& jpeg, const QImage& shown, QSize fullSize) {
   FeedPicture out = rtspPicture();
   out.encoded = jpeg;
-  out.image = m_fit.isValid() && !m_fit.isEmpty()
-                  ? image.scaled(m_fit, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                  : image;
-  out.fullSize = image.size();
+  out.image = shown;
+  out.fullSize = fullSize;
   m_lastBody = jpeg;
   if (m_watching && m_streaming) {
     if (!m_rtspLive) {

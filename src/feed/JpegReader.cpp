@@ -4,7 +4,7 @@
 #include <QImageReader>
 #include <QPainter>
 
-#include "feed/JpegErrors.h"
+#include "common/JpegErrors.h"
 #include "feed/PictureBuffers.h"
 
 namespace jpegreader {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "rtsp/FrameJpeg.h"
 #include "rtsp/YuvRange.h"
 
 extern "C" {
@@ -463,17 +464,19 @@ void Session::sampleIfDue(AVFrame* frame, const QImage& shown) {
   m_lastSampleUs = now;
   // The history keeps the whole picture, whatever size the view asks for.
   const QSize full(frame->width, frame->height);
-  QImage picture = shown.size() == full ? shown : convert(frame, full, &m_sampleScaler);
-  if (picture.isNull()) return;
-  if (picture.format() != QImage::Format_RGB32)
-    picture = picture.convertToFormat(QImage::Format_RGB32);
-  QByteArray jpeg;
-  QBuffer buffer(&jpeg);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setQuality(90);
-  if (!writer.write(picture)) return;
-  m_sink->sample(jpeg, picture);
+  QByteArray jpeg = frameJpeg(frame, 90);
+  if (jpeg.isEmpty()) {
+    QImage picture = shown.size() == full ? shown : convert(frame, full, &m_sampleScaler);
+    if (picture.isNull()) return;
+    if (picture.format() != QImage::Format_RGB32)
+      picture = picture.convertToFormat(QImage::Format_RGB32);
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    if (!writer.write(picture)) return;
+  }
+  m_sink->sample(jpeg, shown, full);
 }
 
 void Session::closeAll() {

@@ -31,10 +31,12 @@ class Sink {
   virtual ~Sink() = default;
   virtual void stateChanged(State state) = 0;
   virtual void frame(QImage image) = 0;
-  // One picture per sampling period, at full size and as a JPEG made from it.
-  virtual void sample(const QByteArray& jpeg, const QImage& picture) {
+  // One picture per sampling period: a JPEG of the frame at full size, the
+  // frame as shown, and its full size.
+  virtual void sample(const QByteArray& jpeg, const QImage& shown, QSize fullSize) {
     Q_UNUSED(jpeg);
-    Q_UNUSED(picture);
+    Q_UNUSED(shown);
+    Q_UNUSED(fullSize);
   }
 };
 

@@ -38,11 +38,11 @@ struct Stream::Run : Sink {
   }
 
   // Rare and never dropped: each one goes to the history.
-  void sample(const QByteArray& jpeg, const QImage& picture) override {
+  void sample(const QByteArray& jpeg, const QImage& shown, QSize fullSize) override {
     QMetaObject::invokeMethod(
         owner,
-        [o = owner, self = self.lock(), jpeg, picture] {
-          if (self == o->m_run) Q_EMIT o->sample(jpeg, picture);
+        [o = owner, self = self.lock(), jpeg, shown, fullSize] {
+          if (self == o->m_run) Q_EMIT o->sample(jpeg, shown, fullSize);
         },
         Qt::QueuedConnection);
   }

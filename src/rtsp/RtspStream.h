@@ -46,8 +46,9 @@ class Stream : public QObject {
  Q_SIGNALS:
   void stateChanged(rtsp::State state);
   void frame(const QImage& image);
-  // One picture per Source::samplePeriodMs, full size, with a JPEG made from it.
-  void sample(const QByteArray& jpeg, const QImage& picture);
+  // One picture per Source::samplePeriodMs: a JPEG of the frame at full size,
+  // the frame as shown, and its full size.
+  void sample(const QByteArray& jpeg, const QImage& shown, QSize fullSize);
   // The stream ended by itself; ending() says why.
   void ended(const rtsp::Ending& ending);
 

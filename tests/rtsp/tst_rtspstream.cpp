@@ -187,11 +187,13 @@ class TestRtspStream : public QObject {
       QCOMPARE(image.size(), QSize(160, 120));
       ++frames;
     });
-    connect(&stream, &Stream::sample, this, [&](const QByteArray& jpeg, const QImage& picture) {
-      QCOMPARE(picture.size(), QSize(320, 240));
-      jpegs.append(jpeg);
-      framesAtSample.append(frames);
-    });
+    connect(&stream, &Stream::sample, this,
+            [&](const QByteArray& jpeg, const QImage& shown, QSize fullSize) {
+              QCOMPARE(shown.size(), QSize(160, 120));
+              QCOMPARE(fullSize, QSize(320, 240));
+              jpegs.append(jpeg);
+              framesAtSample.append(frames);
+            });
     stream.open(source);
     QTRY_VERIFY_WITH_TIMEOUT(jpegs.size() >= 3, 20000);
     const QImage decoded = QImage::fromData(jpegs.last(), "JPEG");

@@ -15,17 +15,20 @@ struct JpegErrors {
   std::jmp_buf jump{};
   bool refused = false;  // a caller's own reason to stop, set before jumping
 
-  // Hooks this manager into the decoder; call setjmp(jump) right after, in
-  // the function that runs the decode.
-  void attach(jpeg_decompress_struct& info) {
-    info.err = jpeg_std_error(&base);
-    base.error_exit = onError;
-    base.output_message = onMessage;
-  }
+  // Hooks this manager into the decoder or encoder; call setjmp(jump) right
+  // after, in the function that runs it.
+  void attach(jpeg_decompress_struct& info) { info.err = hooked(); }
+  void attach(jpeg_compress_struct& info) { info.err = hooked(); }
 
   static JpegErrors& of(j_common_ptr info) { return *reinterpret_cast<JpegErrors*>(info->err); }
 
  private:
+  jpeg_error_mgr* hooked() {
+    jpeg_error_mgr* manager = jpeg_std_error(&base);
+    base.error_exit = onError;
+    base.output_message = onMessage;
+    return manager;
+  }
   [[noreturn]] static void onError(j_common_ptr info) { std::longjmp(of(info).jump, 1); }
   static void onMessage(j_common_ptr) {}
 };
