@@ -156,11 +156,6 @@ class WebCam : public QWidget {
   // Shows the history entry of that picture; false when it is no longer kept.
   bool ShowAlertPicture(const QString& pictureKey);
 
-  // The timers' ticks; tests run them by hand instead of waiting seconds.
-  void tmrRe_Timer();
-  void tmrFalse_Timer();
-  void tmrTop_Timer();
-
   void Back();
   void Forward();
   void StopFetch();
@@ -181,6 +176,11 @@ class WebCam : public QWidget {
   // The server wants a login the fetch does not know: ask the user.
   void sckMain_Login(const CamFetch::LoginRequest& request);
 
+  // The timers. tmrRe and tmrOut belong to the feed, which takes their
+  // ticks itself; these two handlers do the same under the viewer's names.
+  void tmrRe_Timer();
+  void tmrFalse_Timer();
+  void tmrTop_Timer();
   void tmrOut_Timer();
   void mnuTmrSel_Click(int index);
 
@@ -261,7 +261,7 @@ class WebCam : public QWidget {
   QTimer* tmrRe = nullptr;
   QTimer* tmrOut = nullptr;
   QTimer* tmrFalse = nullptr;
-  QTimer* tmrTop = nullptr;  // tmrRe and tmrOut are the feed's countdown and silence timers
+  QTimer* tmrTop = nullptr;
   QAction* actCopyPicture = nullptr;
   QAction* actFitPicture = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -36,12 +37,25 @@ inline RefreshMenu* mnuTmr(const WebCam& cam) { return find<RefreshMenu>(cam, "m
 inline QTimer* tmrRe(const WebCam& cam) { return find<QTimer>(cam, "tmrRe"); }
 inline QTimer* tmrFalse(const WebCam& cam) { return find<QTimer>(cam, "tmrFalse"); }
 inline QTimer* tmrTop(const WebCam& cam) { return find<QTimer>(cam, "tmrTop"); }
+// The movie player's frame timer, made with the player at the first play.
+inline QTimer* tmrPlay(const WebCam& cam) { return find<QTimer>(cam, "tmrPlay"); }
 inline QAction* actCopyPicture(const WebCam& cam) { return find<QAction>(cam, "actCopyPicture"); }
 inline QAction* actFitPicture(const WebCam& cam) { return find<QAction>(cam, "actFitPicture"); }
 
+inline QToolButton* tbTimer(const WebCam& cam) { return find<QToolButton>(cam, "tbTimer"); }
+
+// One interval of a running timer passes: its timeout goes out through the
+// connections the program made, as the event loop would send it. A stopped
+// timer sends nothing, as in the program, and false says so.
+inline bool elapse(QTimer* timer) {
+  if (!timer->isActive()) return false;
+  if (!QMetaObject::invokeMethod(timer, "timeout")) qFatal("the timer's timeout did not go out");
+  return true;
+}
+
 // Presses or releases the Timer button with a click, as the user does.
 inline void setWatching(const WebCam& cam, bool on) {
-  QToolButton* timer = tbMain(cam)->button(ViewerToolBar::Timer);
+  QToolButton* timer = tbTimer(cam);
   if (timer->isChecked() != on) timer->click();
 }
 

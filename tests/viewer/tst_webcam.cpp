@@ -585,7 +585,7 @@ class TestWebCam : public QObject {
     QVERIFY(!cam->fetching());
     QVERIFY(!QFile::exists(programdir::file("tt.jpg")));
     QVERIFY(viewerparts::tmrFalse(*cam)->isActive());
-    cam->tmrFalse_Timer();
+    QVERIFY(viewerparts::elapse(viewerparts::tmrFalse(*cam)));
     QVERIFY(!viewerparts::lbl(*cam)->isVisible());
   }
 
@@ -788,10 +788,10 @@ class TestWebCam : public QObject {
     QVERIFY(viewerparts::tmrTop(*cam)->isActive());
     // The pointer inside the strip keeps it; outside hides it.
     QCursor::setPos(viewerparts::lblURl(*cam)->mapToGlobal(QPoint(3, 3)));
-    cam->tmrTop_Timer();
+    QVERIFY(viewerparts::elapse(viewerparts::tmrTop(*cam)));
     QVERIFY(viewerparts::lblURl(*cam)->isVisible());
     QCursor::setPos(cam->mapToGlobal(QPoint(3, cam->height() - 3)));
-    cam->tmrTop_Timer();
+    QVERIFY(viewerparts::elapse(viewerparts::tmrTop(*cam)));
     QVERIFY(!viewerparts::lblURl(*cam)->isVisible());
     QVERIFY(viewerparts::lblURl(*cam)->Tag().isEmpty());
     QVERIFY(!viewerparts::tmrTop(*cam)->isActive());
@@ -804,28 +804,37 @@ class TestWebCam : public QObject {
     QCOMPARE(viewerparts::imgMain(*cam)->pos(), start + QPoint(1000 / 15, 0));
   }
 
-  // The countdown, driven by calling its tick directly.
+  // The Timer button starts the countdown; its timer's ticks count the
+  // period down on the button's tooltip, and the last one fetches.
   void countdownFetchesAfterThePeriod() {
     server->enqueue(Srv::chunked(Srv::response(200, red), {}));
     cam->setUrl(server->hostPort() + "/x.jpg");
-    cam->runToolBarCommand(0, 0);
     viewerparts::chooseRefresh(*cam, 5);
-    viewerparts::setWatching(*cam, true);
+    QToolButton* timer = viewerparts::tbTimer(*cam);
+    QVERIFY(!timer->isChecked());
+    QVERIFY(!viewerparts::tmrRe(*cam)->isActive());
+    timer->click();
+    QVERIFY(timer->isChecked());
     QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(), QString("Timer: Refreshing in 5 sec(s)"));
     QVERIFY(viewerparts::tmrRe(*cam)->isActive());
     for (int i = 1; i < 5; ++i) {
-      cam->tmrRe_Timer();
+      QVERIFY(viewerparts::elapse(viewerparts::tmrRe(*cam)));
       QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(),
                QString("Refreshing in %1 sec(s)").arg(5 - i));
+      QVERIFY(!cam->fetching());
     }
     QSignalSpy done(cam.get(), &WebCam::Done);
-    cam->tmrRe_Timer();
+    QVERIFY(viewerparts::elapse(viewerparts::tmrRe(*cam)));
     QVERIFY(cam->fetching());
     QVERIFY(!viewerparts::tmrRe(*cam)->isActive());
     QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(), QString("Refreshing in 5 sec(s)"));
     QVERIFY(done.wait());
+    QCOMPARE(server->requests().size(), 1);
+    QVERIFY(server->requests().first().startsWith("GET /x.jpg HTTP/1.0\r\n"));
+    QCOMPARE(cam->history().count(), 1);
     QVERIFY(viewerparts::tmrRe(*cam)->isActive());
-    viewerparts::setWatching(*cam, false);
+    timer->click();
+    QVERIFY(!timer->isChecked());
     QVERIFY(!viewerparts::tmrRe(*cam)->isActive());
     QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(), QString("Timer"));
   }
@@ -847,7 +856,7 @@ class TestWebCam : public QObject {
     const auto runTicks = [this](int n) {
       for (int i = 0; i < n; ++i) {
         QVERIFY(!cam->fetching());
-        cam->tmrRe_Timer();
+        QVERIFY(viewerparts::elapse(viewerparts::tmrRe(*cam)));
       }
       QVERIFY(cam->fetching());
     };
@@ -857,10 +866,10 @@ class TestWebCam : public QObject {
       QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(),
                QString("Timer: Retrying in %1 sec(s)").arg(wait));
       QVERIFY(viewerparts::tmrRe(*cam)->isActive());
-      cam->tmrFalse_Timer();
+      QVERIFY(viewerparts::elapse(viewerparts::tmrFalse(*cam)));
       QVERIFY(viewerparts::lbl(*cam)->isVisible());
       QCOMPARE(status(), QString("  Error: File not found."));
-      cam->tmrRe_Timer();
+      QVERIFY(viewerparts::elapse(viewerparts::tmrRe(*cam)));
       QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(),
                QString("Timer: Retrying in %1 sec(s)").arg(wait - 1));
       runTicks(wait - 1);
@@ -868,9 +877,9 @@ class TestWebCam : public QObject {
     }
     QCOMPARE(done.count(), 1);
     QVERIFY(viewerparts::tmrRe(*cam)->isActive());
-    cam->tmrRe_Timer();
+    QVERIFY(viewerparts::elapse(viewerparts::tmrRe(*cam)));
     QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(), QString("Refreshing in 4 sec(s)"));
-    cam->tmrFalse_Timer();
+    QVERIFY(viewerparts::elapse(viewerparts::tmrFalse(*cam)));
     QVERIFY(!viewerparts::lbl(*cam)->isVisible());
   }
 
@@ -885,11 +894,11 @@ class TestWebCam : public QObject {
     QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(), QString("Timer"));
     QVERIFY(!viewerparts::tmrRe(*cam)->isActive());
     QVERIFY(viewerparts::tmrFalse(*cam)->isActive());
-    cam->tmrFalse_Timer();
+    QVERIFY(viewerparts::elapse(viewerparts::tmrFalse(*cam)));
     QVERIFY(!viewerparts::lbl(*cam)->isVisible());
     // Pressed again, the countdown runs the plain period.
     viewerparts::setWatching(*cam, true);
-    cam->tmrRe_Timer();
+    QVERIFY(viewerparts::elapse(viewerparts::tmrRe(*cam)));
     QCOMPARE(viewerparts::tbMain(*cam)->timerToolTip(), QString("Refreshing in 29 sec(s)"));
   }
 
@@ -901,13 +910,13 @@ class TestWebCam : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(cam.get()));
     viewerparts::chooseRefresh(*cam, 5);
     viewerparts::setWatching(*cam, true);
-    QToolButton* timer = viewerparts::tbMain(*cam)->button(ViewerToolBar::Timer);
+    QToolButton* timer = viewerparts::tbTimer(*cam);
     QToolTip::showText(timer->mapToGlobal(QPoint(2, 2)), viewerparts::tbMain(*cam)->timerToolTip(),
                        timer);
     QTRY_VERIFY(QToolTip::isVisible());
-    cam->tmrRe_Timer();
+    QVERIFY(viewerparts::elapse(viewerparts::tmrRe(*cam)));
     QCOMPARE(QToolTip::text(), QString("Refreshing in 4 sec(s)"));
-    cam->tmrRe_Timer();
+    QVERIFY(viewerparts::elapse(viewerparts::tmrRe(*cam)));
     QCOMPARE(QToolTip::text(), QString("Refreshing in 3 sec(s)"));
     QToolTip::hideText();
   }
@@ -978,14 +987,14 @@ class TestWebCam : public QObject {
     }
     const QString shown = status();
     QVERIFY(viewerparts::lbl(*cam)->isVisible());
-    cam->tmrFalse_Timer();
+    QVERIFY(viewerparts::elapse(viewerparts::tmrFalse(*cam)));
     QCOMPARE(viewerparts::lbl(*cam)->isVisible(), stays);
     QCOMPARE(status(), shown);
     // The next fetch starts afresh and, when it succeeds, hides the line again.
     server->enqueue(Srv::chunked(Srv::response(200, blue), {}));
     fetch("/y.jpg");
     QCOMPARE(events.last(), QString("Done"));
-    cam->tmrFalse_Timer();
+    QVERIFY(viewerparts::elapse(viewerparts::tmrFalse(*cam)));
     QVERIFY(!viewerparts::lbl(*cam)->isVisible());
   }
 
@@ -1007,7 +1016,7 @@ class TestWebCam : public QObject {
     QVERIFY(decodePicture(picture("PNG", Qt::green)).save(path));
     QVERIFY(cam->OpenImageFile(path));
     QCursor::setPos(cam->mapToGlobal(QPoint(5, 300)));  // away from the strip, which then goes
-    cam->tmrTop_Timer();
+    QVERIFY(viewerparts::elapse(viewerparts::tmrTop(*cam)));
     QVERIFY(viewerparts::lblURl(*cam)->Tag().isEmpty());
     viewerparts::movePointer(*cam, QPoint(5, 5));
     QCOMPARE(viewerparts::lblURl(*cam)->note(), QString());
@@ -1132,7 +1141,8 @@ class TestWebCam : public QObject {
     dropOnto(cam.get(), other);
     QCOMPARE(status(), QString("  Dropped file is not a picture."));
     QCOMPARE(cam->history().count(), 1);
-    cam->tmrFalse_Timer();
+    // The notice stays: the status line's timer, run or not, leaves it.
+    viewerparts::elapse(viewerparts::tmrFalse(*cam));
     QVERIFY(viewerparts::lbl(*cam)->isVisible());
 
     auto* words = new QMimeData;

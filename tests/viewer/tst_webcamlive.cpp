@@ -185,7 +185,8 @@ class TestWebCamLive : public QObject {
     const int period = qMax(1, cam.RefreshPeriod());
     QCOMPARE(viewerparts::tbMain(cam)->timerToolTip(),
              QStringLiteral("Timer: Retrying in %1 sec(s)").arg(period * 2));
-    for (int i = 0; i < period * 2 && server.connections() < 2; ++i) cam.tmrRe_Timer();
+    // The ticks stop once the fetch starts, as the countdown's timer does.
+    for (int i = 0; i < period * 2; ++i) viewerparts::elapse(viewerparts::tmrRe(cam));
     QTRY_COMPARE_WITH_TIMEOUT(server.connections(), 2, 10000);
     const int before = int(frames.size());
     QTRY_VERIFY_WITH_TIMEOUT(frames.size() > before, 10000);
