@@ -3,9 +3,10 @@
 #include <cmath>
 
 MoviePlayer::MoviePlayer(std::function<int()> entryCount, QObject* parent)
-    : QObject(parent), m_entryCount(std::move(entryCount)) {
-  m_timer.setTimerType(Qt::PreciseTimer);
-  connect(&m_timer, &QTimer::timeout, this, &MoviePlayer::tmrPlay_Timer);
+    : QObject(parent), m_entryCount(std::move(entryCount)), m_timer(new QTimer(this)) {
+  m_timer->setObjectName(QStringLiteral("tmrPlay"));
+  m_timer->setTimerType(Qt::PreciseTimer);
+  connect(m_timer, &QTimer::timeout, this, &MoviePlayer::tmrPlay_Timer);
 }
 
 bool MoviePlayer::play(double delaySeconds) {
@@ -13,12 +14,12 @@ bool MoviePlayer::play(double delaySeconds) {
   if (m_entryCount() <= 0) return false;
   m_position = 0;
   m_passCount = 0;
-  m_timer.start(std::max(0, int(std::lround(delaySeconds * 1000.0))));
+  m_timer->start(std::max(0, int(std::lround(delaySeconds * 1000.0))));
   tmrPlay_Timer();
   return true;
 }
 
-void MoviePlayer::stop() { m_timer.stop(); }
+void MoviePlayer::stop() { m_timer->stop(); }
 
 void MoviePlayer::tmrPlay_Timer() {
   const int count = m_entryCount();

@@ -18,8 +18,8 @@ class MoviePlayer : public QObject {
   // nothing played) when the history is empty.
   bool play(double delaySeconds);
   void stop();
-  bool isPlaying() const { return m_timer.isActive(); }
-  int interval() const { return m_timer.interval(); }
+  bool isPlaying() const { return m_timer->isActive(); }
+  int interval() const { return m_timer->interval(); }
 
   // One tick of the frame timer: shows the next entry.
   void tmrPlay_Timer();
@@ -29,7 +29,7 @@ class MoviePlayer : public QObject {
 
  private:
   std::function<int()> m_entryCount;
-  QTimer m_timer;
+  QTimer* m_timer;  // "tmrPlay"
   int m_position = 0;
   int m_passCount = 0;
 };

@@ -9,6 +9,8 @@ constexpr int px(int twips) { return twips / kTwipsPerPixel; }
 
 MovieProgressWindow::MovieProgressWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_pBar(new QProgressBar(this)) {
+  setObjectName(QStringLiteral("frmMovie"));
+  m_pBar->setObjectName(QStringLiteral("pBar"));
   setWindowTitle(QStringLiteral("Saving Movie"));
   setFixedSize(px(3345), px(615));
   m_pBar->setGeometry(px(120), px(120), px(3135), px(375));

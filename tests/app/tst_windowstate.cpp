@@ -288,16 +288,19 @@ class TestWindowState : public QObject {
   void fullScreenShowsThePictureAloneOnBlack() {
     start();
     QWidget* cam = widget("Cam");
-    auto* bar = cam->findChild<ViewerToolBar*>();
-    auto* picture = cam->findChild<ImageView*>();
+    auto* bar = cam->findChild<ViewerToolBar*>(QStringLiteral("tbMain"));
+    auto* picture = cam->findChild<ImageView*>(QStringLiteral("imgMain"));
     QVERIFY(bar && picture);
     QVERIFY(bar->isVisible());
     QTest::keyClick(m_window.get(), Qt::Key_F11);
     QTRY_COMPARE(cam->geometry(), m_window->centralWidget()->rect());
     QCOMPARE(picture->geometry(), cam->rect());
     QVERIFY(!bar->isVisible());
-    for (auto* strip : cam->findChildren<TextStrip*>())
+    for (const char* name : {"lbl", "lblURl"}) {
+      auto* strip = cam->findChild<TextStrip*>(QLatin1String(name));
+      QVERIFY(strip);
       QVERIFY(!strip->isVisible() || strip->width() == 0 || strip->height() == 0);
+    }
     const QImage shot = cam->grab().toImage();
     for (const QPoint& at : {QPoint(0, 0), QPoint(shot.width() - 1, shot.height() - 1),
                              QPoint(shot.width() / 2, shot.height() - 5)})

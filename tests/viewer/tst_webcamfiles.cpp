@@ -17,7 +17,6 @@
 #include "viewer/HistoryKey.h"
 #include "viewer/ImageFiles.h"
 #include "viewer/MovieFormat.h"
-#include "viewer/MoviePlayer.h"
 #include "viewer/MovieProgressWindow.h"
 #include "viewer/PicLabel.h"
 #include "viewer/TextStrip.h"
@@ -69,7 +68,6 @@ class TestWebCamFiles : public QObject {
     cam->LoadMovie(file);
     QVERIFY(finished.wait(20000));
   }
-  MoviePlayer* player() const { return cam->findChild<MoviePlayer*>(); }
 
  private Q_SLOTS:
   void init() {
@@ -233,7 +231,7 @@ class TestWebCamFiles : public QObject {
     QCOMPARE(readAll(movie), QByteArray("an older movie"));
     if (onlyName.isEmpty()) QCOMPARE(readAll(frame), QByteArray("an older frame"));
     QCOMPARE(FailingDisk::leftOvers(), QStringList());
-    QVERIFY(!cam->findChild<MovieProgressWindow*>());
+    QVERIFY(!cam->findChild<MovieProgressWindow*>(QStringLiteral("frmMovie")));
     const ScriptedDialogs::Call told = dialogs->calls.last();
     QCOMPARE(told.text, QStringLiteral("Could not save %1: No space left on device.")
                             .arg(programdir::file(failing)));
@@ -306,7 +304,8 @@ class TestWebCamFiles : public QObject {
     QSignalSpy finished(cam.get(), &WebCam::MovieFinished);
     cam->runToolBarCommand(TB::Save, 2);
     QCOMPARE(dialogs->calls.last().filter, "Ovisto Movie (*.ovm)|*.ovm|");
-    QPointer<MovieProgressWindow> window = cam->findChild<MovieProgressWindow*>();
+    QPointer<MovieProgressWindow> window =
+        cam->findChild<MovieProgressWindow*>(QStringLiteral("frmMovie"));
     QVERIFY(window && window->isVisible());
     QCOMPARE(window->windowTitle(), "Saving Movie");
     QCOMPARE(window->pBar()->maximum(), 12);
@@ -341,7 +340,8 @@ class TestWebCamFiles : public QObject {
     cam->runToolBarCommand(TB::Open, 2);
     QCOMPARE(dialogs->calls.last().filter, "Ovisto Movie (*.ovm)|*.ovm|");
     QCOMPARE(enabledButtons(), QList<int>{});  // nothing reacts while it loads
-    QCOMPARE(cam->findChild<MovieProgressWindow*>()->windowTitle(), "Loading Movie...");
+    QCOMPARE(cam->findChild<MovieProgressWindow*>(QStringLiteral("frmMovie"))->windowTitle(),
+             "Loading Movie...");
     QVERIFY(finished.wait(20000));
     QCOMPARE(enabledButtons(), all);
     QCOMPARE(cam->history().count(), 3);
@@ -356,7 +356,7 @@ class TestWebCamFiles : public QObject {
     QCOMPARE(viewerparts::imgMain(*cam)->Picture(), imagefiles::decode(cam->history().bytes(1)));
     QCOMPARE(cam->Url(), "cam.example/a.jpg");
     QVERIFY(events.isEmpty());
-    QVERIFY(!cam->findChild<MovieProgressWindow*>());
+    QVERIFY(!cam->findChild<MovieProgressWindow*>(QStringLiteral("frmMovie")));
   }
 
   // Frames before a fault stay, the view stays cleared, and the label and
@@ -409,7 +409,8 @@ class TestWebCamFiles : public QObject {
     cam->ToggleView();
     cam->runToolBarCommand(TB::PlayMovie);
     QCOMPARE(enabledButtons(), all);
-    QVERIFY(!player() || !player()->isPlaying());
+    const auto* frames = cam->findChild<QTimer*>(QStringLiteral("tmrPlay"));
+    QVERIFY(!frames || !frames->isActive());
   }
 
   void playSpeeds_data() {
@@ -428,8 +429,8 @@ class TestWebCamFiles : public QObject {
       cam->runToolBarCommand(TB::PlayMovie);
     else
       cam->runToolBarCommand(TB::PlayMovie, item);
-    QVERIFY(player()->isPlaying());
-    QCOMPARE(player()->interval(), ms);
+    QVERIFY(viewerparts::tmrPlay(*cam)->isActive());
+    QCOMPARE(viewerparts::tmrPlay(*cam)->interval(), ms);
   }
 
   void playLoopsUntilStopMovie() {
@@ -442,11 +443,11 @@ class TestWebCamFiles : public QObject {
     QCOMPARE(label(), "Image 1");
     QCOMPARE(cam->history().current(), 1);
     QCOMPARE(viewerparts::imgMain(*cam)->Picture(), testPicture(0, 32, 24));
-    player()->tmrPlay_Timer();
-    player()->tmrPlay_Timer();
-    player()->tmrPlay_Timer();
+    QVERIFY(viewerparts::elapse(viewerparts::tmrPlay(*cam)));
+    QVERIFY(viewerparts::elapse(viewerparts::tmrPlay(*cam)));
+    QVERIFY(viewerparts::elapse(viewerparts::tmrPlay(*cam)));
     QCOMPARE(label(), "Image 1");
-    player()->tmrPlay_Timer();
+    QVERIFY(viewerparts::elapse(viewerparts::tmrPlay(*cam)));
     QCOMPARE(label(), "Image 2");
     QCOMPARE(viewerparts::imgMain(*cam)->Picture(), testPicture(1, 32, 24));
     QVERIFY(events.isEmpty());
@@ -454,7 +455,7 @@ class TestWebCamFiles : public QObject {
     // Stop Movie keeps the picture and label, and takes the entry's address
     // (an opened file has an empty one).
     cam->runToolBarCommand(TB::StopMovie);
-    QVERIFY(!player()->isPlaying());
+    QVERIFY(!viewerparts::tmrPlay(*cam)->isActive());
     QCOMPARE(enabledButtons(), all);
     QCOMPARE(label(), "Image 2");
     QCOMPARE(viewerparts::imgMain(*cam)->Picture(), testPicture(1, 32, 24));
