@@ -27,6 +27,7 @@ WallTile::WallTile(TileFeed* feed, QWidget* parent)
   connect(feed, &TileFeed::refreshed, this, qOverload<>(&QWidget::update));
 
   mnuTile = new QMenu(this);
+  mnuTile->setObjectName(QStringLiteral("mnuTile"));
   mnuTileRemove = mnuTile->addAction(QStringLiteral("Remove"));
   mnuTileRemove->setObjectName(QStringLiteral("mnuTileRemove"));
   mnuTileRefresh = mnuTile->addAction(QStringLiteral("Refresh"));

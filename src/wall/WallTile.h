@@ -30,13 +30,6 @@ class WallTile : public QWidget {
   void flagAlert();
   bool alerting() const;
 
-  QMenu* mnuTile = nullptr;
-  QAction* mnuTileRemove = nullptr;
-  QAction* mnuTileRefresh = nullptr;
-  QAction* mnuTileOpen = nullptr;
-  // Checkable; whoever records ticks it and answers recordRequested.
-  QAction* mnuTileRecord = nullptr;
-
  Q_SIGNALS:
   void removeRequested();
   void openRequested();
@@ -50,6 +43,12 @@ class WallTile : public QWidget {
 
  private:
   TileFeed* m_feed;
+  // The tile's menu; its items are found by these names.
+  QMenu* mnuTile = nullptr;
+  QAction* mnuTileRemove = nullptr;
+  QAction* mnuTileRefresh = nullptr;
+  QAction* mnuTileOpen = nullptr;
+  QAction* mnuTileRecord = nullptr;  // checkable; ticked by setRecordMark
   QTimer* m_alertTimer;
   bool m_recording = false;
   QString m_paused;

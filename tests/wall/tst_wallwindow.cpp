@@ -183,13 +183,20 @@ class TestWallWindow : public QObject {
     QSignalSpy open(&wall, &WallWindow::openInViewer);
 
     WallTile* small = wall.tiles().at(1);
+    const auto item = [small](const char* name) {
+      auto* action = small->findChild<QAction*>(QLatin1String(name));
+      if (!action) qFatal("the tile has no menu item named %s", name);
+      return action;
+    };
+    auto* menu = small->findChild<QMenu*>(QStringLiteral("mnuTile"));
+    QVERIFY(menu);
     QStringList items;
-    for (const QAction* a : small->mnuTile->actions())
+    for (const QAction* a : menu->actions())
       if (!a->isSeparator()) items << a->text();
     QCOMPARE(items, (QStringList{"Remove", "Refresh", "Open in Viewer", "Record"}));
-    QVERIFY(small->mnuTileRecord->isCheckable());
+    QVERIFY(item("mnuTileRecord")->isCheckable());
 
-    small->mnuTileOpen->trigger();
+    item("mnuTileOpen")->trigger();
     QCOMPARE(open.size(), 1);
     QCOMPARE(open.at(0).at(0).toString(), smallUrl);
     QTest::mouseDClick(wall.tiles().at(0), Qt::LeftButton);
@@ -197,10 +204,10 @@ class TestWallWindow : public QObject {
     QCOMPARE(open.at(1).at(0).toString(), camUrl);
 
     QTRY_COMPARE(small->feed()->refreshes(), 1);
-    small->mnuTileRefresh->trigger();
+    item("mnuTileRefresh")->trigger();
     QTRY_COMPARE(small->feed()->refreshes(), 2);
 
-    small->mnuTileRemove->trigger();
+    item("mnuTileRemove")->trigger();
     QCOMPARE(wall.tiles().size(), 2);
     QCOMPARE(wall.cams(), (QList<WallCam>{{"Big", camUrl}, {"Other", smallUrl + "?2"}}));
     QCOMPARE(wall.tiles().at(1)->geometry().left(), wall.width() / 2 + 1);
