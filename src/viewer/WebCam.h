@@ -67,32 +67,18 @@ class WebCam : public QWidget {
   // Starts a fetch of the address, or of Url when it is empty.
   void Refresh(const QString& address = QString());
   void OpenWeb(const QString& address);
-  void PrintText(const QString& text, TextStrip* strip, bool centred);
 
   // Movie and image files (see WebCamFiles.cpp).
   void LoadMovie(const QString& path);
   void Play();
   void CleanUp();
-  // Opens and shows a picture file as Open Image does; false when it is none.
-  bool OpenImageFile(const QString& path);
-  // The shown picture, at its own size, onto the clipboard (Ctrl+C).
-  void CopyPicture();
-  // Undoes zoom, pan and moves (Ctrl+0).
-  void FitPicture();
 
-  // History commands, also used by the movie and file commands.
+  // Shows a history entry with its number, and takes its address.
   void ShowHistoryEntry(int position);
-  // Points Url at an entry's address and tells the host, when it has one.
-  void TakeEntryAddress(int position);
-  // An opened image file, already shown in imgMain: added under an opened-file
-  // key and made current. The thumbnail strip is not told.
-  void AddOpenedPicture(const QByteArray& encoded, const QImage& picture);
   // A fetched picture from its encoded bytes, as a finished fetch adds it:
   // shown, stored, announced. False when the bytes are not a picture.
   bool AddFetchedPicture(const QByteArray& encoded, const QString& address,
                          const QString& lastModified = QString());
-  // "Image n", or "Image N/A" for 0.
-  void SetImageLabel(int position);
   bool thumbnailMode() const { return m_thumbnailMode; }
   bool fetching() const { return m_feed->fetching(); }
   // Body bytes received by the current or last fetch.
@@ -156,6 +142,8 @@ class WebCam : public QWidget {
   // Shows the history entry of that picture; false when it is no longer kept.
   bool ShowAlertPicture(const QString& pictureKey);
 
+ private Q_SLOTS:
+  // The toolbar's and the shortcuts' commands.
   void Back();
   void Forward();
   void StopFetch();
@@ -164,8 +152,11 @@ class WebCam : public QWidget {
   void DeleteAll();
   void ToggleView();
   void TimerButton();
+  // The shown picture, at its own size, onto the clipboard (Ctrl+C).
+  void CopyPicture();
+  // Undoes zoom, pan and moves (Ctrl+0).
+  void FitPicture();
 
- private Q_SLOTS:
   // The feed's reports.
   void sckMain_DataArrival(const QByteArray& chunk);
   void sckMain_Redirect(const QString& urlField);
@@ -201,6 +192,16 @@ class WebCam : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  void PrintText(const QString& text, TextStrip* strip, bool centred);
+  // "Image n", or "Image N/A" for 0.
+  void SetImageLabel(int position);
+  // Points Url at an entry's address and tells the host, when it has one.
+  void TakeEntryAddress(int position);
+  // Opens and shows a picture file as Open Image does; false when it is none.
+  bool OpenImageFile(const QString& path);
+  // An opened image file, already shown in imgMain: added under an opened-file
+  // key and made current. The thumbnail strip is not told.
+  void AddOpenedPicture(const QByteArray& encoded, const QImage& picture);
   void connectFetch();
   // Points the view at a URL field; another cam empties the view.
   void takeCam(const QString& urlField);

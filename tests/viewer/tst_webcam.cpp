@@ -659,7 +659,12 @@ class TestWebCam : public QObject {
     QCOMPARE(cam->history().count(), 1);
     QVERIFY(cam->AddFetchedPicture(red, "h1/a.jpg"));
     QVERIFY(cam->AddFetchedPicture(blue, "https://h2/b.jpg", "d"));
-    cam->AddOpenedPicture(red, decodePicture(red));
+    const QString opened = dir.filePath("opened.jpg");
+    QVERIFY(imagefiles::writeFile(opened, red));
+    ScriptedDialogs dialogs;
+    dialogs.files.enqueue(opened);
+    cam->runToolBarCommand(ViewerToolBar::Open);
+    QCOMPARE(cam->history().count(), 4);
     events.clear();
     cam->setUrl("kept/x.jpg");
     cam->runToolBarCommand(ViewerToolBar::Forward);  // wraps to the movie frame
@@ -1014,7 +1019,10 @@ class TestWebCam : public QObject {
     QTemporaryDir dir;
     const QString path = dir.filePath("a.png");
     QVERIFY(decodePicture(picture("PNG", Qt::green)).save(path));
-    QVERIFY(cam->OpenImageFile(path));
+    ScriptedDialogs dialogs;
+    dialogs.files.enqueue(path);
+    cam->runToolBarCommand(ViewerToolBar::Open);
+    QCOMPARE(cam->history().count(), 2);
     QCursor::setPos(cam->mapToGlobal(QPoint(5, 300)));  // away from the strip, which then goes
     QVERIFY(viewerparts::elapse(viewerparts::tmrTop(*cam)));
     QVERIFY(viewerparts::lblURl(*cam)->Tag().isEmpty());

@@ -125,7 +125,7 @@ class TestWebCamFiles : public QObject {
     dialogs->files << path("big.bmp");
     cam->runToolBarCommand(TB::Save);
     QCOMPARE(imagefiles::decode(readAll(path("big.bmp"))), big);
-    cam->CopyPicture();
+    viewerparts::actCopyPicture(*cam)->trigger();
     QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(1600, 1200));
   }
 
@@ -331,7 +331,7 @@ class TestWebCamFiles : public QObject {
   void openMovieReplacesTheHistory() {
     openPictures(3);
     runMovieCommand(TB::Save, path("three.ovm"));
-    cam->DeleteAll();
+    cam->runToolBarCommand(TB::Delete, 2);
     openPictures(5);
     cam->setUrl("cam.example/a.jpg");
     events.clear();
@@ -405,8 +405,8 @@ class TestWebCamFiles : public QObject {
   }
 
   void playOnAnEmptyHistoryEnablesEverything() {
-    cam->ToggleView();
-    cam->ToggleView();
+    cam->runToolBarCommand(TB::ToggleView);
+    cam->runToolBarCommand(TB::ToggleView);
     cam->runToolBarCommand(TB::PlayMovie);
     QCOMPARE(enabledButtons(), all);
     const auto* frames = cam->findChild<QTimer*>(QStringLiteral("tmrPlay"));
