@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "feed/CamFeed.h"
+#include "feed/RefreshCountdown.h"
 #include "support/PictureFiles.h"
 #include "support/TestHttpServer.h"
 
@@ -49,6 +50,36 @@ class TestCamFeedCountdown : public QObject {
   void cleanup() {
     delete feed;
     delete server;
+  }
+
+  // The count's arithmetic alone.
+  void countdownTicks() {
+    RefreshCountdown c;
+    QCOMPARE(c.press(), QString("Timer: Refreshing in 30 sec(s)"));
+    for (int i = 1; i < 30; ++i) {
+      QCOMPARE(c.tick(true), RefreshCountdown::Tick::Counting);
+      QCOMPARE(c.tooltip(), QString("Refreshing in %1 sec(s)").arg(30 - i));
+    }
+    QCOMPARE(c.tick(true), RefreshCountdown::Tick::Fetch);
+    QCOMPARE(c.tooltip(), QString("Refreshing in 30 sec(s)"));
+    // A shorter period chosen mid-count fetches at the next tick.
+    for (int i = 0; i < 20; ++i) c.tick(true);
+    c.setPeriod(10);
+    QCOMPARE(c.tick(true), RefreshCountdown::Tick::Fetch);
+    c.setPeriod(1);
+    QCOMPARE(c.tick(false), RefreshCountdown::Tick::StopNoUrl);
+  }
+
+  void pressingAgainRestartsTheCount() {
+    RefreshCountdown c;
+    c.press();
+    c.tick(true);
+    c.tick(true);
+    c.press();
+    c.press();
+    QCOMPARE(c.periodText(), QString("r30"));
+    c.tick(true);
+    QCOMPARE(c.counter(), 1);
   }
 
   // Each tick counts the period down; the last one fetches, and the count
