@@ -53,6 +53,10 @@ inline bool elapse(QTimer* timer) {
   return true;
 }
 
+// A timer the test fires itself with elapse(): it starts and stops as in the
+// program, but would not fire on its own for an hour.
+inline void holdBack(QTimer* timer) { timer->setInterval(3600 * 1000); }
+
 // Presses or releases the Timer button with a click, as the user does.
 inline void setWatching(const WebCam& cam, bool on) {
   QToolButton* timer = tbTimer(cam);

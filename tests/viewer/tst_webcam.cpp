@@ -98,6 +98,13 @@ class TestWebCam : public QObject {
     connect(cam.get(), &WebCam::ImageChange, this,
             [this](const QString&, const QString& u) { events << "ImageChange " + u; });
     connect(cam.get(), &WebCam::Done, this, [this] { events << "Done"; });
+    // The one-second timers; the tests fire them, so that no tick of their
+    // own comes between two checks.
+    for (QTimer* timer :
+         {viewerparts::tmrRe(*cam), viewerparts::tmrFalse(*cam), viewerparts::tmrTop(*cam)}) {
+      QCOMPARE(timer->interval(), 1000);
+      viewerparts::holdBack(timer);
+    }
   }
   void cleanup() {
     cam.reset();
@@ -118,7 +125,9 @@ class TestWebCam : public QObject {
     QCOMPARE(viewerparts::tvMain(*cam)->Count(), 1);
     QVERIFY(!cam->fetching());
     QVERIFY(viewerparts::tmrFalse(*cam)->isActive());
-    // The open connection is not a silent fetch: no time-out follows the picture.
+    // The open connection is not a silent fetch: no time-out follows the
+    // picture while the status line's second runs out on its own.
+    viewerparts::tmrFalse(*cam)->start(1000);
     QSignalSpy statusHidden(viewerparts::tmrFalse(*cam), &QTimer::timeout);
     QVERIFY(statusHidden.wait(10000));
     QCOMPARE(events.size(), 2);

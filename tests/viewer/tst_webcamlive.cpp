@@ -176,6 +176,7 @@ class TestWebCamLive : public QObject {
     cam.SetRefreshPeriod(0);
     QSignalSpy frames(&cam, &WebCam::LiveFrame);
     QSignalSpy errors(&cam, &WebCam::Error);
+    viewerparts::holdBack(viewerparts::tmrRe(cam));  // the test ticks the back-off itself
     press(cam, true);
     cam.Refresh();
     QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 20000);
