@@ -186,10 +186,12 @@ class TestWebCamLive : public QObject {
     const int period = qMax(1, cam.RefreshPeriod());
     QCOMPARE(viewerparts::tbMain(cam)->timerToolTip(),
              QStringLiteral("Timer: Retrying in %1 sec(s)").arg(period * 2));
+    // The ended stream shows nothing more; the new one may have shown its
+    // frames by the time its connection is counted.
+    const int before = int(frames.size());
     // The ticks stop once the fetch starts, as the countdown's timer does.
     for (int i = 0; i < period * 2; ++i) viewerparts::elapse(viewerparts::tmrRe(cam));
     QTRY_COMPARE_WITH_TIMEOUT(server.connections(), 2, 10000);
-    const int before = int(frames.size());
     QTRY_VERIFY_WITH_TIMEOUT(frames.size() > before, 10000);
     press(cam, false);
   }
