@@ -99,6 +99,11 @@ ReplyParser::Result ReplyParser::parseHeaderBlock(QByteArrayView reply, qsizetyp
   // A chunked reply's length is known when its last chunk comes.
   if (!m_chunked) m_length = headerblock::contentLength(header);
   if (m_length > m_maxBody) return Result::TooLarge;
+  makeRoom();
+  return addData(rest);
+}
+
+void ReplyParser::makeRoom() {
   // A kept buffer far larger than this body would only hold memory.
   constexpr qint64 kRoomAlwaysKept = 1024 * 1024;
   if (m_body.capacity() > 2 * qMax(m_length, kRoomAlwaysKept)) m_body = QByteArray();
@@ -106,7 +111,6 @@ ReplyParser::Result ReplyParser::parseHeaderBlock(QByteArrayView reply, qsizetyp
   // not more than a real picture needs before its bytes have come.
   constexpr qint64 kReserveAtMost = 16 * 1024 * 1024;
   if (m_length > 0) m_body.reserve(qsizetype(qMin(m_length, kReserveAtMost)));
-  return addData(rest);
 }
 
 void ReplyParser::reuse(QByteArray spent) {

@@ -75,6 +75,8 @@ class ReplyParser {
  private:
   // The head is reply's first headerEnd bytes; the rest is body.
   Result parseHeaderBlock(QByteArrayView reply, qsizetype headerEnd);
+  // Memory for a body of m_length, from a spent body when that fits.
+  void makeRoom();
   // Body bytes as they came, through the chunked decoder when the reply uses it.
   Result addData(QByteArrayView data);
   Result addBody(QByteArrayView data);
