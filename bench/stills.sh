@@ -115,29 +115,41 @@ echo "fetchmany-ratio $(ratio "$one" "$many")"
 # the peer's own scaling, so a reader sees how much of the ratio is nginx and
 # loopback. PREFIX names the nginx set-up.
 fetchmany_figures() {  # PREFIX URL
-  local count list
+  local count list ones manys one_ms many_ms
   for count in 20 200; do
-    list=()
+    list=() ones=() manys=()
     for _ in $(seq "${FETCHMANY_RUNS:-5}"); do
-      list+=("$(ratio "$(per_fetch "$2/1080p.jpg" 1 "$count")" "$(per_fetch "$2/1080p.jpg" "$half" "$count")")")
+      one_ms=$(per_fetch "$2/1080p.jpg" 1 "$count")
+      many_ms=$(per_fetch "$2/1080p.jpg" "$half" "$count")
+      ones+=("$one_ms") manys+=("$many_ms")
+      list+=("$(ratio "$one_ms" "$many_ms")")
     done
     echo "$1fetchmany-ratios-$count ${list[*]}"
     echo "$1fetchmany-ratio-$count-median $(median "${list[@]}")"
+    echo "$1fetchmany-1-per-fetch-ms-$count-median $(median "${ones[@]}")"
+    echo "$1fetchmany-$half-per-fetch-ms-$count-median $(median "${manys[@]}")"
   done
-  # wrk's mean latency, one connection at a time and N at once, a new
-  # connection per request as for the fetchers (keepalive_timeout 0).
+  # wrk against the same nginx, one connection at a time and N at once, a new
+  # connection per request as for the fetchers (keepalive_timeout 0): its
+  # mean latency (request to reply, the connect left out), and N over its
+  # requests per second (connect included, as per-fetch-ms has it).
   local wrk1 wrkn
-  wrk1=$(peer_latency "$2" 1)
-  wrkn=$(peer_latency "$2" "$half")
-  echo "$1peer-wrk-1-latency-ms $wrk1"
-  echo "$1peer-wrk-$half-latency-ms $wrkn"
-  echo "$1peer-ratio $(ratio "$wrk1" "$wrkn")"
+  wrk1=$(peer_figures "$2" 1)
+  wrkn=$(peer_figures "$2" "$half")
+  echo "$1peer-wrk-1-latency-ms ${wrk1% *}"
+  echo "$1peer-wrk-$half-latency-ms ${wrkn% *}"
+  echo "$1peer-wrk-1-ms-per-request ${wrk1#* }"
+  echo "$1peer-wrk-$half-ms-per-request ${wrkn#* }"
+  echo "$1peer-ratio $(ratio "${wrk1#* }" "${wrkn#* }")"
 }
-peer_latency() {  # URL CONNECTIONS
-  wrk -t"$2" -c"$2" -d"${WRK_SECONDS:-3}"s "http://$1/1080p.jpg" | awk '$1 == "Latency" {
-    v = $2; f = 1
-    if (v ~ /us$/) f = 0.001; else if (v ~ /ms$/) f = 1; else if (v ~ /s$/) f = 1000
-    sub(/[a-z]+$/, "", v); printf "%.3f", v * f }'
+peer_figures() {  # URL CONNECTIONS -> "LATENCY-MS MS-PER-REQUEST"
+  wrk -t"$2" -c"$2" -d"${WRK_SECONDS:-3}"s "http://$1/1080p.jpg" | awk -v n="$2" '
+    $1 == "Latency" {
+      v = $2; f = 1
+      if (v ~ /us$/) f = 0.001; else if (v ~ /ms$/) f = 1; else if (v ~ /s$/) f = 1000
+      sub(/[a-z]+$/, "", v); latency = v * f }
+    $1 == "Requests/sec:" { rate = $2 }
+    END { printf "%.3f %.3f", latency, (rate > 0 ? n * 1000 / rate : 0) }'
 }
 fetchmany_figures "" "$url"
 
