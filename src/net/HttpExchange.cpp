@@ -91,7 +91,7 @@ void HttpExchange::onReadyRead() {
   m_chunk.resize(qsizetype(got));
   const QByteArray chunk = m_chunk;
   // A big picture's chunk is not worth holding on to.
-  constexpr qsizetype kKeepAtMost = 1024 * 1024;
+  constexpr qsizetype kKeepAtMost = 256 * 1024;
   if (m_chunk.capacity() > kKeepAtMost) m_chunk = QByteArray();
   m_bytes += chunk.size();
   m_silence.setInterval(m_rules.quietMs > 0 ? m_rules.quietMs : m_rules.silenceMs);
