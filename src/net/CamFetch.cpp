@@ -65,7 +65,11 @@ void CamFetch::hop(const QString& urlField, const QString& lastModified) {
   m_hopField = urlField;
   m_hopDate = lastModified;
   m_address = CamUrl::parse(urlField);
+  // The last body's memory is filled again when nobody kept that picture:
+  // fresh pages for every fetch cost page faults that grow with threads.
+  QByteArray spent = m_parser ? m_parser->takeBody() : QByteArray();
   m_parser = std::make_unique<ReplyParser>();
+  m_parser->reuse(std::move(spent));
   m_parser->setStreaming(m_request.stream);
   m_parser->setMaxPart(kMaxPart);
   advance(m_request.pickAddress ? Phase::Resolving : Phase::Connecting);

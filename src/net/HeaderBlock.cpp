@@ -2,7 +2,7 @@
 
 namespace headerblock {
 
-qsizetype findEnd(const QByteArray& buffer, qsizetype& lineAt, qsizetype& scanAt) {
+qsizetype findEnd(QByteArrayView buffer, qsizetype& lineAt, qsizetype& scanAt) {
   for (;;) {
     const qsizetype eol = buffer.indexOf('\n', scanAt);
     if (eol < 0) {

@@ -11,7 +11,7 @@ namespace headerblock {
 // the line not yet ended and scanAt where the search for its end goes on, so
 // a block that arrives in pieces is still read once. Lines may end in CR LF
 // or in LF alone. Returns the offset just past the empty line, or -1.
-qsizetype findEnd(const QByteArray& buffer, qsizetype& lineAt, qsizetype& scanAt);
+qsizetype findEnd(QByteArrayView buffer, qsizetype& lineAt, qsizetype& scanAt);
 
 // Every value of the header lines "name: value" in a block, trimmed, the
 // first one first; with `first` only that one. The name is matched whole and

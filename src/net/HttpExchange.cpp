@@ -81,8 +81,18 @@ void HttpExchange::onConnected() {
 
 void HttpExchange::onReadyRead() {
   if (!m_socket) return;
-  const QByteArray chunk = m_socket->readAll();
-  if (chunk.isEmpty()) return;
+  // Read into memory kept from chunk to chunk, instead of a fresh array each
+  // time; a receiver that keeps a chunk shares it, and the next read detaches.
+  const qint64 available = m_socket->bytesAvailable();
+  if (available <= 0) return;
+  m_chunk.resize(qsizetype(available));
+  const qint64 got = m_socket->read(m_chunk.data(), available);
+  if (got <= 0) return;
+  m_chunk.resize(qsizetype(got));
+  const QByteArray chunk = m_chunk;
+  // A big picture's chunk is not worth holding on to.
+  constexpr qsizetype kKeepAtMost = 256 * 1024;
+  if (m_chunk.capacity() > kKeepAtMost) m_chunk = QByteArray();
   m_bytes += chunk.size();
   m_silence.setInterval(m_rules.quietMs > 0 ? m_rules.quietMs : m_rules.silenceMs);
   m_silence.start();

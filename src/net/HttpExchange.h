@@ -73,6 +73,7 @@ class HttpExchange : public QObject {
 
   QPointer<QTcpSocket> m_socket;
   QByteArray m_request;
+  QByteArray m_chunk;  // the last chunk read
   Rules m_rules;
   QTimer m_silence;
   QTimer m_deadline;

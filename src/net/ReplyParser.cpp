@@ -33,6 +33,16 @@ ReplyParser::Result ReplyParser::feed(QByteArrayView chunk) {
   if (m_done) return Result::Complete;
   if (m_headersDone) return addData(chunk);
 
+  // The usual reply brings its whole head in the first chunk: it is read in
+  // place, so the body never passes through the header buffer.
+  if (m_pending.isEmpty() && chunk.startsWith(kHttp)) {
+    const qsizetype end = findEnd(chunk, m_lineAt, m_scanAt);
+    if (end > kMaxHeader) return Result::BadReply;
+    if (end >= 0) return parseHeaderBlock(chunk, end);
+    // The offsets found so far hold for the buffer, which starts alike.
+    m_pending = chunk.toByteArray();
+    return m_pending.size() > kMaxHeader ? Result::BadReply : Result::NeedMore;
+  }
   m_pending.append(chunk);
   if (m_pending.size() < kHttp.size() && kHttp.startsWith(m_pending)) return Result::NeedMore;
   if (!m_pending.startsWith(kHttp)) {
@@ -44,15 +54,15 @@ ReplyParser::Result ReplyParser::feed(QByteArrayView chunk) {
   const qsizetype end = findEnd(m_pending, m_lineAt, m_scanAt);
   if (end < 0) return m_pending.size() > kMaxHeader ? Result::BadReply : Result::NeedMore;
   if (end > kMaxHeader) return Result::BadReply;
-  return parseHeaderBlock(end);
+  const QByteArray pending = std::exchange(m_pending, {});
+  return parseHeaderBlock(pending, end);
 }
 
-ReplyParser::Result ReplyParser::parseHeaderBlock(qsizetype headerEnd) {
-  const QByteArray pending = std::exchange(m_pending, {});
-  const QByteArrayView header = QByteArrayView(pending).first(headerEnd);
-  const QByteArrayView rest = QByteArrayView(pending).sliced(headerEnd);
+ReplyParser::Result ReplyParser::parseHeaderBlock(QByteArrayView reply, qsizetype headerEnd) {
+  const QByteArrayView header = reply.first(headerEnd);
+  const QByteArrayView rest = reply.sliced(headerEnd);
 
-  const QByteArray status = pending.left(headerEnd).mid(9, 3);
+  const QByteArray status = header.first(qMin<qsizetype>(headerEnd, 12)).toByteArray().mid(9, 3);
   if (status != "200") {
     const int code = status.toInt();
     if (isRedirect(code)) {
@@ -89,11 +99,24 @@ ReplyParser::Result ReplyParser::parseHeaderBlock(qsizetype headerEnd) {
   // A chunked reply's length is known when its last chunk comes.
   if (!m_chunked) m_length = headerblock::contentLength(header);
   if (m_length > m_maxBody) return Result::TooLarge;
+  makeRoom();
+  return addData(rest);
+}
+
+void ReplyParser::makeRoom() {
+  // A kept buffer far larger than this body would only hold memory.
+  constexpr qint64 kRoomAlwaysKept = 1024 * 1024;
+  if (m_body.capacity() > 2 * qMax(m_length, kRoomAlwaysKept)) m_body = QByteArray();
   // Room for the announced length at once instead of growing chunk by chunk;
   // not more than a real picture needs before its bytes have come.
   constexpr qint64 kReserveAtMost = 16 * 1024 * 1024;
   if (m_length > 0) m_body.reserve(qsizetype(qMin(m_length, kReserveAtMost)));
-  return addData(rest);
+}
+
+void ReplyParser::reuse(QByteArray spent) {
+  if (!spent.isDetached()) return;
+  m_body = std::move(spent);
+  m_body.resize(0);
 }
 
 ReplyParser::Result ReplyParser::addData(QByteArrayView data) {

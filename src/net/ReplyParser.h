@@ -41,6 +41,9 @@ class ReplyParser {
   void setMaxPart(qint64 bytes) { m_maxPart = bytes; }
 
   Result feed(QByteArrayView chunk);
+  // A spent body whose memory the next body fills, unless someone still holds it.
+  void reuse(QByteArray spent);
+  QByteArray takeBody() { return std::exchange(m_body, {}); }
   // The connection ended (closed or timed out): whatever is still buffered
   // as a header block counts as body.
   void endOfStream();
@@ -70,7 +73,10 @@ class ReplyParser {
   QString finishText() const;
 
  private:
-  Result parseHeaderBlock(qsizetype headerEnd);
+  // The head is reply's first headerEnd bytes; the rest is body.
+  Result parseHeaderBlock(QByteArrayView reply, qsizetype headerEnd);
+  // Memory for a body of m_length, from a spent body when that fits.
+  void makeRoom();
   // Body bytes as they came, through the chunked decoder when the reply uses it.
   Result addData(QByteArrayView data);
   Result addBody(QByteArrayView data);

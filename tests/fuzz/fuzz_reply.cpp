@@ -26,9 +26,12 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-// Feeds the reply in pieces whose sizes come from `sizes` (cycled; empty: whole).
-Outcome run(const QByteArray& reply, const QByteArray& sizes, bool streaming, qint64 cap) {
+// Feeds the reply in pieces whose sizes come from `sizes` (cycled; empty: whole),
+// to a parser that may fill the memory of a spent body.
+Outcome run(const QByteArray& reply, const QByteArray& sizes, bool streaming, qint64 cap,
+            QByteArray spent = {}) {
   ReplyParser p(cap);
+  p.reuse(std::move(spent));
   p.setStreaming(streaming);
   p.setMaxPart(cap);
   Outcome o;
@@ -91,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          qsizetype(size - 2 - nSizes));
 
   const Outcome whole = run(reply, {}, streaming, cap);
-  const Outcome pieces = run(reply, sizes.isEmpty() ? QByteArray(1, '\0') : sizes, streaming, cap);
+  // Nothing of a spent body shows through in the next one.
+  const Outcome pieces = run(reply, sizes.isEmpty() ? QByteArray(1, '\0') : sizes, streaming, cap,
+                             QByteArray(reply.size() + 16, 'x'));
   if (!(whole == pieces)) abort();
   checkNextRequest(whole);
   return 0;

@@ -84,6 +84,34 @@ class TestCamFetch : public QObject {
     }
   }
 
+  // Pictures and raw chunks a receiver keeps stay as they came, though each
+  // fetch reads into memory the last one used.
+  void keptPicturesStayWhole() {
+    const QList<QByteArray> replies = {Srv::response(200, "FIRST PICTURE, THE LONGER"),
+                                       Srv::response(200, "SECOND"),
+                                       Srv::response(200, "THIRD, LONGER THAN SECOND")};
+    Srv server;
+    for (const QByteArray& reply : replies) server.enqueue(Srv::chunked(reply, {}));
+    CamFetch fetch;
+    QList<QByteArray> pictures;
+    QByteArray chunks;
+    QList<QByteArray> keptChunks;
+    connect(&fetch, &CamFetch::picture, this, [&](const QByteArray& b) { pictures << b; });
+    connect(&fetch, &CamFetch::chunkReceived, this, [&](const QByteArray& c) {
+      chunks += c;
+      keptChunks << c;
+    });
+    QSignalSpy finished(&fetch, &CamFetch::finished);
+    for (int i = 0; i < replies.size(); ++i) {
+      fetch.start(request(server.hostPort() + "/x.jpg"));
+      QTRY_COMPARE_WITH_TIMEOUT(finished.size(), i + 1, 10000);
+    }
+    QCOMPARE(pictures, (QList<QByteArray>{"FIRST PICTURE, THE LONGER", "SECOND",
+                                          "THIRD, LONGER THAN SECOND"}));
+    QCOMPARE(keptChunks.join(), replies.join());
+    QCOMPARE(chunks, replies.join());
+  }
+
   void abortIsQuiet() {
     Srv server;
     server.enqueueSilence();

@@ -298,6 +298,31 @@ class TestReplyParser : public QObject {
     QCOMPARE(p.finishText(), QString("  Getting Image [100% of 0kb]"));
   }
 
+  // A spent body's memory is filled again only when nobody else holds it.
+  void reusedBody_data() {
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("kept elsewhere") << true;
+    QTest::newRow("spent") << false;
+  }
+  void reusedBody() {
+    QFETCH(bool, kept);
+    const auto reply = [](const QByteArray& body) {
+      return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+             body;
+    };
+    ReplyParser first;
+    QCOMPARE(first.feed(reply("the first picture")), R::Complete);
+    QByteArray spent = first.takeBody();
+    const char* memory = spent.constData();
+    const QByteArray copy = kept ? spent : QByteArray();
+    ReplyParser second;
+    second.reuse(std::move(spent));
+    QCOMPARE(second.feed(reply("second")), R::Complete);
+    QCOMPARE(second.body(), QByteArray("second"));
+    QCOMPARE(second.body().constData() == memory, !kept);
+    if (kept) QCOMPARE(copy, QByteArray("the first picture"));
+  }
+
   void statuses_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<ReplyParser::Result>("result");
