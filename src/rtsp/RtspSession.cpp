@@ -425,8 +425,8 @@ Ending Session::deliver(AVFrame* frame) {
             QString::fromLatin1(av_get_pix_fmt_name(AVPixelFormat(frame->format)))};
   ++m_decoded;
   if (m_state != State::Playing) setState(State::Playing);
-  sampleIfDue(frame, image);
-  if (m_sink) m_sink->frame(image);
+  QByteArray sample = sampleIfDue(frame, image);
+  if (m_sink) m_sink->frame(image, std::move(sample), source);
   return {};
 }
 
@@ -456,27 +456,27 @@ QImage Session::convert(AVFrame* frame, const QSize& target, SwsContext** scaler
   return image;
 }
 
-void Session::sampleIfDue(AVFrame* frame, const QImage& shown) {
-  if (m_source.samplePeriodMs <= 0 || !m_sink) return;
+QByteArray Session::sampleIfDue(AVFrame* frame, const QImage& shown) {
+  if (m_source.samplePeriodMs <= 0 || !m_sink) return {};
   const std::int64_t now = av_gettime_relative();
   if (m_lastSampleUs >= 0 && now - m_lastSampleUs < std::int64_t(m_source.samplePeriodMs) * 1000)
-    return;
+    return {};
   m_lastSampleUs = now;
   // The history keeps the whole picture, whatever size the view asks for.
   const QSize full(frame->width, frame->height);
   QByteArray jpeg = frameJpeg(frame, 90);
   if (jpeg.isEmpty()) {
     QImage picture = shown.size() == full ? shown : convert(frame, full, &m_sampleScaler);
-    if (picture.isNull()) return;
+    if (picture.isNull()) return {};
     if (picture.format() != QImage::Format_RGB32)
       picture = picture.convertToFormat(QImage::Format_RGB32);
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(90);
-    if (!writer.write(picture)) return;
+    if (!writer.write(picture)) return {};
   }
-  m_sink->sample(jpeg, shown, full);
+  return jpeg;
 }
 
 void Session::closeAll() {

@@ -30,14 +30,9 @@ class Sink {
  public:
   virtual ~Sink() = default;
   virtual void stateChanged(State state) = 0;
-  virtual void frame(QImage image) = 0;
-  // One picture per sampling period: a JPEG of the frame at full size, the
-  // frame as shown, and its full size.
-  virtual void sample(const QByteArray& jpeg, const QImage& shown, QSize fullSize) {
-    Q_UNUSED(jpeg);
-    Q_UNUSED(shown);
-    Q_UNUSED(fullSize);
-  }
+  // Each picture once, as shown, with the frame's own size. sample: for one
+  // picture per sampling period, a JPEG of the frame at full size; else empty.
+  virtual void frame(QImage image, QByteArray sample, QSize fullSize) = 0;
 };
 
 // One stream from open to end, run on the calling (worker) thread: open, find
@@ -80,7 +75,7 @@ class Session {
   Ending failWith(int averror);
   Ending deliver(AVFrame* frame);
   QImage convert(AVFrame* frame, const QSize& size, SwsContext** scaler);
-  void sampleIfDue(AVFrame* frame, const QImage& shown);
+  QByteArray sampleIfDue(AVFrame* frame, const QImage& shown);
   void setState(State state);
   void closeAll();
 

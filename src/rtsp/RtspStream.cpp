@@ -22,12 +22,16 @@ struct Stream::Run : Sink {
         owner, [o = owner, self = self.lock(), state] { o->changed(self, state); },
         Qt::QueuedConnection);
   }
-  void frame(QImage image) override {
+  void frame(QImage image, QByteArray sample, QSize fullSize) override {
     bool post = false;
     {
       QMutexLocker lock(&mutex);
       if (waiting) ++replaced;
+      // The history's one picture of its period is not lost to a newer one.
+      if (waiting && !latestSample.isEmpty() && sample.isEmpty()) return;
       latest = std::move(image);
+      latestSample = std::move(sample);
+      latestFullSize = fullSize;
       latestAtNs = nowNs();
       post = !waiting;
       waiting = true;
@@ -37,21 +41,13 @@ struct Stream::Run : Sink {
           owner, [o = owner, self = self.lock()] { o->take(self); }, Qt::QueuedConnection);
   }
 
-  // Rare and never dropped: each one goes to the history.
-  void sample(const QByteArray& jpeg, const QImage& shown, QSize fullSize) override {
-    QMetaObject::invokeMethod(
-        owner,
-        [o = owner, self = self.lock(), jpeg, shown, fullSize] {
-          if (self == o->m_run) Q_EMIT o->sample(jpeg, shown, fullSize);
-        },
-        Qt::QueuedConnection);
-  }
-
   Session session;
   Stream* owner = nullptr;
   std::weak_ptr<Run> self;
   QMutex mutex;
   QImage latest;
+  QByteArray latestSample;
+  QSize latestFullSize;
   qint64 latestAtNs = 0;
   bool waiting = false;
   qint64 replaced = 0;
@@ -127,10 +123,15 @@ qint64 Stream::framesDecoded() const { return m_run ? m_run->session.framesDecod
 void Stream::take(const std::shared_ptr<Run>& run) {
   if (run != m_run) return;
   QImage image;
+  QByteArray sample;
+  QSize fullSize;
   {
     QMutexLocker lock(&run->mutex);
     image = std::move(run->latest);
     run->latest = QImage();
+    sample = std::move(run->latestSample);
+    run->latestSample.clear();
+    fullSize = run->latestFullSize;
     run->waiting = false;
     m_dropped = run->replaced;
     m_latencyMs = double(nowNs() - run->latestAtNs) / 1e6;
@@ -140,7 +141,7 @@ void Stream::take(const std::shared_ptr<Run>& run) {
   const qint64 now = nowNs();
   m_shownAt.append(now);
   while (m_shownAt.size() > 2 && now - m_shownAt.first() > kFpsWindowNs) m_shownAt.removeFirst();
-  Q_EMIT frame(image);
+  Q_EMIT frame(image, sample, fullSize);
 }
 
 void Stream::changed(const std::shared_ptr<Run>& run, State state) {
