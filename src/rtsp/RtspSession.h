@@ -7,6 +7,7 @@
 #include <QSize>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "rtsp/RtspFailure.h"
 #include "rtsp/RtspSource.h"
@@ -18,6 +19,8 @@ struct AVPacket;
 struct SwsContext;
 
 namespace rtsp {
+
+class FramePool;
 
 enum class State { Idle, Connecting, Playing, Ended };
 
@@ -33,6 +36,9 @@ class Sink {
   // Each picture once, as shown, with the frame's own size. sample: for one
   // picture per sampling period, a JPEG of the frame at full size; else empty.
   virtual void frame(QImage image, QByteArray sample, QSize fullSize) = 0;
+  // The last picture handed on if it has not been taken yet and carries no
+  // sample, given back so its buffer takes the next one; null otherwise.
+  virtual QImage unshown() { return {}; }
 };
 
 // One stream from open to end, run on the calling (worker) thread: open, find
@@ -75,6 +81,7 @@ class Session {
   Ending failWith(int averror);
   Ending deliver(AVFrame* frame);
   QImage convert(AVFrame* frame, const QSize& size, SwsContext** scaler);
+  QImage picture(const QSize& size, QImage::Format format, int bytesPerPixel);
   QByteArray sampleIfDue(AVFrame* frame, const QImage& shown);
   void setState(State state);
   void closeAll();
@@ -86,6 +93,7 @@ class Session {
   SwsContext* m_scaler = nullptr;
   SwsContext* m_sampleScaler = nullptr;  // full size, for the history
   Memory* m_memory = nullptr;
+  std::shared_ptr<FramePool> m_pictures;
   QByteArray m_sdp;  // as the demuxer read it, for the codec's name
   int m_stream = -1;
   std::atomic<bool> m_abort{false};

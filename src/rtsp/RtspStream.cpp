@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QThread>
 #include <chrono>
+#include <utility>
 
 namespace rtsp {
 
@@ -26,7 +27,7 @@ struct Stream::Run : Sink {
     bool post = false;
     {
       QMutexLocker lock(&mutex);
-      if (waiting) ++replaced;
+      if (waiting && !latest.isNull()) ++replaced;
       // The history's one picture of its period is not lost to a newer one.
       if (waiting && !latestSample.isEmpty() && sample.isEmpty()) return;
       latest = std::move(image);
@@ -39,6 +40,14 @@ struct Stream::Run : Sink {
     if (post)
       QMetaObject::invokeMethod(
           owner, [o = owner, self = self.lock()] { o->take(self); }, Qt::QueuedConnection);
+  }
+
+  QImage unshown() override {
+    QMutexLocker lock(&mutex);
+    // Still counted as waiting: the take it was posted for finds nothing.
+    if (!waiting || !latestSample.isEmpty()) return {};
+    ++replaced;
+    return std::exchange(latest, QImage());
   }
 
   Session session;

@@ -259,6 +259,25 @@ class TestRtspStream : public QObject {
     QVERIFY(stream.framesDropped() >= 8);
   }
 
+  // A view that keeps every picture it was given (two are all the stream
+  // reuses) still gets new ones, each in memory of its own.
+  void picturesKeptByTheView() {
+    auto peer = startPeer(QStringLiteral("mjpeg"));
+    QVERIFY(peer);
+    Stream stream;
+    QList<QImage> kept;
+    connect(&stream, &Stream::frame, this, [&](const QImage& image) { kept.append(image); });
+    stream.open(sourceFor(peer->url()));
+    QTRY_VERIFY_WITH_TIMEOUT(kept.size() >= 10, 20000);
+    QSet<const uchar*> memory;
+    for (const QImage& image : kept) {
+      QCOMPARE(image.size(), QSize(320, 240));
+      QVERIFY(near(image.pixel(20, 100), 255, 255, 255));
+      memory.insert(image.constBits());
+    }
+    QCOMPARE(memory.size(), kept.size());
+  }
+
   // Key frames only: a source with a key frame a second decodes a picture a
   // second, not 25.
   void keyFramesOnly() {
