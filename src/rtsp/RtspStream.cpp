@@ -143,9 +143,10 @@ void Stream::take(const std::shared_ptr<Run>& run) {
     fullSize = run->latestFullSize;
     run->waiting = false;
     m_dropped = run->replaced;
+    // Null when the worker took the picture back for a newer one, still on its way.
+    if (image.isNull()) return;
     m_latencyMs = double(nowNs() - run->latestAtNs) / 1e6;
   }
-  if (image.isNull()) return;
   ++m_shown;
   const qint64 now = nowNs();
   m_shownAt.append(now);
