@@ -63,10 +63,12 @@ int wall(const QString& url, int tiles, int seconds, const QSize& size) {
 
   int total = 0;
   int fewest = std::numeric_limits<int>::max();
+  int most = 0;
   for (qsizetype i = 0; i < window.tiles().size(); ++i) {
     const int frames = window.tiles().at(i)->feed()->refreshes() - before.at(i);
     total += frames;
     fewest = std::min(fewest, frames);
+    most = std::max(most, frames);
   }
   const QSize tile = window.tiles().first()->feed()->picture().size();
   const double rss = bench::rssMb();
@@ -78,6 +80,8 @@ int wall(const QString& url, int tiles, int seconds, const QSize& size) {
   bench::out() << "rss " << fixed(rss, 1) << Qt::endl;
   // Beyond the figures above: the slowest tile's rate, and the size decoded to.
   bench::out() << "min-fps-per-tile " << fixed(double(fewest) / seconds) << Qt::endl;
+  // Every tile plays the same stream: the fastest tile is what the server sent in the run.
+  bench::out() << "max-fps-per-tile " << fixed(double(most) / seconds) << Qt::endl;
   bench::out() << "tile-picture " << tile.width() << "x" << tile.height() << Qt::endl;
   if (!started) bench::out() << "not-every-tile-played" << Qt::endl;
   return started ? 0 : 1;

@@ -59,7 +59,6 @@ CamFeed::CamFeed(QThreadPool* decoders, QObject* parent)
   connect(&m_still, &QFutureWatcherBase::finished, this, &CamFeed::onStillDecoded);
   connect(m_live, &LiveFeed::frame, this, &CamFeed::onLiveFrame);
   connect(m_rtsp, &rtsp::Stream::frame, this, &CamFeed::onRtspFrame);
-  connect(m_rtsp, &rtsp::Stream::sample, this, &CamFeed::onRtspSample);
   connect(m_rtsp, &rtsp::Stream::ended, this, &CamFeed::onRtspEnded);
   connect(m_live, &LiveFeed::notAPicture, this, [this] {
     endLive({FetchError::Kind::NotAPicture, {}});

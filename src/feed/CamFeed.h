@@ -191,8 +191,8 @@ class CamFeed : public QObject {
   void closeRtsp();
   void askRtspLogin(bool retry);
   QString rtspAddress() const;  // the field's address, with the login's user
-  void onRtspFrame(const QImage& image);
-  void onRtspSample(const QByteArray& jpeg, const QImage& shown, QSize fullSize);
+  // Each frame once; the one a period with its JPEG for the history.
+  void onRtspFrame(const QImage& image, const QByteArray& sample, QSize fullSize);
   void onRtspEnded(const rtsp::Ending& ending);
   FeedPicture rtspPicture() const;
 

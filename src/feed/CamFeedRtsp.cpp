@@ -142,24 +142,17 @@ FeedPicture CamFeed::rtspPicture() const {
   return out;
 }
 
-void CamFeed::onRtspFrame(const QImage& image) {
-  if (!m_watching || !m_streaming || !m_rtspLive) return;
+void CamFeed::onRtspFrame(const QImage& image, const QByteArray& sample, QSize fullSize) {
+  const bool watched = m_watching && m_streaming;
+  if (sample.isEmpty() && (!watched || !m_rtspLive)) return;
   FeedPicture out = rtspPicture();
+  out.encoded = sample;
   out.image = image;
-  out.fullSize = image.size();
-  out.live = true;
-  out.sample = false;
-  out.latencyMs = m_rtsp->lastLatencyMs();
-  Q_EMIT picture(out);
-}
-
-void CamFeed::onRtspSample(const QByteArray& jpeg, const QImage& shown, QSize fullSize) {
-  FeedPicture out = rtspPicture();
-  out.encoded = jpeg;
-  out.image = shown;
   out.fullSize = fullSize;
-  m_lastBody = jpeg;
-  if (m_watching && m_streaming) {
+  out.sample = !sample.isEmpty();
+  out.latencyMs = m_rtsp->lastLatencyMs();
+  if (out.sample) m_lastBody = sample;
+  if (watched) {
     if (!m_rtspLive) {
       // As a multipart stream: it refreshes itself, and one that played
       // starts its back-off afresh.

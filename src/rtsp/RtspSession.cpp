@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "rtsp/FrameJpeg.h"
+#include "rtsp/FramePool.h"
+#include "rtsp/SessionMemory.h"
 #include "rtsp/YuvRange.h"
 
 extern "C" {
@@ -73,18 +75,6 @@ PixelFormat pixelFormatFor(QImage::Format format) {
   return kFormats[0];
 }
 
-// swscale writes whole blocks of pixels, up to a few past a line's end; a
-// picture QImage allocates has no room there on its last line. Lines start on
-// 64 bytes, with a spare line after the last.
-QImage paddedImage(const QSize& size, const PixelFormat& format) {
-  const qsizetype bytesPerPixel = av_get_padded_bits_per_pixel(av_pix_fmt_desc_get(format.av)) / 8;
-  const qsizetype stride = (qsizetype(size.width()) * bytesPerPixel + 63) & ~qsizetype(63);
-  void* data = av_malloc(size_t(stride) * size_t(size.height() + 1));
-  if (!data) return {};
-  return QImage(static_cast<uchar*>(data), size.width(), size.height(), stride, format.qt, av_free,
-                data);
-}
-
 QSize scaledSize(const QSize& frame, const QSize& fit) {
   if (!fit.isValid() || fit.isEmpty()) return frame;
   if (fit.width() >= frame.width() && fit.height() >= frame.height()) return frame;
@@ -93,52 +83,12 @@ QSize scaledSize(const QSize& frame, const QSize& fit) {
 
 }  // namespace
 
-struct Session::Memory {
-  QByteArray sdp;
-  qsizetype sdpRead = 0;
-  QList<QByteArray> packets;
-  qsizetype next = 0;
-  AVIOContext* sdpIo = nullptr;
-  AVIOContext* packetIo = nullptr;
+// Newest-only needs two: the picture shown, and the newest one, being
+// converted or waiting to be taken.
+constexpr int kPooledPictures = 2;
 
-  static int readSdp(void* opaque, uint8_t* buffer, int size) {
-    auto* m = static_cast<Memory*>(opaque);
-    const int n = int(std::min<qsizetype>(size, m->sdp.size() - m->sdpRead));
-    if (n <= 0) return AVERROR_EOF;
-    std::memcpy(buffer, m->sdp.constData() + m->sdpRead, size_t(n));
-    m->sdpRead += n;
-    return n;
-  }
-  // One RTP packet a call, as a socket would give them.
-  static int readPacket(void* opaque, uint8_t* buffer, int size) {
-    auto* m = static_cast<Memory*>(opaque);
-    while (m->next < m->packets.size() && m->packets[m->next].isEmpty()) ++m->next;
-    if (m->next >= m->packets.size()) return AVERROR_EOF;
-    const QByteArray& p = m->packets[m->next++];
-    const int n = int(std::min<qsizetype>(size, p.size()));
-    std::memcpy(buffer, p.constData(), size_t(n));
-    return n;
-  }
-  static AVIOContext* io(Memory* m, int (*read)(void*, uint8_t*, int), bool packets) {
-    constexpr int kSize = 65536;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kSize));
-    // A writable context hands each read to the callback whole: one packet a read.
-    AVIOContext* io = avio_alloc_context(buffer, kSize, packets ? 1 : 0, m, read, nullptr, nullptr);
-    if (!io) av_free(buffer);
-    return io;
-  }
-  static void free(AVIOContext** io) {
-    if (!*io) return;
-    av_freep(&(*io)->buffer);
-    avio_context_free(io);
-  }
-  ~Memory() {
-    free(&sdpIo);
-    free(&packetIo);
-  }
-};
-
-Session::Session(Source source, Sink* sink) : m_source(std::move(source)), m_sink(sink) {
+Session::Session(Source source, Sink* sink)
+    : m_source(std::move(source)), m_sink(sink), m_pictures(FramePool::create(kPooledPictures)) {
   m_keyFramesOnly = m_source.keyFramesOnly;
   setFit(m_source.fit);
 }
@@ -425,8 +375,8 @@ Ending Session::deliver(AVFrame* frame) {
             QString::fromLatin1(av_get_pix_fmt_name(AVPixelFormat(frame->format)))};
   ++m_decoded;
   if (m_state != State::Playing) setState(State::Playing);
-  sampleIfDue(frame, image);
-  if (m_sink) m_sink->frame(image);
+  QByteArray sample = sampleIfDue(frame, image);
+  if (m_sink) m_sink->frame(image, std::move(sample), source);
   return {};
 }
 
@@ -448,7 +398,8 @@ QImage Session::convert(AVFrame* frame, const QSize& target, SwsContext** scaler
     sws_setColorspaceDetails(*scaler, inverse, 1, table, dstRange, brightness, contrast,
                              saturation);
   }
-  QImage image = paddedImage(target, format);
+  const int bytesPerPixel = av_get_padded_bits_per_pixel(av_pix_fmt_desc_get(format.av)) / 8;
+  QImage image = picture(target, format.qt, bytesPerPixel);
   if (image.isNull()) return {};
   uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
   int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
@@ -456,27 +407,39 @@ QImage Session::convert(AVFrame* frame, const QSize& target, SwsContext** scaler
   return image;
 }
 
-void Session::sampleIfDue(AVFrame* frame, const QImage& shown) {
-  if (m_source.samplePeriodMs <= 0 || !m_sink) return;
+QImage Session::picture(const QSize& size, QImage::Format format, int bytesPerPixel) {
+  QImage image = m_pictures->lend(size, format, bytesPerPixel);
+  if (!image.isNull()) return image;
+  // Both are out: the one waiting is older than the frame at hand, which takes its buffer.
+  image = m_sink ? m_sink->unshown() : QImage();
+  if (m_pictures->lends(image, size, format, bytesPerPixel)) return image;
+  image = QImage();  // another size's buffer goes back; one of this size may be free now
+  image = m_pictures->lend(size, format, bytesPerPixel);
+  // Someone keeps an older picture: this frame gets a buffer of its own.
+  return image.isNull() ? m_pictures->make(size, format, bytesPerPixel) : image;
+}
+
+QByteArray Session::sampleIfDue(AVFrame* frame, const QImage& shown) {
+  if (m_source.samplePeriodMs <= 0 || !m_sink) return {};
   const std::int64_t now = av_gettime_relative();
   if (m_lastSampleUs >= 0 && now - m_lastSampleUs < std::int64_t(m_source.samplePeriodMs) * 1000)
-    return;
+    return {};
   m_lastSampleUs = now;
   // The history keeps the whole picture, whatever size the view asks for.
   const QSize full(frame->width, frame->height);
   QByteArray jpeg = frameJpeg(frame, 90);
   if (jpeg.isEmpty()) {
     QImage picture = shown.size() == full ? shown : convert(frame, full, &m_sampleScaler);
-    if (picture.isNull()) return;
+    if (picture.isNull()) return {};
     if (picture.format() != QImage::Format_RGB32)
       picture = picture.convertToFormat(QImage::Format_RGB32);
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(90);
-    if (!writer.write(picture)) return;
+    if (!writer.write(picture)) return {};
   }
-  m_sink->sample(jpeg, shown, full);
+  return jpeg;
 }
 
 void Session::closeAll() {

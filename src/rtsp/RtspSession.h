@@ -7,6 +7,7 @@
 #include <QSize>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "rtsp/RtspFailure.h"
 #include "rtsp/RtspSource.h"
@@ -19,6 +20,8 @@ struct SwsContext;
 
 namespace rtsp {
 
+class FramePool;
+
 enum class State { Idle, Connecting, Playing, Ended };
 
 // The larger of the largest frames H.264's and H.265's levels allow (8192 x 4352);
@@ -30,14 +33,12 @@ class Sink {
  public:
   virtual ~Sink() = default;
   virtual void stateChanged(State state) = 0;
-  virtual void frame(QImage image) = 0;
-  // One picture per sampling period: a JPEG of the frame at full size, the
-  // frame as shown, and its full size.
-  virtual void sample(const QByteArray& jpeg, const QImage& shown, QSize fullSize) {
-    Q_UNUSED(jpeg);
-    Q_UNUSED(shown);
-    Q_UNUSED(fullSize);
-  }
+  // Each picture once, as shown, with the frame's own size. sample: for one
+  // picture per sampling period, a JPEG of the frame at full size; else empty.
+  virtual void frame(QImage image, QByteArray sample, QSize fullSize) = 0;
+  // The last picture handed on if it has not been taken yet and carries no
+  // sample, given back so its buffer takes the next one; null otherwise.
+  virtual QImage unshown() { return {}; }
 };
 
 // One stream from open to end, run on the calling (worker) thread: open, find
@@ -80,7 +81,8 @@ class Session {
   Ending failWith(int averror);
   Ending deliver(AVFrame* frame);
   QImage convert(AVFrame* frame, const QSize& size, SwsContext** scaler);
-  void sampleIfDue(AVFrame* frame, const QImage& shown);
+  QImage picture(const QSize& size, QImage::Format format, int bytesPerPixel);
+  QByteArray sampleIfDue(AVFrame* frame, const QImage& shown);
   void setState(State state);
   void closeAll();
 
@@ -91,6 +93,7 @@ class Session {
   SwsContext* m_scaler = nullptr;
   SwsContext* m_sampleScaler = nullptr;  // full size, for the history
   Memory* m_memory = nullptr;
+  std::shared_ptr<FramePool> m_pictures;
   QByteArray m_sdp;  // as the demuxer read it, for the codec's name
   int m_stream = -1;
   std::atomic<bool> m_abort{false};

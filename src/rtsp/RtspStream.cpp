@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QThread>
 #include <chrono>
+#include <utility>
 
 namespace rtsp {
 
@@ -22,12 +23,16 @@ struct Stream::Run : Sink {
         owner, [o = owner, self = self.lock(), state] { o->changed(self, state); },
         Qt::QueuedConnection);
   }
-  void frame(QImage image) override {
+  void frame(QImage image, QByteArray sample, QSize fullSize) override {
     bool post = false;
     {
       QMutexLocker lock(&mutex);
-      if (waiting) ++replaced;
+      if (waiting && !latest.isNull()) ++replaced;
+      // The history's one picture of its period is not lost to a newer one.
+      if (waiting && !latestSample.isEmpty() && sample.isEmpty()) return;
       latest = std::move(image);
+      latestSample = std::move(sample);
+      latestFullSize = fullSize;
       latestAtNs = nowNs();
       post = !waiting;
       waiting = true;
@@ -37,14 +42,12 @@ struct Stream::Run : Sink {
           owner, [o = owner, self = self.lock()] { o->take(self); }, Qt::QueuedConnection);
   }
 
-  // Rare and never dropped: each one goes to the history.
-  void sample(const QByteArray& jpeg, const QImage& shown, QSize fullSize) override {
-    QMetaObject::invokeMethod(
-        owner,
-        [o = owner, self = self.lock(), jpeg, shown, fullSize] {
-          if (self == o->m_run) Q_EMIT o->sample(jpeg, shown, fullSize);
-        },
-        Qt::QueuedConnection);
+  QImage unshown() override {
+    QMutexLocker lock(&mutex);
+    // Still counted as waiting: the take it was posted for finds nothing.
+    if (!waiting || !latestSample.isEmpty()) return {};
+    ++replaced;
+    return std::exchange(latest, QImage());
   }
 
   Session session;
@@ -52,6 +55,8 @@ struct Stream::Run : Sink {
   std::weak_ptr<Run> self;
   QMutex mutex;
   QImage latest;
+  QByteArray latestSample;
+  QSize latestFullSize;
   qint64 latestAtNs = 0;
   bool waiting = false;
   qint64 replaced = 0;
@@ -127,20 +132,26 @@ qint64 Stream::framesDecoded() const { return m_run ? m_run->session.framesDecod
 void Stream::take(const std::shared_ptr<Run>& run) {
   if (run != m_run) return;
   QImage image;
+  QByteArray sample;
+  QSize fullSize;
   {
     QMutexLocker lock(&run->mutex);
     image = std::move(run->latest);
     run->latest = QImage();
+    sample = std::move(run->latestSample);
+    run->latestSample.clear();
+    fullSize = run->latestFullSize;
     run->waiting = false;
     m_dropped = run->replaced;
+    // Null when the worker took the picture back for a newer one, still on its way.
+    if (image.isNull()) return;
     m_latencyMs = double(nowNs() - run->latestAtNs) / 1e6;
   }
-  if (image.isNull()) return;
   ++m_shown;
   const qint64 now = nowNs();
   m_shownAt.append(now);
   while (m_shownAt.size() > 2 && now - m_shownAt.first() > kFpsWindowNs) m_shownAt.removeFirst();
-  Q_EMIT frame(image);
+  Q_EMIT frame(image, sample, fullSize);
 }
 
 void Stream::changed(const std::shared_ptr<Run>& run, State state) {

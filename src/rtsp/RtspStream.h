@@ -18,8 +18,10 @@ namespace rtsp {
 // One RTSP stream for a view: the session runs on a worker thread of its own,
 // and its pictures come here newest-only: a picture that arrives while the
 // previous one has not been taken yet replaces it, so a busy user-interface
-// thread drops frames instead of queueing them. Opening again or closing
-// leaves the old worker to end on its own; nothing of it arrives any more.
+// thread drops frames instead of queueing them. A picture that carries the
+// period's sample is never replaced: the ones after it are dropped until it is
+// taken. Opening again or closing leaves the old worker to end on its own;
+// nothing of it arrives any more.
 class Stream : public QObject {
   Q_OBJECT
  public:
@@ -45,10 +47,10 @@ class Stream : public QObject {
 
  Q_SIGNALS:
   void stateChanged(rtsp::State state);
-  void frame(const QImage& image);
-  // One picture per Source::samplePeriodMs: a JPEG of the frame at full size,
-  // the frame as shown, and its full size.
-  void sample(const QByteArray& jpeg, const QImage& shown, QSize fullSize);
+  // Each picture shown, once, with the frame's own size. sample: for one
+  // picture per Source::samplePeriodMs, a JPEG of the frame at full size;
+  // else empty.
+  void frame(const QImage& image, const QByteArray& sample, QSize fullSize);
   // The stream ended by itself; ending() says why.
   void ended(const rtsp::Ending& ending);
 

@@ -85,6 +85,38 @@ class TestCamFeedRtsp : public QObject {
     QVERIFY(!feed.isLive());
   }
 
+  // Each frame of the source reaches the feed's pictures once, the period's
+  // sample among them: 50 frames give at most 50 pictures, never one twice.
+  void eachFrameOnce() {
+    QString why;
+    auto peer = RtspPeer::start(QStringLiteral("h264"), {"--frames", "50"}, &why);
+    QVERIFY2(peer, qPrintable(why));
+    CamFeed feed;
+    feed.setUrlField(peer->url());
+    feed.setFit(QSize(160, 160));
+    QList<FeedPicture> got;
+    bool ended = false;
+    connect(&feed, &CamFeed::picture, this, [&](const FeedPicture& p) {
+      if (!ended) got.append(p);
+    });
+    connect(&feed, &CamFeed::failed, this, [&] { ended = true; });
+    feed.start();
+    feed.refreshNow();
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+    feed.stop();
+    QVERIFY2(got.size() >= 25 && got.size() <= 50, qPrintable(QString::number(got.size())));
+    int samples = 0;
+    for (qsizetype i = 0; i < got.size(); ++i) {
+      QVERIFY(got[i].live);
+      QCOMPARE(got[i].fullSize, QSize(320, 240));
+      if (got[i].sample) ++samples;
+      if (i > 0) QVERIFY(got[i].image.cacheKey() != got[i - 1].image.cacheKey());
+    }
+    // Two seconds of frames at one sample a second.
+    QVERIFY2(samples >= 1 && samples <= 3, qPrintable(QString::number(samples)));
+    QVERIFY(got.first().sample);
+  }
+
   // The cam's own UDP setting is asked for the field being opened (the server
   // takes UDP only), and a new fit rescales the stream playing.
   void udpOfTheCamAndNewFitWhilePlaying() {

@@ -21,10 +21,12 @@ class Check : public rtsp::Sink {
     last = state;
     ended = state == rtsp::State::Ended;
   }
-  void frame(QImage image) override {
+  void frame(QImage image, QByteArray sample, QSize fullSize) override {
     FUZZ_CHECK(!ended);
     FUZZ_CHECK(!image.isNull());
     FUZZ_CHECK(image.width() <= 64 && image.height() <= 64);
+    FUZZ_CHECK(sample.isEmpty());  // no sampling asked for
+    FUZZ_CHECK(fullSize.width() >= image.width() && fullSize.height() >= image.height());
   }
   rtsp::State last = rtsp::State::Idle;
   bool ended = false;

@@ -100,7 +100,11 @@ class TestRtspStream : public QObject {
     QFETCH(QList<QByteArray>, packets);
     struct Seen : rtsp::Sink {
       void stateChanged(State state) override { states.append(state); }
-      void frame(QImage image) override { frames.append(image); }
+      void frame(QImage image, QByteArray sample, QSize fullSize) override {
+        QVERIFY(sample.isEmpty());
+        QCOMPARE(fullSize, image.size());
+        frames.append(image);
+      }
       QList<State> states;
       QList<QImage> frames;
     } seen;
@@ -172,7 +176,8 @@ class TestRtspStream : public QObject {
   }
 
   // One full-size JPEG per period for the history, whatever size the view
-  // asks for, and the rate of the pictures shown for the status line.
+  // asks for, carried by one of the pictures shown: each picture comes once.
+  // And the rate of the pictures shown for the status line.
   void samplesAndRate() {
     auto peer = startPeer(QStringLiteral("mjpeg"));
     QVERIFY(peer);
@@ -180,28 +185,29 @@ class TestRtspStream : public QObject {
     Source source = sourceFor(peer->url());
     source.fit = QSize(160, 160);
     source.samplePeriodMs = 1000;
-    qint64 frames = 0;
-    QList<qint64> framesAtSample;
+    QList<qint64> keys;
+    QList<qsizetype> framesAtSample;
     QList<QByteArray> jpegs;
-    connect(&stream, &Stream::frame, this, [&](const QImage& image) {
-      QCOMPARE(image.size(), QSize(160, 120));
-      ++frames;
-    });
-    connect(&stream, &Stream::sample, this,
-            [&](const QByteArray& jpeg, const QImage& shown, QSize fullSize) {
-              QCOMPARE(shown.size(), QSize(160, 120));
+    connect(&stream, &Stream::frame, this,
+            [&](const QImage& image, const QByteArray& sample, QSize fullSize) {
+              QCOMPARE(image.size(), QSize(160, 120));
               QCOMPARE(fullSize, QSize(320, 240));
-              jpegs.append(jpeg);
-              framesAtSample.append(frames);
+              keys.append(image.cacheKey());
+              if (sample.isEmpty()) return;
+              jpegs.append(sample);
+              framesAtSample.append(keys.size());
             });
     stream.open(source);
     QTRY_VERIFY_WITH_TIMEOUT(jpegs.size() >= 3, 20000);
     const QImage decoded = QImage::fromData(jpegs.last(), "JPEG");
     QCOMPARE(decoded.size(), QSize(320, 240));
     QVERIFY(near(decoded.pixel(115, 100), 0, 255, 255));
-    // A 25 fps source: about 25 pictures between two samples, not one.
+    // The first picture is a sample; then about 25 pictures between two, not one.
+    QCOMPARE(framesAtSample[0], 1);
     QVERIFY2(framesAtSample[2] - framesAtSample[1] >= 10,
              qPrintable(QString::number(framesAtSample[2] - framesAtSample[1])));
+    for (qsizetype i = 1; i < keys.size(); ++i) QVERIFY(keys[i] != keys[i - 1]);
+    QCOMPARE(stream.framesShown(), qint64(keys.size()));
     QVERIFY2(stream.fps() > 10 && stream.fps() < 40, qPrintable(QString::number(stream.fps())));
   }
 
@@ -251,6 +257,25 @@ class TestRtspStream : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(frames.size(), 1);
     QVERIFY(stream.framesDropped() >= 8);
+  }
+
+  // A view that keeps every picture it was given (two are all the stream
+  // reuses) still gets new ones, each in memory of its own.
+  void picturesKeptByTheView() {
+    auto peer = startPeer(QStringLiteral("mjpeg"));
+    QVERIFY(peer);
+    Stream stream;
+    QList<QImage> kept;
+    connect(&stream, &Stream::frame, this, [&](const QImage& image) { kept.append(image); });
+    stream.open(sourceFor(peer->url()));
+    QTRY_VERIFY_WITH_TIMEOUT(kept.size() >= 10, 20000);
+    QSet<const uchar*> memory;
+    for (const QImage& image : kept) {
+      QCOMPARE(image.size(), QSize(320, 240));
+      QVERIFY(near(image.pixel(20, 100), 255, 255, 255));
+      memory.insert(image.constBits());
+    }
+    QCOMPARE(memory.size(), kept.size());
   }
 
   // Key frames only: a source with a key frame a second decodes a picture a
