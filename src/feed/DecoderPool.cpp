@@ -59,9 +59,12 @@ bool releaseFreed(QThreadPool& pool) {
   lastReleaseMs = now;
   pool.start([] {
     queued = false;
-    PictureBuffers::shared().releaseIdle();
+    PictureBuffers& buffers = PictureBuffers::shared();
+    buffers.releaseIdle();
 #ifdef __GLIBC__
-    malloc_trim(0);
+    // Spares kept mean many pictures refresh together (a wall's tiles): what
+    // the allocator holds free is wanted again at their next refresh too.
+    if (buffers.idleBytes() == 0) malloc_trim(0);
 #endif
   });
   return true;
