@@ -105,6 +105,7 @@ class TestPictureBuffers : public QObject {
     QFETCH(int, kept);
     PictureBuffers buffers;
     std::vector<QImage> shown;
+    shown.reserve(std::size_t(inUse) + std::size_t(spares) + 1);
     for (int i = 0; i < inUse + spares; ++i)
       shown.push_back(buffers.image(QSize(1000, 500), QImage::Format_RGB32));
     shown.resize(std::size_t(inUse));
