@@ -1,9 +1,11 @@
 #include "alerts/CamAlerts.h"
 
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "alerts/AlertFiles.h"
 #include "feed/CamFeed.h"
+#include "feed/DecoderPool.h"
 #include "net/FetchError.h"
 
 CamAlerts::CamAlerts(const QString& camName, const AlertSettings& settings, QObject* parent)
@@ -16,6 +18,7 @@ CamAlerts::CamAlerts(const QString& camName, const AlertSettings& settings, QObj
       m_downTimer(new QTimer(this)) {
   m_downTimer->setSingleShot(true);
   connect(m_downTimer, &QTimer::timeout, this, &CamAlerts::checkDown);
+  connect(&m_reduction, &QFutureWatcherBase::finished, this, &CamAlerts::onReduced);
 }
 
 void CamAlerts::setSettings(const AlertSettings& settings) {
@@ -35,7 +38,27 @@ void CamAlerts::watch(const CamFeed* feed) {
 
 void CamAlerts::take(const FeedPicture& p) {
   if (!p.sample) return;
-  picture(p.encoded, p.key(), p.image);
+  if (!m_change.readsBytes(p.image)) return picture(p.encoded, p.key(), p.image);
+  // A view smaller than detection needs (a small wall tile): decoding the
+  // bytes again would stall the user-interface thread on a large picture.
+  const QDateTime now = m_clock();
+  arrived(p.encoded, p.key(), now);
+  m_waiting = Reduction{p.encoded, p.key(), now};
+  if (!m_reduction.isRunning()) reduceNext();
+}
+
+void CamAlerts::reduceNext() {
+  if (!m_waiting) return;
+  m_reducing = std::move(*m_waiting);
+  m_waiting.reset();
+  m_reduction.setFuture(QtConcurrent::run(
+      &decoderpool::shared(), [bytes = m_reducing.encoded] { return GreyFrame::fromJpeg(bytes); }));
+}
+
+void CamAlerts::onReduced() {
+  const Reduction done = std::exchange(m_reducing, {});
+  tellChange(m_change.judge(m_reduction.result(), done.at), done.encoded, done.pictureKey, done.at);
+  reduceNext();
 }
 
 void CamAlerts::take(const FetchError& e) { failed(fetchErrorText(e)); }
@@ -63,20 +86,29 @@ Alert CamAlerts::make(Alert::Kind kind) const {
 void CamAlerts::picture(const QByteArray& encoded, const QString& pictureKey,
                         const QImage& decoded) {
   const QDateTime now = m_clock();
+  arrived(encoded, pictureKey, now);
+  tellChange(m_change.picture(encoded, now, decoded), encoded, pictureKey, now);
+}
+
+void CamAlerts::arrived(const QByteArray& encoded, const QString& pictureKey, const QDateTime& at) {
   m_downTimer->stop();
-  if (m_down.picture(now) && m_settings.onDown) {
+  if (m_down.picture(at) && m_settings.onDown) {
     Alert a = make(Alert::Kind::Back);
     a.picture = encoded;
     a.pictureKey = pictureKey;
     Q_EMIT alert(a);
   }
-  if (const std::optional<double> score = m_change.picture(encoded, now, decoded)) {
-    Alert a = make(Alert::Kind::Change);
-    a.score = *score;
-    a.picture = encoded;
-    a.pictureKey = pictureKey;
-    Q_EMIT alert(a);
-  }
+}
+
+void CamAlerts::tellChange(std::optional<double> score, const QByteArray& encoded,
+                           const QString& pictureKey, const QDateTime& at) {
+  if (!score) return;
+  Alert a = make(Alert::Kind::Change);
+  a.when = at;  // the picture's time, also when its frame was made later
+  a.score = *score;
+  a.picture = encoded;
+  a.pictureKey = pictureKey;
+  Q_EMIT alert(a);
 }
 
 void CamAlerts::failed(const QString& error) {

@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "alerts/Alert.h"
 #include "alerts/AlertSettings.h"
@@ -40,10 +42,13 @@ class CamAlerts : public QObject {
   AlertSettings settings() const { return m_settings; }
 
  public Q_SLOTS:
-  // decoded: the picture as the feed decoded it for its views, if it did.
+  // decoded: the picture as the feed decoded it for its views, if it did; when
+  // it is too narrow to judge, the bytes are decoded again on this thread.
   void picture(const QByteArray& encoded, const QString& pictureKey, const QImage& decoded = {});
   void failed(const QString& error);
-  // A feed's reports, as watch() passes them on.
+  // A feed's reports, as watch() passes them on. A picture whose decode is too
+  // small for detection has its bytes reduced on the decoder pool, never on
+  // the calling thread; its change alert follows once that is done.
   void take(const FeedPicture& picture);
   void take(const FetchError& error);
 
@@ -53,6 +58,12 @@ class CamAlerts : public QObject {
 
  private:
   Alert make(Alert::Kind kind) const;
+  // A picture came: the down watch hears of it, and a cam that was down is back.
+  void arrived(const QByteArray& encoded, const QString& pictureKey, const QDateTime& at);
+  void tellChange(std::optional<double> score, const QByteArray& encoded, const QString& pictureKey,
+                  const QDateTime& at);
+  void reduceNext();
+  void onReduced();
   void armDownTimer();
   void checkDown();
   void tellDown();
@@ -63,4 +74,14 @@ class CamAlerts : public QObject {
   DownWatch m_down;
   Clock m_clock;
   QTimer* m_downTimer;
+  // A picture whose grey frame is made on the decoder pool; the newest that
+  // came meanwhile waits for it, older ones are skipped.
+  struct Reduction {
+    QByteArray encoded;
+    QString pictureKey;
+    QDateTime at;
+  };
+  Reduction m_reducing;
+  std::optional<Reduction> m_waiting;
+  QFutureWatcher<std::optional<GreyFrame>> m_reduction;
 };

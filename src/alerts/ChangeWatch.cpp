@@ -11,17 +11,24 @@ void ChangeWatch::setSettings(const AlertSettings& settings) {
   m_detector.setRegion(settings.region);
 }
 
+bool ChangeWatch::readsBytes(const QImage& decoded) const {
+  return m_settings.onChange && decoded.width() < GreyFrame::kWidth;
+}
+
 std::optional<double> ChangeWatch::picture(const QByteArray& encoded, const QDateTime& at,
                                            const QImage& decoded) {
-  m_last = {};
-  if (!m_settings.onChange) return std::nullopt;
   std::optional<GreyFrame> frame;
-  if (decoded.width() >= GreyFrame::kWidth) {
-    if (GreyFrame::looksWhole(encoded)) frame = GreyFrame::fromImage(decoded);
-  } else {
+  if (readsBytes(decoded))
     frame = GreyFrame::fromJpeg(encoded);
-  }
-  if (!frame) return std::nullopt;
+  else if (m_settings.onChange && GreyFrame::looksWhole(encoded))
+    frame = GreyFrame::fromImage(decoded);
+  return judge(frame, at);
+}
+
+std::optional<double> ChangeWatch::judge(const std::optional<GreyFrame>& frame,
+                                         const QDateTime& at) {
+  m_last = {};
+  if (!m_settings.onChange || !frame) return std::nullopt;
   m_last = m_detector.feed(*frame);
   if (m_last.verdict != ChangeDetector::Verdict::Changed) return std::nullopt;
   // Quiet hours and the hold still let the background learn, so the scene is

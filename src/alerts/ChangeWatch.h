@@ -7,6 +7,7 @@
 
 #include "alerts/AlertSettings.h"
 #include "alerts/ChangeDetector.h"
+#include "alerts/GreyFrame.h"
 
 // Change alerts of one cam: the detector, quiet hours and the hold after an
 // alert. Times come from the caller, so it runs the same under a test's clock.
@@ -24,6 +25,12 @@ class ChangeWatch {
   // decoding again when it is wide enough.
   std::optional<double> picture(const QByteArray& encoded, const QDateTime& at,
                                 const QImage& decoded = {});
+  // Whether picture() would decode the bytes again: change alerts are on and
+  // the decoded picture is too narrow to sample.
+  bool readsBytes(const QImage& decoded) const;
+  // As picture(), for a frame made elsewhere (GreyFrame::fromJpeg off this
+  // thread); nothing means the bytes were no picture detection can use.
+  std::optional<double> judge(const std::optional<GreyFrame>& frame, const QDateTime& at);
 
   // The last picture's result, for the bench and the tests.
   ChangeDetector::Result lastResult() const { return m_last; }

@@ -52,6 +52,9 @@ bool releaseFreed(QThreadPool& pool) {
   // Many feeds (a wall) would each ask for it: while stills keep coming their
   // memory is reused anyway, and walking the allocator's lists over and over
   // costs them CPU.
+  // No still since the last release: nothing was freed that it did not cover,
+  // and asking again would only wake this thread (a wall's every tile would).
+  if (lastReleaseMs.load() > lastStillMs.load()) return true;
   const qint64 now = nowMs();
   if (now - lastStillMs.load() < kQuietMs || now - lastReleaseMs.load() < kLeastApartMs)
     return false;
@@ -59,9 +62,12 @@ bool releaseFreed(QThreadPool& pool) {
   lastReleaseMs = now;
   pool.start([] {
     queued = false;
-    PictureBuffers::shared().releaseIdle();
+    PictureBuffers& buffers = PictureBuffers::shared();
+    buffers.releaseIdle();
 #ifdef __GLIBC__
-    malloc_trim(0);
+    // Spares kept mean many pictures refresh together (a wall's tiles): what
+    // the allocator holds free is wanted again at their next refresh too.
+    if (buffers.idleBytes() == 0) malloc_trim(0);
 #endif
   });
   return true;

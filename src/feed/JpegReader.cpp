@@ -3,6 +3,8 @@
 #include <QColorSpace>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
+#include <array>
 
 #include "common/JpegErrors.h"
 #include "feed/PictureBuffers.h"
@@ -114,9 +116,14 @@ bool run(Decode& d, const QByteArray& encoded, const QSize& fit, int quality, QS
   d.image = PictureBuffers::shared().image(
       QSize(int(d.info.output_width), int(d.info.output_height)), QImage::Format_RGB32);
   if (d.image.isNull()) return false;
+  // Many rows a call: the library then passes whole row groups through at once.
+  constexpr int kRowsPerCall = 16;
   while (d.info.output_scanline < d.info.output_height) {
-    JSAMPROW row = d.image.scanLine(int(d.info.output_scanline));
-    if (jpeg_read_scanlines(&d.info, &row, 1) != 1) break;
+    const int first = int(d.info.output_scanline);
+    const int count = std::min(kRowsPerCall, int(d.info.output_height) - first);
+    std::array<JSAMPROW, kRowsPerCall> rows{};
+    for (int i = 0; i < count; ++i) rows[std::size_t(i)] = d.image.scanLine(first + i);
+    if (jpeg_read_scanlines(&d.info, rows.data(), JDIMENSION(count)) == 0) break;
   }
   jpeg_finish_decompress(&d.info);
 

@@ -14,6 +14,8 @@ constexpr std::size_t kSmallest = 256 * 1024;
 constexpr std::size_t kMostKept = 4;
 // Larger pictures (a full-size 12-megapixel decode) are rare: not worth holding.
 constexpr std::size_t kMostKeptBytes = 32 * 1024 * 1024;
+// Spares outlast releaseIdle() up to this share of the bytes in use (1 in 4).
+constexpr std::size_t kSpareShare = 4;
 // The pixels start a cache line into the mapping, after its header.
 constexpr std::size_t kHeader = 64;
 
@@ -27,7 +29,9 @@ struct PictureBuffers::Block {
   std::size_t capacity() const { return bytes - kHeader; }
 };
 
-PictureBuffers::~PictureBuffers() { releaseIdle(); }
+PictureBuffers::~PictureBuffers() {
+  for (Block* block : m_idle) munmap(block, block->bytes);
+}
 
 PictureBuffers& PictureBuffers::shared() {
   // Never destroyed: pictures may outlive every other static.
@@ -52,6 +56,7 @@ QImage PictureBuffers::image(const QSize& size, QImage::Format format) {
     if (it != m_idle.rend()) {
       block = *it;
       m_idle.erase(std::next(it).base());
+      m_used += block->capacity();
     }
   }
   if (!block) {
@@ -59,6 +64,8 @@ QImage PictureBuffers::image(const QSize& size, QImage::Format format) {
     void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return {};
     block = new (memory) Block{this, bytes};
+    const std::lock_guard<std::mutex> lock(m_lock);
+    m_used += block->capacity();
   }
   QImage out(block->pixels(), size.width(), size.height(), line, format, &PictureBuffers::giveBack,
              block);
@@ -75,6 +82,7 @@ void PictureBuffers::keep(Block* block) {
   std::vector<Block*> dropped;
   {
     const std::lock_guard<std::mutex> lock(m_lock);
+    m_used -= block->capacity();
     m_idle.push_back(block);
     // The oldest go first, until both limits hold.
     std::size_t bytes = 0;
@@ -89,12 +97,27 @@ void PictureBuffers::keep(Block* block) {
 }
 
 void PictureBuffers::releaseIdle() {
-  std::vector<Block*> idle;
+  std::vector<Block*> dropped;
   {
     const std::lock_guard<std::mutex> lock(m_lock);
-    idle.swap(m_idle);
+    std::vector<Block*> kept;
+    std::size_t keptBytes = 0;
+    for (auto it = m_idle.rbegin(); it != m_idle.rend(); ++it) {
+      if (keptBytes + (*it)->capacity() <= m_used / kSpareShare) {
+        keptBytes += (*it)->capacity();
+        kept.insert(kept.begin(), *it);
+      } else {
+        dropped.push_back(*it);
+      }
+    }
+    m_idle.swap(kept);
   }
-  for (Block* block : idle) munmap(block, block->bytes);
+  for (Block* block : dropped) munmap(block, block->bytes);
+}
+
+std::size_t PictureBuffers::usedBytes() const {
+  const std::lock_guard<std::mutex> lock(m_lock);
+  return m_used;
 }
 
 std::size_t PictureBuffers::idleBytes() const {

@@ -58,13 +58,17 @@ void WallTile::setRecordMark(bool on, const QString& paused) {
   m_recording = on;
   m_paused = on ? paused : QString();
   mnuTileRecord->setChecked(on);
-  updateTexts();
+  update(bottomStrip());  // the mark, and the pause in the state text
 }
 
 void WallTile::updateTexts() {
-  update(QRect(0, 0, width(), kStrip));
-  update(QRect(0, height() - kStrip, width(), kStrip));
+  if (ageText() != m_drawnAge) update(topStrip());
+  if (stateText() != m_drawnState) update(bottomStrip());
 }
+
+QRect WallTile::topStrip() const { return {0, 0, width(), kStrip}; }
+
+QRect WallTile::bottomStrip() const { return {0, height() - kStrip, width(), kStrip}; }
 
 void WallTile::flagAlert() {
   m_alertTimer->start();
@@ -85,17 +89,40 @@ void WallTile::paintEvent(QPaintEvent* event) {
     if (at.size() != picture.size()) painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(at, picture);
   }
-  const QColor shade(0, 0, 0, 150);
-  painter.fillRect(QRect(0, 0, width(), kStrip), shade);
-  painter.fillRect(QRect(0, height() - kStrip, width(), kStrip), shade);
+  // A strip outside the region is neither shaded nor laid out again.
+  const QRegion& region = event->region();
+  if (region.intersects(topStrip()))
+    drawTop(painter, QRegion(topStrip()).subtracted(region).isEmpty());
+  if (region.intersects(bottomStrip()))
+    drawBottom(painter, QRegion(bottomStrip()).subtracted(region).isEmpty());
+  if (alerting()) {
+    constexpr int kBorder = 4;
+    painter.setPen(QPen(QColor(255, 150, 0), kBorder));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2));
+  }
+}
+
+void WallTile::drawTop(QPainter& painter, bool whole) {
+  painter.fillRect(topStrip(), QColor(0, 0, 0, 150));
   painter.setPen(Qt::white);
   const QRect top(4, 0, width() - 8, kStrip);
   const QString age = ageText();
   const int ageWidth = age.isEmpty() ? 0 : fontMetrics().horizontalAdvance(age) + 8;
-  painter.drawText(
-      top.adjusted(0, 0, -ageWidth, 0), Qt::AlignVCenter | Qt::AlignLeft,
-      fontMetrics().elidedText(m_feed->name(), Qt::ElideRight, top.width() - ageWidth));
+  const int room = top.width() - ageWidth;
+  if (room != m_elidedFor || font() != m_elidedFont) {
+    m_elidedName = fontMetrics().elidedText(m_feed->name(), Qt::ElideRight, room);
+    m_elidedFor = room;
+    m_elidedFont = font();
+  }
+  painter.drawText(top.adjusted(0, 0, -ageWidth, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   m_elidedName);
   painter.drawText(top, Qt::AlignVCenter | Qt::AlignRight, age);
+  m_drawnAge = whole ? std::optional<QString>(age) : std::nullopt;
+}
+
+void WallTile::drawBottom(QPainter& painter, bool whole) {
+  painter.fillRect(bottomStrip(), QColor(0, 0, 0, 150));
   if (m_recording) {
     // A red dot at the bottom strip's right end.
     painter.setRenderHint(QPainter::Antialiasing);
@@ -107,14 +134,10 @@ void WallTile::paintEvent(QPaintEvent* event) {
                              : m_feed->phase() == tilestatus::Phase::Live ? QColor(140, 230, 140)
                                                                           : QColor(Qt::white);
   painter.setPen(stateColour);
+  const QString state = stateText();
   painter.drawText(QRect(4, height() - kStrip, width() - 8 - (m_recording ? kStrip : 0), kStrip),
-                   Qt::AlignVCenter | Qt::AlignLeft, stateText());
-  if (alerting()) {
-    constexpr int kBorder = 4;
-    painter.setPen(QPen(QColor(255, 150, 0), kBorder));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect().adjusted(kBorder / 2, kBorder / 2, -kBorder / 2, -kBorder / 2));
-  }
+                   Qt::AlignVCenter | Qt::AlignLeft, state);
+  m_drawnState = whole ? std::optional<QString>(state) : std::nullopt;
 }
 
 void WallTile::resizeEvent(QResizeEvent* event) {

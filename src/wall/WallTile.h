@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QFont>
 #include <QWidget>
+#include <optional>
 
 class QAction;
 class QMenu;
+class QPainter;
 class QTimer;
 class TileFeed;
 
@@ -18,7 +21,8 @@ class WallTile : public QWidget {
   // The texts as drawn: name, age, state.
   QString ageText() const;
   QString stateText() const;
-  // Redraws only the texts that change with the clock: the age and the countdown.
+  // Redraws the strips whose texts changed since they were drawn: the age and
+  // the countdown change with the clock, the state with the feed.
   void updateTexts();
   // The red mark of a recorded cam, and why its recording is paused ("Recording
   // paused: disk full"; empty while it records), drawn after the tile's state.
@@ -42,6 +46,12 @@ class WallTile : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  QRect topStrip() const;
+  QRect bottomStrip() const;
+  // whole: the region holds all of the strip, so what it shows is known.
+  void drawTop(QPainter& painter, bool whole);
+  void drawBottom(QPainter& painter, bool whole);
+
   TileFeed* m_feed;
   // The tile's menu; its items are found by these names.
   QMenu* mnuTile = nullptr;
@@ -52,4 +62,12 @@ class WallTile : public QWidget {
   QTimer* m_alertTimer;
   bool m_recording = false;
   QString m_paused;
+  // The texts as last drawn, so a second that changes nothing draws nothing;
+  // none while a strip may show a mix of two.
+  std::optional<QString> m_drawnAge;
+  std::optional<QString> m_drawnState;
+  // The name as elided for the room and font it had.
+  QString m_elidedName;
+  int m_elidedFor = -1;
+  QFont m_elidedFont;
 };

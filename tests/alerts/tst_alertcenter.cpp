@@ -1,13 +1,18 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include "alerts/AlertCenter.h"
 #include "alerts/CamAlerts.h"
 #include "common/ProgramDir.h"
 #include "feed/CamFeed.h"
+#include "feed/DecoderPool.h"
+#include "feed/FrameDecoder.h"
 #include "support/NginxServer.h"
 #include "support/NotificationService.h"
 #include "support/ScenePictures.h"
@@ -77,7 +82,15 @@ class TestAlertCenter : public QObject {
 
   // A followed feed's pictures go to the alerts of the cam it shows: here
   // nginx serves a still scene, then a person walks in.
+  void followedFeedAlerts_data() {
+    QTest::addColumn<QSize>("fit");
+    QTest::newRow("full size") << QSize();
+    // A small wall tile: its picture is too narrow to judge, so the bytes are
+    // reduced again off the user-interface thread.
+    QTest::newRow("tiny view") << QSize(96, 72);
+  }
   void followedFeedAlerts() {
+    QFETCH(QSize, fit);
     NginxServer nginx;
     QVERIFY2(nginx.start(), qPrintable(nginx.error()));
     const QString url = nginx.hostPort() + QStringLiteral("/now.jpg");
@@ -89,6 +102,7 @@ class TestAlertCenter : public QObject {
     CamFeed feed;
     feed.setUrlField(url);
     feed.setNewOnly(false);
+    feed.setFit(fit);
     center.follow(&feed, [](const QString&) { return QStringLiteral("Harbour"); });
     QSignalSpy alerted(&center, &AlertCenter::alerted);
     QSignalSpy pictures(&feed, &CamFeed::picture);
@@ -99,13 +113,77 @@ class TestAlertCenter : public QObject {
       QVERIFY(nginx.put(QStringLiteral("now.jpg"), scene.jpeg(look)));
       feed.refreshNow();
       QTRY_COMPARE_WITH_TIMEOUT(pictures.size(), i + 1, 20000);
-      QCOMPARE(alerted.size(), i < 20 ? 0 : 1);
+      if (i == 0 && fit.isValid()) QVERIFY(pictures[0][0].value<FeedPicture>().image.width() < 160);
+      // Wait for each picture's frame, so the scene is learnt from every one.
+      decoderpool::shared().waitForDone();
+      QCoreApplication::processEvents();
+      QTRY_COMPARE_WITH_TIMEOUT(alerted.size(), i < 20 ? 0 : 1, 10000);
     }
     const Alert a = alerted[0][0].value<Alert>();
     QCOMPARE(a.camName, QStringLiteral("Harbour"));
     QCOMPARE(a.urlField, url);
     QVERIFY(center.isAlertPicture(a.pictureKey));
     QVERIFY(a.pictureKey.startsWith(QStringLiteral("127.0.0.1/now.jpg") + QChar(0xFF)));
+  }
+
+  // The frame of a picture too small to judge is made on the decoder pool:
+  // with every worker of the pool busy, no alert can come, and the picture's
+  // arrival does not wait for it.
+  void smallPicturesFrameIsMadeOnTheDecoderPool() {
+    DesktopNotifier notifier(m_bus.programBus);
+    AlertCenter center(&notifier);
+    center.setSettings(watched());
+    CamAlerts* cam = center.cam(m_url, QStringLiteral("Harbour"));
+    QVERIFY(cam);
+    const QDateTime start(QDate(2026, 6, 1), QTime(12, 0));
+    QDateTime now = start;
+    cam->setClock([&now] { return now; });
+    QSignalSpy alerted(&center, &AlertCenter::alerted);
+    ScenePictures scene;
+    const auto small = [&scene, &now](bool person) {
+      ScenePictures::Look look;
+      if (person) look.blocks = {QRect(300, 250, 64, 176)};
+      FeedPicture p;
+      p.encoded = scene.jpeg(look);
+      p.image = FrameDecoder::decode(p.encoded, QSize(120, 90));
+      p.address = QStringLiteral("cam.example/harbour.jpg");
+      p.arrived = now.toUTC();
+      return p;
+    };
+    for (int i = 0; i < 20; ++i) {
+      now = start.addSecs(i);
+      cam->take(small(false));
+      decoderpool::shared().waitForDone();
+      QCoreApplication::processEvents();
+    }
+    QCOMPARE(alerted.size(), 0);
+
+    QThreadPool& pool = decoderpool::shared();
+    QSemaphore started;
+    QSemaphore gate;
+    const int workers = pool.maxThreadCount();
+    auto opened = qScopeGuard([&gate, workers] { gate.release(workers); });
+    for (int i = 0; i < workers; ++i)
+      pool.start([&started, &gate] {
+        started.release();
+        gate.acquire();
+      });
+    QVERIFY(started.tryAcquire(workers, 10000));
+    now = start.addSecs(20);
+    const FeedPicture person = small(true);
+    cam->take(person);
+    QCoreApplication::processEvents();
+    const int whileBusy = int(alerted.size());
+    opened.dismiss();
+    gate.release(workers);
+    QCOMPARE(whileBusy, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(alerted.size(), 1, 10000);
+    const Alert a = alerted[0][0].value<Alert>();
+    QCOMPARE(a.kind, Alert::Kind::Change);
+    QCOMPARE(a.when, start.addSecs(20));
+    QCOMPARE(a.pictureKey, person.key());
+    QCOMPARE(a.picture, person.encoded);
+    QVERIFY(center.isAlertPicture(person.key()));
   }
 
   void camWithoutAlertsIsNotWatched() {

@@ -1,6 +1,7 @@
 #include <QTest>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "feed/PictureBuffers.h"
 
@@ -83,6 +84,44 @@ class TestPictureBuffers : public QObject {
     QCOMPARE(inUse.pixel(500, 250), QColor(Qt::yellow).rgb());
     inUse = QImage();
     QCOMPARE(buffers.idleBytes(), std::size_t(2'000'000));
+  }
+
+  // Spares outlast a release up to a quarter of the bytes pictures in use
+  // hold: eight pictures in use keep two spares of their size, four keep one,
+  // one keeps none.
+  void releaseIdleKeepsAQuarterOfWhatIsInUse_data() {
+    QTest::addColumn<int>("inUse");
+    QTest::addColumn<int>("spares");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("one in use") << 1 << 1 << 0;
+    QTest::newRow("four in use") << 4 << 2 << 1;
+    QTest::newRow("eight in use") << 8 << 2 << 2;
+    QTest::newRow("eight in use, four spares") << 8 << 4 << 2;
+    QTest::newRow("twelve in use") << 12 << 4 << 3;
+  }
+  void releaseIdleKeepsAQuarterOfWhatIsInUse() {
+    QFETCH(int, inUse);
+    QFETCH(int, spares);
+    QFETCH(int, kept);
+    PictureBuffers buffers;
+    std::vector<QImage> shown;
+    shown.reserve(std::size_t(inUse) + std::size_t(spares) + 1);
+    for (int i = 0; i < inUse + spares; ++i)
+      shown.push_back(buffers.image(QSize(1000, 500), QImage::Format_RGB32));
+    shown.resize(std::size_t(inUse));
+    QCOMPARE(buffers.usedBytes(), std::size_t(inUse) * 2'000'000);
+    QCOMPARE(buffers.idleBytes(), std::size_t(spares) * 2'000'000);
+    buffers.releaseIdle();
+    QCOMPARE(buffers.idleBytes(), std::size_t(kept) * 2'000'000);
+    // A kept spare serves the next picture.
+    if (kept > 0) {
+      shown.push_back(buffers.image(QSize(1000, 500), QImage::Format_RGB32));
+      QCOMPARE(buffers.idleBytes(), std::size_t(kept - 1) * 2'000'000);
+    }
+    shown.clear();
+    QCOMPARE(buffers.usedBytes(), std::size_t(0));
+    buffers.releaseIdle();
+    QCOMPARE(buffers.idleBytes(), std::size_t(0));
   }
 
   void atMostFourAreKeptAndSmallOnesNone() {
