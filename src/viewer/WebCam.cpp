@@ -169,10 +169,7 @@ void WebCam::takeCam(const QString& urlField) {
   showPicture(QImage());
 }
 
-void WebCam::setNewOnly(bool value) {
-  m_newOnly = value;
-  m_feed->setNewOnly(value);
-}
+void WebCam::setNewOnly(bool value) { m_feed->setNewOnly(value); }
 
 void WebCam::setShowToolBar(bool value) {
   m_showToolBar = value;
@@ -205,7 +202,7 @@ QVariantMap WebCam::WriteProperties() const {
   if (!m_url.isEmpty()) out.insert(QStringLiteral("Url"), m_url);
   if (!m_showStatus) out.insert(QStringLiteral("ShowStatus"), false);
   if (!m_showToolBar) out.insert(QStringLiteral("ShowToolBar"), false);
-  if (!m_newOnly) out.insert(QStringLiteral("NewOnly"), false);
+  if (!NewOnly()) out.insert(QStringLiteral("NewOnly"), false);
   if (m_originalSize) out.insert(QStringLiteral("OriginalSize"), true);
   return out;
 }
@@ -214,10 +211,9 @@ void WebCam::ReadProperties(const QVariantMap& stored) {
   m_url = stored.value(QStringLiteral("Url"), QString()).toString();
   m_showStatus = stored.value(QStringLiteral("ShowStatus"), true).toBool();
   m_showToolBar = stored.value(QStringLiteral("ShowToolBar"), true).toBool();
-  m_newOnly = stored.value(QStringLiteral("NewOnly"), true).toBool();
   m_originalSize = stored.value(QStringLiteral("OriginalSize"), false).toBool();
   m_feed->setUrlField(m_url);
-  m_feed->setNewOnly(m_newOnly);
+  m_feed->setNewOnly(stored.value(QStringLiteral("NewOnly"), true).toBool());
 }
 
 // ---- text strips

@@ -51,7 +51,7 @@ class WebCam : public QWidget {
   // Full screen: the picture alone on black; the toolbar only when shown from
   // outside, over the picture. The stored toolbar choice stays as it was.
   void setPictureAlone(bool alone);
-  bool NewOnly() const { return m_newOnly; }
+  bool NewOnly() const { return m_feed->newOnly(); }
   void setNewOnly(bool value);
   bool OriginalSize() const { return m_originalSize; }
   void setOriginalSize(bool value);
@@ -281,7 +281,6 @@ class WebCam : public QWidget {
   bool m_showToolBar = true;
   bool m_pictureAlone = false;
   std::function<QString(const QString&)> m_camNameOf;
-  bool m_newOnly = true;
   bool m_originalSize = false;
   bool m_thumbnailMode = false;
   // An error (or notice) stays on the status line until the next fetch starts.

@@ -60,7 +60,6 @@ void WebCam::Refresh(const QString& address) {
     Q_EMIT PropertyChanged(QStringLiteral("Url"));
   }
   m_feed->setUrlField(m_url);
-  m_feed->setNewOnly(m_newOnly);
   m_feed->refreshNow();
 }
 
