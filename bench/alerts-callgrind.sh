@@ -7,6 +7,9 @@
 #   bench/alerts-callgrind.sh BENCH_BINARY [PERIOD] [SECONDS]
 set -euo pipefail
 BENCH=$(realpath "${1:?usage: alerts-callgrind.sh BENCH_BINARY [PERIOD] [SECONDS]}")
+for tool in valgrind callgrind_annotate; do
+  command -v "$tool" >/dev/null || { echo "bench/alerts-callgrind.sh: $tool is missing" >&2; exit 2; }
+done
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 cat > "$WORK/bench" <<WRAP

@@ -124,6 +124,8 @@ int alerts(const QStringList& args) {
   QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
   loop.exec();
   feed.stop();
+  // An alert of the loop's last turn has its telling still posted.
+  QCoreApplication::sendPostedEvents();
   // Calls still on their way get their 2 s.
   QElapsedTimer drain;
   drain.start();

@@ -12,7 +12,8 @@ PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools libgl
           libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
           gir1.2-gst-rtsp-server-1.0 python3-gi gstreamer1.0-plugins-base gstreamer1.0-plugins-good
           gstreamer1.0-plugins-ugly gstreamer1.0-plugins-bad gstreamer1.0-tools dbus-daemon chromium feh xvfb xauth
-           clang-tidy strace ccache time libclang-rt-14-dev lintian sqlite3)
+           clang-tidy strace ccache time libclang-rt-14-dev lintian sqlite3
+          valgrind linux-perf x11-utils)
 
 ensure_packages() {
   local missing=()
