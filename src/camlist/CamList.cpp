@@ -196,16 +196,17 @@ void CamList::AddDefaultCams() {
   for (const listfile::Record& r : defaultCams()) AddCam(r.name, r.urlField, r.category);
 }
 
-void CamList::UpdateSelected(const QString& t, const QString& u, const QString& p) {
+bool CamList::UpdateSelected(const QString& t, const QString& u, const QString& p) {
   const CamNode* n = selectedNode();
   std::optional<CamStore::Place> was;
   if (n && n->isCam()) was = m_store.placeOf(n);
   Remove();
   if (addCamOrReport(t, u, p)) {
     selectIfShown(m_store.find(userinfo::redact(u)));
-  } else if (was && m_store.restore(*was)) {
-    selectIfShown(m_store.find(was->key));
+    return true;
   }
+  if (was && m_store.restore(*was)) selectIfShown(m_store.find(was->key));
+  return false;
 }
 
 const CamNode* CamList::selectedNode() const {

@@ -52,7 +52,8 @@ class CamList : public QWidget {
 
   // Replaces the selected cam by the edited one; when the edited one cannot
   // be added, the old cam is put back where it was.
-  void UpdateSelected(const QString& t, const QString& u, const QString& p);
+  // False when the edit was refused (the address is another cam's); the cam stays as it was.
+  bool UpdateSelected(const QString& t, const QString& u, const QString& p);
 
   const CamStore& store() const { return m_store; }
   CamTreeModel* model() const { return m_model; }

@@ -156,14 +156,14 @@ void CamPropertiesDialog::cmdGo_Click() {
     return;
   }
   const QString field = camlist::makeUrlField(urlText(), extraText());
-  if (m_streams) {
-    // The settings follow the cam to its new field; a password typed into
-    // the sub-stream's address goes to the keyring, as for the cam's own.
-    const QString sub = Passwords::instance().takeFrom(txtSubUrl->text().trimmed(), true);
+  // A password typed into the sub-stream's address goes to the keyring, as for the cam's own.
+  const QString sub = Passwords::instance().takeFrom(txtSubUrl->text().trimmed(), true);
+  // A refused edit (the address is another cam's) leaves both cams' settings alone.
+  if (m_list.UpdateSelected(txtName->text(), field, cmbCat->currentText()) && m_streams) {
+    // The settings follow the cam to its new field.
     if (field != m_field) StreamPrefs::write(*m_streams, m_field, {});
     StreamPrefs::write(*m_streams, field, {sub, chkUdp->isChecked()});
   }
-  m_list.UpdateSelected(txtName->text(), field, cmbCat->currentText());
   accept();
 }
 

@@ -662,6 +662,29 @@ class TestCamList : public QObject {
     QVERIFY(!ini.toBytes().contains("secret"));
   }
 
+  // An edit refused because the address is another cam's changes no cam's settings.
+  void refusedEditKeepsBothCamsStreamSettings() {
+    writeFile(listPath(), kTwoCams);
+    ScriptedDialogs dialogs;
+    CamList list;
+    list.LoadFile();
+    const QByteArray stored("[STREAMS]\r\nhttp://b/1.jpg=udp,rtsp://b/sub\r\n");
+    IniFile ini(stored);
+    list.setStreamSettings(&ini);
+    list.select(list.store().find(QStringLiteral("http://b/1.jpg")));
+    QVERIFY(editSelected(list, [](CamPropertiesDialog& d) {
+      // Big Ben's address and header.
+      d.findChild<QLineEdit*>(QStringLiteral("txtUrl"))->setText(QStringLiteral("http://b/2.jpg"));
+      d.findChild<QPlainTextEdit*>(QStringLiteral("txtExtra"))
+          ->setPlainText(QStringLiteral("Cookie: x"));
+      d.findChild<QLineEdit*>(QStringLiteral("txtSubUrl"))->setText(QStringLiteral("rtsp://x/y"));
+      d.findChild<QPushButton*>(QStringLiteral("cmdGo"))->click();
+    }));
+    QCOMPARE(dialogs.messages(), QStringList{kDuplicate});
+    QVERIFY(list.store().find(QStringLiteral("http://b/1.jpg")));
+    QCOMPARE(ini.toBytes(), stored);
+  }
+
   void typedCategoryIsTakenAsTyped_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("after");
