@@ -176,6 +176,17 @@ void CamFeed::startFetch() {
   m_fetch->start(request);
 }
 
+// A picture is known by its address and arrival: two in the same millisecond
+// must not share a key. A clock set back by more than a moment is taken as it
+// is, so pictures never keep the old time until the clock catches up.
+QDateTime CamFeed::nextArrival() {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const bool clash =
+      m_lastArrival.isValid() && now <= m_lastArrival && now.msecsTo(m_lastArrival) < 1000;
+  m_lastArrival = clash ? m_lastArrival.addMSecs(1) : now;
+  return m_lastArrival;
+}
+
 void CamFeed::onPicture(const QByteArray& body, const QString& address, const QString& eventAddress,
                         const QString& lastModified) {
   FeedPicture info;
@@ -184,11 +195,7 @@ void CamFeed::onPicture(const QByteArray& body, const QString& address, const QS
   info.eventAddress = eventAddress;
   info.lastModified = lastModified;
   info.source = m_fetchUrl;
-  // A picture is known by its address and arrival: two in the same
-  // millisecond must not share a key.
-  const QDateTime now = QDateTime::currentDateTimeUtc();
-  info.arrived = m_lastArrival.isValid() && now <= m_lastArrival ? m_lastArrival.addMSecs(1) : now;
-  m_lastArrival = info.arrived;
+  info.arrived = nextArrival();
 
   if (m_fetch->isLive()) {
     if (!m_live->active()) {

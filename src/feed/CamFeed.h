@@ -194,7 +194,8 @@ class CamFeed : public QObject {
   // Each frame once; the one a period with its JPEG for the history.
   void onRtspFrame(const QImage& image, const QByteArray& sample, QSize fullSize);
   void onRtspEnded(const rtsp::Ending& ending);
-  FeedPicture rtspPicture() const;
+  FeedPicture rtspPicture();
+  QDateTime nextArrival();
 
   CamFetch* m_fetch;
   rtsp::Stream* m_rtsp;

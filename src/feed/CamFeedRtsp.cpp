@@ -133,12 +133,12 @@ void CamFeed::cancelLogin() {
   onRtspEnded({rtsp::Failure::LoginRefused, {}});
 }
 
-FeedPicture CamFeed::rtspPicture() const {
+FeedPicture CamFeed::rtspPicture() {
   FeedPicture out;
   out.address = m_fetchUrl;
   out.eventAddress = m_fetchUrl;
   out.source = m_fetchUrl;
-  out.arrived = QDateTime::currentDateTimeUtc();
+  out.arrived = nextArrival();
   return out;
 }
 

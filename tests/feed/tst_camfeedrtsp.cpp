@@ -111,6 +111,8 @@ class TestCamFeedRtsp : public QObject {
       QCOMPARE(got[i].fullSize, QSize(320, 240));
       if (got[i].sample) ++samples;
       if (i > 0) QVERIFY(got[i].image.cacheKey() != got[i - 1].image.cacheKey());
+      // Each picture its own key, as the history and alert marks need.
+      if (i > 0) QVERIFY(got[i].arrived > got[i - 1].arrived);
     }
     // Two seconds of frames at one sample a second.
     QVERIFY2(samples >= 1 && samples <= 3, qPrintable(QString::number(samples)));
