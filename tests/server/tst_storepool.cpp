@@ -56,8 +56,6 @@ class TestStorePool : public QObject {
     QCOMPARE(second, first);
   }
 
-  // A database that cannot be reached gets one connection attempt a second,
-  // not one per request.
   // The bound counts what entries take in memory, not only their bytes:
   // a 64 KiB cache holds far fewer than 1,000 small replies.
   void theReplyCacheCountsEachEntrysCost() {
@@ -71,6 +69,18 @@ class TestStorePool : public QObject {
     QCOMPARE(roomy.find("q:w0", 1), "0123456789");
   }
 
+  // The cache's own bound is 32 MiB: a 31 MiB reply is kept, a 32 MiB one is not.
+  void theReplyCacheHoldsThirtyTwoMebibytes() {
+    StoreReplyCache cache;
+    const QByteArray big(31 * 1024 * 1024, 'x');
+    cache.keep("c:Big", 1, big);
+    QCOMPARE(cache.find("c:Big", 1).size(), big.size());
+    cache.keep("c:Bigger", 1, QByteArray(32 * 1024 * 1024, 'x'));
+    QVERIFY(cache.find("c:Bigger", 1).isEmpty());
+  }
+
+  // A database that cannot be reached gets one connection attempt a second,
+  // not one per request.
   void aFailingDatabaseIsNotAskedOverAndOver() {
     Metrics metrics;
     StoreAnswers answers({"sqlite:/nonexistent/x.db", "answers", false, false}, metrics);
