@@ -49,6 +49,7 @@ void CamFeed::setFit(QSize fit) {
 void CamFeed::setKeyFramesOnly(bool on) {
   m_keyFramesOnly = on;
   m_rtsp->setKeyFramesOnly(on);
+  m_live->setSampleOnly(on);
 }
 
 double CamFeed::liveFps() const { return m_rtspLive ? m_rtsp->fps() : m_live->fps(); }

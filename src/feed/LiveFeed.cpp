@@ -39,6 +39,9 @@ void LiveFeed::part(const QByteArray& encoded, const QSize& fit) {
   if (!m_active) return;
   ++m_received;
   m_silence.start();
+  if (m_sampleOnly && m_lastSample >= 0 &&
+      m_clock.nsecsElapsed() - m_lastSample < qint64(m_periodMs) * 1'000'000)
+    return;
   const quint64 tag = ++m_tag;
   m_arrived.insert(tag, m_clock.nsecsElapsed());
   m_decoder.submit(encoded, fit, tag);

@@ -31,6 +31,10 @@ class LiveFeed : public QObject {
   qint64 framesReceived() const { return m_received; }
   qint64 framesShown() const { return m_shown; }
 
+  // Nothing watches the stream: only a part due as the period's sample is
+  // decoded, as an H.264 stream decodes its key frames only.
+  void setSampleOnly(bool on) { m_sampleOnly = on; }
+
   // As FrameDecoder::setQuality.
   void setQuality(int quality) { m_decoder.setQuality(quality); }
   // 10 s by default; tests shorten it.
@@ -55,6 +59,7 @@ class LiveFeed : public QObject {
   QList<qint64> m_shownAt;           // ns of the frames shown lately, for fps
   qint64 m_lastSample = -1;
   int m_periodMs = 1000;
+  bool m_sampleOnly = false;
   quint64 m_tag = 0;
   qint64 m_received = 0;
   qint64 m_shown = 0;

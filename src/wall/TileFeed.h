@@ -34,8 +34,8 @@ class TileFeed : public QObject {
   void setSubStream(const QString& urlField);
   QString played() const { return m_feed.urlField(); }
   void setUdp(bool on) { m_feed.setUdp(on); }
-  // Nothing watches the tile (off screen, minimised): a stream decodes its key
-  // frames only until it shows again.
+  // Nothing watches the tile (off screen, minimised): an RTSP stream decodes
+  // its key frames only, an MJPEG stream one part a period, until it shows again.
   void setHidden(bool hidden) { m_feed.setKeyFramesOnly(hidden); }
   bool hidden() const { return m_feed.keyFramesOnly(); }
 
