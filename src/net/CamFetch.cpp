@@ -65,7 +65,8 @@ void CamFetch::hop(const QString& urlField, const QString& lastModified) {
   m_hopField = urlField;
   m_hopDate = lastModified;
   m_address = CamUrl::parse(urlField);
-  // The last body's memory is filled again when nobody kept that picture:
+  // The last body's memory is filled again when nobody kept that picture
+  // (a body the feed compares with, or the history holds, is never reused):
   // fresh pages for every fetch cost page faults that grow with threads.
   QByteArray spent = m_parser ? m_parser->takeBody() : QByteArray();
   m_parser = std::make_unique<ReplyParser>();
