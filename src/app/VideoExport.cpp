@@ -9,6 +9,7 @@
 #include "common/Dialogs.h"
 #include "record/ExportPanel.h"
 #include "record/ExportWindow.h"
+#include "viewer/MovieProgressWindow.h"
 #include "viewer/MovieReader.h"
 #include "viewer/ViewerToolBar.h"
 #include "viewer/WebCam.h"
@@ -51,7 +52,10 @@ void VideoExport::mnuSaveVideo_Click() {
 }
 
 void VideoExport::mnuOptExportMovie_Click() {
-  if (m_reader && m_reader->isRunning()) return;
+  if (m_reader && m_reader->isRunning()) {
+    if (m_progress) m_progress->raise();
+    return;
+  }
   const QString path =
       Dialogs::instance().openFile(m_window, QStringLiteral("Export Movie as Video"),
                                    QStringLiteral("Ovisto Movie (*.ovm)|*.ovm"));
@@ -61,9 +65,19 @@ void VideoExport::mnuOptExportMovie_Click() {
     connect(m_reader, &MovieReader::frameLoaded, this, [this](const QByteArray& bytes) {
       m_movieFrames.append({QString(), QDateTime(), bytes});
     });
-    connect(m_reader, &MovieReader::finished, this,
-            [this](MovieReader::Result result) { movieRead(int(result)); });
+    connect(m_reader, &MovieReader::progress, this, [this](int value, int maximum) {
+      if (m_progress) m_progress->setProgress(value, maximum);
+    });
+    connect(m_reader, &MovieReader::finished, this, [this](MovieReader::Result result) {
+      delete m_progress.data();
+      movieRead(int(result));
+    });
   }
+  // A long movie takes a while to read: the viewer's own progress window shows it.
+  m_progress = new MovieProgressWindow(m_window);
+  m_progress->setWindowTitle(QStringLiteral("Loading Movie..."));
+  m_progress->setProgress(0, 1);
+  m_progress->show();
   m_moviePath = path;
   m_movieFrames.clear();
   m_reader->start(path);

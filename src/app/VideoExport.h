@@ -6,6 +6,7 @@
 #include "record/Timelapse.h"
 
 class ExportWindow;
+class MovieProgressWindow;
 class MovieReader;
 class QAction;
 class QMenu;
@@ -36,6 +37,7 @@ class VideoExport : public QObject {
   QPointer<WebCam> m_viewer;
   QAction* m_movieAction;
   MovieReader* m_reader = nullptr;
+  QPointer<MovieProgressWindow> m_progress;  // while a movie is read
   QString m_moviePath;
   QList<timelapse::Picture> m_movieFrames;
   QPointer<ExportWindow> m_export;

@@ -14,6 +14,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/ViewerParts.h"
 #include "viewer/MovieFormat.h"
+#include "viewer/MovieProgressWindow.h"
 #include "viewer/MovieWriter.h"
 #include "viewer/ViewerToolBar.h"
 
@@ -89,7 +90,12 @@ class TestVideoExport : public QObject {
     ScriptedDialogs dialogs;
     dialogs.files << movie << path(name);
     menuAction(*window, "mnuOptExportMovie")->trigger();
+    // Reading the movie shows its progress, gone once the export window opens.
+    QPointer<MovieProgressWindow> reading =
+        window->findChild<MovieProgressWindow*>(QStringLiteral("frmMovie"));
+    QVERIFY(reading && reading->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(exportWindow(*window), 30000);
+    QVERIFY(!reading);
     QDialog* exporter = exportWindow(*window);
     QCOMPARE(exporter->findChild<QLabel*>(QStringLiteral("lblExportWhat"))->text(),
              QStringLiteral("6 pictures from %1").arg(QDir::toNativeSeparators(movie)));
